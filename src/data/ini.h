@@ -1,0 +1,52 @@
+#pragma once
+// The settings files: plain UTF-8 text with one section per setting, named in Chinese,
+// and the keys 值 or 类型. A missing key reads as the text "default". Writes are atomic
+// (a temporary file renamed over the old one) and a failed write is reported.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace wd {
+
+class IniFile {
+public:
+    IniFile() = default;
+    explicit IniFile(QString path);
+
+    // Reads the file; a missing file is an empty file. Reads UTF-8, falling back to GB18030
+    // for files written by older programs.
+    bool load();
+    // Writes the whole file atomically; false with errorString() when it could not be written.
+    bool save();
+
+    QString value(const QString& section, const QString& key) const;  // "default" when missing
+    bool contains(const QString& section, const QString& key) const;
+    void setValue(const QString& section, const QString& key, const QString& value);
+    void remove(const QString& section, const QString& key);
+
+    const QString& path() const { return path_; }
+    const QString& errorString() const { return error_; }
+
+    // Reads, changes one value and writes back at once; re-reading just before the write keeps
+    // what another program wrote meanwhile.
+    static bool write(const QString& path, const QString& section, const QString& key, const QString& value,
+                      QString* error = nullptr);
+    static QString read(const QString& path, const QString& section, const QString& key);
+
+    static constexpr const char* kMissing = "default";
+
+private:
+    struct Section {
+        QString name;
+        QList<QPair<QString, QString>> entries;
+    };
+    Section* find(const QString& name);
+    const Section* find(const QString& name) const;
+
+    QString path_;
+    QString error_;
+    QList<Section> sections_;
+};
+
+}  // namespace wd

@@ -1,0 +1,208 @@
+#include "data/schema.h"
+
+#include "data/passwords.h"
+#include "data/sql.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace wd::schema {
+
+QString declaredType(ColType type)
+{
+    switch (type) {
+    case ColType::AutoId:
+    case ColType::Integer:
+    case ColType::YesNo:
+    case ColType::IntegerZero:
+        return QStringLiteral("INTEGER");
+    case ColType::Number:
+    case ColType::Money:
+    case ColType::NumberZero:
+    case ColType::MoneyZero:
+        return QStringLiteral("REAL");
+    case ColType::DateTime:
+        return QStringLiteral("DATETIME");
+    case ColType::Text:
+        break;
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString columnDeclaration(ColType type)
+{
+    switch (type) {
+    case ColType::AutoId:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case ColType::YesNo:
+    case ColType::IntegerZero:
+        return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
+    case ColType::NumberZero:
+    case ColType::MoneyZero:
+        return QStringLiteral("REAL NOT NULL DEFAULT 0");
+    default:
+        return declaredType(type);
+    }
+}
+
+QString createTableSql(const Table& table)
+{
+    QStringList cols;
+    for (const Column& c : table.columns)
+        cols << QLatin1Char('"') + c.name + QStringLiteral("\" ") + columnDeclaration(c.type);
+    return QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(table.name, cols.join(QStringLiteral(", ")));
+}
+
+QString createIndexSql(const Index& index)
+{
+    QStringList cols;
+    for (const QString& c : index.columns)
+        cols << QLatin1Char('"') + c + QLatin1Char('"');
+    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS \"%2\" ON \"%3\" (%4)")
+        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, index.table,
+             cols.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+QSet<QString> existingTables(QSqlDatabase db)
+{
+    QSet<QString> names;
+    Sql q(db, QStringLiteral("select name from sqlite_master where type='table'"));
+    q.run();
+    while (q.next())
+        names.insert(q.value(0).toString());
+    return names;
+}
+
+QSet<QString> existingColumns(QSqlDatabase db, const QString& table)
+{
+    QSet<QString> names;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        while (q.next())
+            names.insert(q.value(1).toString());
+    return names;
+}
+
+bool isEmpty(QSqlDatabase db, const QString& table)
+{
+    return sqlScalar(db, QStringLiteral("select count(*) from \"%1\"").arg(table)).toLongLong() == 0;
+}
+
+// The one row of each one-row settings table, with its starting values.
+const QList<QPair<QString, QString>>& oneRowTables()
+{
+    static const QList<QPair<QString, QString>> rows = {
+        {QStringLiteral("颜色显示"), QStringLiteral("insert into 颜色显示 (需要颜色) values (1)")},
+        {QStringLiteral("串口编号"), QStringLiteral("insert into 串口编号 (编号) values (0)")},
+        {QStringLiteral("来电路数"), QStringLiteral("insert into 来电路数 (路数) values ('MODEM')")},
+        {QStringLiteral("录音设备"), QStringLiteral("insert into 录音设备 (录音设备, 路数) values ('', '1')")},
+        {QStringLiteral("预约设置"), QStringLiteral("insert into 预约设置 (提前分钟, 间隔分钟) values (0, 10)")},
+        {QStringLiteral("未订水提醒天数"),
+         QStringLiteral("insert into 未订水提醒天数 (超时天数, 包含未订水) values (0, 0)")},
+        {QStringLiteral("饮水机清洗提醒"), QStringLiteral("insert into 饮水机清洗提醒 (天数) values (0)")},
+        {QStringLiteral("提成方式"),
+         QStringLiteral("insert into 提成方式 (方式, 业务员提成单价, 水票循环使用, 允许多返空桶, 发货功能) "
+                        "values ('产品', 0, '否', '否', '需要')")},
+        {QStringLiteral("版本号"), QStringLiteral("insert into 版本号 (版本号) values (0)")},
+    };
+    return rows;
+}
+
+void seedOneRowTables(QSqlDatabase db)
+{
+    for (const auto& [table, insert] : oneRowTables())
+        if (isEmpty(db, table))
+            sqlRun(db, insert);
+}
+
+// A new station's product types, default warehouse and initial operator; only into tables
+// created just now, so that a station that emptied them keeps them empty.
+void seedStation(QSqlDatabase db, const QSet<QString>& created)
+{
+    if (created.contains(QStringLiteral("商品类型")))
+        for (const char* t : {"桶装水", "饮水机", "杯", "其他", "空桶"})
+            sqlRun(db, QStringLiteral("insert into 商品类型 (类型) values (:类型)"), {{QStringLiteral("类型"), t}});
+    if (created.contains(QStringLiteral("库房名称")))
+        sqlRun(db, QStringLiteral("insert into 库房名称 (库房名称) values (:库房名称)"),
+               {{QStringLiteral("库房名称"), kDefaultWarehouse}});
+    if (created.contains(QStringLiteral("登陆"))) {
+        const QString all = QString(31, QLatin1Char('1'));
+        Sql q(db, QStringLiteral("insert into 登陆 (用户, 密码, 权限, right1, right2, right3, right4, right5, right6, "
+                                 "right7, right8, right9) values (:用户, :密码, '', :r, :r, :r, :r, :r, :r, :r, :r, :r)"));
+        q.bind(QStringLiteral("用户"), kInitialOperator)
+            .bind(QStringLiteral("密码"), passwords::hash(QString::fromUtf8(kInitialPassword)))
+            .bind(QStringLiteral("r"), all)
+            .run();
+    }
+}
+
+}  // namespace
+
+bool ensureSchema(QSqlDatabase db, QString* error)
+{
+    try {
+        // Look first without a write lock: a complete database is left untouched.
+        QSet<QString> have = existingTables(db);
+        bool complete = true;
+        for (const Table& t : tables()) {
+            if (!have.contains(t.name)) {
+                complete = false;
+                break;
+            }
+            const QSet<QString> cols = existingColumns(db, t.name);
+            for (const Column& c : t.columns)
+                if (!cols.contains(c.name))
+                    complete = false;
+            if (!complete)
+                break;
+        }
+        QSet<QString> haveIndexes;
+        {
+            Sql q(db, QStringLiteral("select name from sqlite_master where type='index'"));
+            q.run();
+            while (q.next())
+                haveIndexes.insert(q.value(0).toString());
+        }
+        for (const Index& ix : indexes())
+            if (!haveIndexes.contains(ix.name))
+                complete = false;
+        for (const auto& oneRow : oneRowTables())
+            if (complete && isEmpty(db, oneRow.first))
+                complete = false;
+        if (complete)
+            return true;
+
+        Transaction tx(db);
+        have = existingTables(db);
+        QSet<QString> created;
+        for (const Table& t : tables()) {
+            if (!have.contains(t.name)) {
+                sqlRun(db, createTableSql(t));
+                created.insert(t.name);
+                continue;
+            }
+            const QSet<QString> cols = existingColumns(db, t.name);
+            for (const Column& c : t.columns) {
+                if (cols.contains(c.name) || c.type == ColType::AutoId)
+                    continue;
+                sqlRun(db, QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
+                               .arg(t.name, c.name, columnDeclaration(c.type)));
+            }
+        }
+        for (const Index& ix : indexes())
+            sqlRun(db, createIndexSql(ix));
+        seedOneRowTables(db);
+        seedStation(db, created);
+        tx.commit();
+        return true;
+    } catch (const SqlError& e) {
+        if (error)
+            *error = e.text();
+        return false;
+    }
+}
+
+}  // namespace wd::schema

@@ -1,0 +1,166 @@
+#pragma once
+// Statements are written whole, with Chinese named parameters (":客户编号"). Qt's own
+// placeholder parser only knows ASCII names, so this helper rewrites the names to
+// positional markers and binds values by name. It also turns "select top n" into
+// "limit n" on engines that need it. Values are always bound, never pasted into text.
+
+#include "data/money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace wd {
+
+// A failed statement; what() and text() carry the database's error text.
+class SqlError : public std::runtime_error {
+public:
+    explicit SqlError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// A business refusal raised inside a service: the transaction rolls back and the text is
+// shown to the clerk as it stands.
+class Refusal : public std::runtime_error {
+public:
+    explicit Refusal(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// One value as a statement binds it: Money, dates and bools become what the columns store.
+QVariant toBindValue(const QVariant& v);
+inline QVariant toBindValue(Money m) { return m.toDb(); }
+
+struct Param {
+    QString name;
+    QVariant value;
+    Param(QString n, const QVariant& v) : name(std::move(n)), value(toBindValue(v)) {}
+    Param(QString n, Money m) : name(std::move(n)), value(m.toDb()) {}
+    Param(QString n, const char* s) : name(std::move(n)), value(QString::fromUtf8(s)) {}
+    Param(QString n, const QString& s) : name(std::move(n)), value(s) {}
+    Param(QString n, int i) : name(std::move(n)), value(i) {}
+    Param(QString n, qint64 i) : name(std::move(n)), value(i) {}
+    Param(QString n, double d) : name(std::move(n)), value(d) {}
+    Param(QString n, bool b) : name(std::move(n)), value(b ? 1 : 0) {}
+};
+using Params = std::initializer_list<Param>;
+
+// The statement text after rewriting, with its parameter names in order of appearance.
+struct RewrittenSql {
+    QString text;
+    QStringList names;
+};
+RewrittenSql rewriteSql(const QString& text, const QString& driverName = QStringLiteral("QSQLITE"));
+
+class Sql {
+public:
+    Sql(QSqlDatabase db, const QString& text);
+    Sql(QSqlDatabase db, const QString& text, Params params);
+    ~Sql();
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+
+    Sql& bind(const QString& name, const QVariant& value);
+    Sql& bind(const QString& name, Money value) { return bind(name, value.toDb()); }
+    Sql& bind(const QString& name, const char* value) { return bind(name, QVariant(QString::fromUtf8(value))); }
+    Sql& bind(const QString& name, bool value) { return bind(name, QVariant(value ? 1 : 0)); }
+
+    // Runs the statement; false on failure (error() tells why).
+    bool exec();
+    // Runs the statement and throws SqlError on failure.
+    Sql& run();
+
+    bool next() { return query_->next(); }
+    QVariant value(int index) const { return query_->value(index); }
+    QVariant value(const QString& column) const { return query_->value(column); }
+    QSqlRecord record() const { return query_->record(); }
+    QVariant lastInsertId() const { return query_->lastInsertId(); }
+    int rowsAffected() const { return query_->numRowsAffected(); }
+    QString error() const { return error_; }
+    const QString& text() const { return text_; }
+    QSqlQuery& query() { return *query_; }
+    // Releases the read so that it holds no lock.
+    void finish() { query_->finish(); }
+
+    // First column of the first row (invalid when there is no row), then finishes. Throws on failure.
+    QVariant scalar();
+    // Every row as a record, read to the end. Throws on failure.
+    QList<QSqlRecord> all();
+
+private:
+    QString text_;
+    QString error_;
+    QStringList names_;
+    QList<QVariant> values_;
+    std::shared_ptr<QSqlQuery> query_;
+    bool cached_ = false;
+    bool prepared_ = false;
+    QString cacheKey_;
+};
+
+// Shorthands for one-off statements; both throw SqlError on failure.
+QVariant sqlScalar(QSqlDatabase db, const QString& text, Params params = {});
+int sqlRun(QSqlDatabase db, const QString& text, Params params = {});  // returns rows affected
+
+// Forget the prepared statements kept for a connection (before closing or removing it).
+void clearStatementCache(const QString& connectionName);
+
+// A write transaction: begins IMMEDIATE (so "max + 1" numbering and read-then-write checks
+// hold against other desks) and rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db);  // throws SqlError when the lock cannot be taken
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();  // throws SqlError
+    void rollback();
+    bool active() const { return active_; }
+
+private:
+    QSqlDatabase db_;
+    bool active_ = false;
+};
+
+// The outcome of a business operation: success, or the exact text to show the clerk.
+struct Status {
+    bool ok = true;
+    QString message;
+    static Status success() { return {}; }
+    static Status failure(const QString& text) { return {false, text}; }
+    explicit operator bool() const { return ok; }
+};
+
+// Runs body inside one transaction; a Refusal or a database error rolls everything back
+// and becomes a failed Status with its text.
+template <class F>
+Status inTransaction(QSqlDatabase db, F&& body)
+{
+    try {
+        Transaction tx(db);
+        body();
+        tx.commit();
+        return Status::success();
+    } catch (const Refusal& r) {
+        return Status::failure(r.text());
+    } catch (const SqlError& e) {
+        return Status::failure(e.text());
+    }
+}
+
+}  // namespace wd

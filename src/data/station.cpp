@@ -1,0 +1,146 @@
+#include "data/station.h"
+
+#include "data/patches.h"
+#include "data/processes.h"
+#include "data/schema.h"
+#include "data/settings.h"
+#include "data/sql.h"
+#include "data/upgrade.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace wd::station {
+
+QString resolveFolder(const QString& programDir)
+{
+    const QString env = qEnvironmentVariable("WATERDESK_HOME");
+    if (!env.isEmpty()) {
+        QDir().mkpath(env);
+        return QDir(env).absolutePath();
+    }
+    const QFileInfo dir(programDir);
+    if (!programDir.isEmpty() && dir.isDir() && dir.isWritable())
+        return dir.absoluteFilePath();
+    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share/waterdesk");
+    QDir().mkpath(data);
+    return data;
+}
+
+QString databasePath(const QString& stationFolder, QString* workMode)
+{
+    QString mode = settings::get(stationFolder, settings::WorkMode);
+    if (mode.isEmpty())
+        mode = QString::fromUtf8(settings::kServerMode);
+    if (workMode)
+        *workMode = mode;
+    if (mode == QString::fromUtf8(settings::kServerMode))
+        return QDir(stationFolder).filePath(QString::fromUtf8(kDatabaseFile));
+    // A folder written the Windows way ("\\server\share") is taken with forward slashes.
+    QString folder = settings::get(stationFolder, settings::WorkFolder);
+    if (folder == QLatin1String("default"))
+        folder.clear();
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir(folder).filePath(QString::fromUtf8(kDatabaseFile));
+}
+
+QString connectionFailedMessage(const QString& workMode, const QString& errorText)
+{
+    return QStringLiteral("连接失败，请您先进行数据库设置！！当前工作模式：") + workMode +
+           QStringLiteral(",当前错误提示：") + errorText;
+}
+
+Opened openDatabase(const QString& stationFolder, const QString& connectionName, bool createIfMissing)
+{
+    Opened r;
+    r.path = databasePath(stationFolder, &r.workMode);
+    const bool serverMode = r.workMode == QString::fromUtf8(settings::kServerMode);
+    const QFileInfo file(r.path);
+    if (!file.exists() && !(createIfMissing && serverMode)) {
+        r.error = QStringLiteral("找不到数据库文件 ") + QDir::toNativeSeparators(r.path);
+        return r;
+    }
+    if (!file.dir().exists()) {
+        r.error = QStringLiteral("找不到数据库目录 ") + QDir::toNativeSeparators(file.absolutePath());
+        return r;
+    }
+    closeDatabase(connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(r.path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000"));
+    if (!db.open()) {
+        r.error = db.lastError().text();
+        return r;
+    }
+    // A database another desk may open through a shared folder must not use WAL.
+    QSqlQuery q(db);
+    for (const char* pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"}) {
+        if (!q.exec(QString::fromLatin1(pragma))) {
+            r.error = q.lastError().databaseText();
+            if (r.error.isEmpty())
+                r.error = q.lastError().text();
+            q.finish();
+            closeDatabase(connectionName);
+            return r;
+        }
+        while (q.next()) {
+        }
+    }
+    // Opening succeeds on any file; reading the catalogue tells whether it is a database.
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+        r.error = q.lastError().databaseText();
+        q.finish();
+        closeDatabase(connectionName);
+        return r;
+    }
+    q.finish();
+    r.ok = true;
+    return r;
+}
+
+void closeDatabase(const QString& connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    clearStatementCache(connectionName);
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+Started startDataModule(const QString& stationFolder, const QString& programDir, const QString& connectionName)
+{
+    Started s;
+    const Opened o = openDatabase(stationFolder, connectionName, true);
+    s.workMode = o.workMode;
+    s.databasePath = o.path;
+    if (!o.ok) {
+        s.message = connectionFailedMessage(o.workMode, o.error);
+        return s;
+    }
+    QSqlDatabase db = QSqlDatabase::database(connectionName);
+    QString error;
+    if (!schema::ensureSchema(db, &error) || !upgrade::hashPlainPasswords(db, &error)) {
+        s.message = connectionFailedMessage(o.workMode, error);
+        closeDatabase(connectionName);
+        return s;
+    }
+
+    const bool upload = settings::get(stationFolder, settings::UploadEnabled) == QStringLiteral("是");
+    processes::stopAll(QString::fromLatin1(kStockUploader));
+    if (upload)
+        processes::startDetached(QDir(programDir).filePath(QString::fromLatin1(kStockUploader)), stationFolder);
+
+    patches::replay(db);
+    s.ok = true;
+    return s;
+}
+
+}  // namespace wd::station

@@ -1,0 +1,26 @@
+#pragma once
+// Bringing an older station database up to the current layout at login.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace wd::upgrade {
+
+// "ALTER TABLE t ALTER COLUMN c <type>" for SQLite: rebuilds the table with the column's new
+// type only when its declared type differs (lengths like text(255) aside), keeping rows, ids,
+// the id sequence and indexes; date columns get their values rewritten as ISO text. Does
+// nothing when the type is already right. Throws SqlError.
+void alterColumnType(QSqlDatabase db, const QString& table, const QString& column, const QString& type);
+
+// The conversions and repairs run before the operator is checked, as one guarded block: the
+// first step that fails ends it. Returns that step's error text, empty when all succeeded.
+QString runBeforeLogin(QSqlDatabase db);
+// The steps run after a successful login; each is tried, and the error texts of those that
+// failed are returned.
+QStringList runAfterLogin(QSqlDatabase db);
+
+// Older files kept operator passwords as text; they are replaced by their hashes.
+bool hashPlainPasswords(QSqlDatabase db, QString* error = nullptr);
+
+}  // namespace wd::upgrade

@@ -1,0 +1,38 @@
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace wd {
+
+namespace {
+MessageBoxPrompter boxes;
+Prompter* current = &boxes;
+
+QString captionOr(const QString& caption) { return caption.isEmpty() ? QStringLiteral("提示") : caption; }
+}  // namespace
+
+Prompter& Prompter::instance() { return *current; }
+
+void Prompter::install(Prompter* p) { current = p ? p : &boxes; }
+
+void MessageBoxPrompter::inform(const QString& text, const QString& caption)
+{
+    QMessageBox::information(QApplication::activeWindow(), captionOr(caption), text);
+}
+
+void MessageBoxPrompter::warn(const QString& text, const QString& caption)
+{
+    QMessageBox::warning(QApplication::activeWindow(), captionOr(caption), text);
+}
+
+bool MessageBoxPrompter::confirm(const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Question, captionOr(caption), text, QMessageBox::Ok | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setButtonText(QMessageBox::Ok, QStringLiteral("确定"));
+    box.setButtonText(QMessageBox::Cancel, QStringLiteral("取消"));
+    return box.exec() == QMessageBox::Ok;
+}
+
+}  // namespace wd

@@ -1,0 +1,40 @@
+#pragma once
+// A fresh station in a temporary folder: a real database file with the real schema, opened
+// under its own connection name, and a fixed clock.
+
+#include "data/clock.h"
+
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace wd::test {
+
+class TempStation {
+public:
+    // Opens a new station; at is the fixed "now" of the test.
+    explicit TempStation(const QDateTime& at = QDateTime(QDate(2026, 12, 12), QTime(9, 30, 0)));
+    ~TempStation();
+
+    QString folder() const { return dir_.path(); }
+    QString databasePath() const;
+    QSqlDatabase db() const;
+    QString connectionName() const { return connection_; }
+    FixedClock& clock() { return clock_; }
+
+    // A second, independent connection to the same file (another desk).
+    QSqlDatabase openSecondConnection(const QString& suffix = QStringLiteral("2"));
+
+    // Runs a statement and returns its first value; fails the test on error.
+    QVariant scalar(const QString& sql) const;
+    void exec(const QString& sql) const;
+
+private:
+    QTemporaryDir dir_;
+    QString connection_;
+    QStringList extra_;
+    FixedClock clock_;
+    std::unique_ptr<ClockGuard> guard_;
+};
+
+}  // namespace wd::test
