@@ -1,0 +1,46 @@
+#pragma once
+// How one form opens another without depending on it: every subsystem registers the
+// commands it can open under their captions, and the main window, the customer panel and the
+// other forms ask for a command by caption. Commands nobody registered stay disabled.
+
+#include <QObject>
+#include <QHash>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace wd {
+
+// What a command opened from the order board or another form is handed.
+struct NavContext {
+    QString customerId;   // 客户编号 of the selected line or customer, empty for none
+    QString orderNumber;  // 单据编号 of the selected line's order
+    qint64 lineId = 0;    // 产品销售开票.id of the selected line
+    QString mode;         // a mode text the opened form understands (e.g. picker modes)
+};
+
+class Navigator : public QObject {
+    Q_OBJECT
+public:
+    using Opener = std::function<void(QWidget* parent, const NavContext& context)>;
+
+    static Navigator& instance();
+
+    void registerCommand(const QString& caption, Opener opener);
+    bool has(const QString& caption) const { return openers_.contains(caption); }
+    // Opens the command's form; false when no form is registered under the caption.
+    bool open(const QString& caption, QWidget* parent, const NavContext& context = {});
+    QStringList commands() const { return openers_.keys(); }
+
+    // Any form that changed orders (or other data the board shows) raises this.
+    void notifyOrdersChanged() { emit ordersChanged(); }
+
+signals:
+    void ordersChanged();
+
+private:
+    QHash<QString, Opener> openers_;
+};
+
+}  // namespace wd
