@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -36,6 +37,21 @@ QList<qint64> findByExecutableName(const QString& exeName)
     return pids;
 }
 
+namespace {
+// Gone, or a zombie waiting for a parent that may never reap it.
+bool hasEnded(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+}  // namespace
+
 int stopAll(const QString& exeName)
 {
     const QList<qint64> pids = findByExecutableName(exeName);
@@ -45,7 +61,7 @@ int stopAll(const QString& exeName)
     t.start();
     QList<qint64> left = pids;
     while (!left.isEmpty() && t.elapsed() < 3000) {
-        left.removeIf([](qint64 pid) { return ::kill(pid_t(pid), 0) != 0; });
+        left.removeIf(hasEnded);
         if (!left.isEmpty())
             QThread::msleep(20);
     }

@@ -70,35 +70,35 @@ Opened openDatabase(const QString& stationFolder, const QString& connectionName,
         return r;
     }
     closeDatabase(connectionName);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    db.setDatabaseName(r.path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000"));
-    if (!db.open()) {
-        r.error = db.lastError().text();
-        return r;
-    }
-    // A database another desk may open through a shared folder must not use WAL.
-    QSqlQuery q(db);
-    for (const char* pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"}) {
-        if (!q.exec(QString::fromLatin1(pragma))) {
-            r.error = q.lastError().databaseText();
-            if (r.error.isEmpty())
-                r.error = q.lastError().text();
-            q.finish();
-            closeDatabase(connectionName);
-            return r;
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(r.path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000"));
+        if (!db.open())
+            error = db.lastError().text();
+        // A database another desk may open through a shared folder must not use WAL.
+        QSqlQuery q(db);
+        for (const char* pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
+                                   // Opening succeeds on any file; reading the catalogue tells whether it is a database.
+                                   "select count(*) from sqlite_master"}) {
+            if (!error.isEmpty())
+                break;
+            if (!q.exec(QString::fromLatin1(pragma))) {
+                error = q.lastError().databaseText();
+                if (error.isEmpty())
+                    error = q.lastError().text();
+                break;
+            }
+            while (q.next()) {
+            }
         }
-        while (q.next()) {
-        }
     }
-    // Opening succeeds on any file; reading the catalogue tells whether it is a database.
-    if (!q.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        r.error = q.lastError().databaseText();
-        q.finish();
+    if (!error.isEmpty()) {
+        r.error = error;
         closeDatabase(connectionName);
         return r;
     }
-    q.finish();
     r.ok = true;
     return r;
 }

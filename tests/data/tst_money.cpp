@@ -1,4 +1,138 @@
+#include "data/dates.h"
+#include "data/money.h"
+#include "data/packing.h"
+
+#include <QRandomGenerator>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+
+using wd::Money;
+
+class TestMoneyDatesPacking : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qlonglong>("units");
+        QTest::newRow("whole") << "12" << true << 120000LL;
+        QTest::newRow("decimals") << " 8.20 " << true << 82000LL;
+        QTest::newRow("four decimals") << "0.0001" << true << 1LL;
+        QTest::newRow("leading dot") << ".5" << true << 5000LL;
+        QTest::newRow("negative") << "-3.5" << true << -35000LL;
+        QTest::newRow("five decimals") << "1.00001" << false << 0LL;
+        QTest::newRow("letters") << "12a" << false << 0LL;
+        QTest::newRow("empty") << "" << false << 0LL;
+        QTest::newRow("lone dot") << "." << false << 0LL;
+        QTest::newRow("too large") << "99999999999" << false << 0LL;
+    }
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qlonglong, units);
+        const auto m = Money::parse(text);
+        QCOMPARE(m.has_value(), ok);
+        if (ok)
+            QCOMPARE(m->units(), units);
+    }
+
+    void arithmeticIsExact()
+    {
+        // 0.1 added ten times is exactly 1 (it is not with doubles)
+        Money sum;
+        for (int i = 0; i < 10; ++i)
+            sum += *Money::parse(QStringLiteral("0.1"));
+        QCOMPARE(sum, Money::fromYuan(1));
+        QCOMPARE(Money::parse(QStringLiteral("2.35"))->times(*Money::parse(QStringLiteral("3"))).toString(), QStringLiteral("7.05"));
+        QCOMPARE(Money::parse(QStringLiteral("0.3333"))->times(*Money::parse(QStringLiteral("0.5"))).toString(), QStringLiteral("0.1667"));
+        QCOMPARE(Money::parse(QStringLiteral("-1.005"))->toString(2), QStringLiteral("-1.01"));
+        QCOMPARE(Money::fromDb(QVariant(0.1 + 0.2)).toString(), QStringLiteral("0.3"));
+        QCOMPARE(Money::fromDb(QVariant()).units(), 0LL);
+        QCOMPARE(Money::fromDb(QVariant(QStringLiteral("abc"))).units(), 0LL);
+    }
+
+    void normalizeDates_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("iso") << "2026-12-12" << "2026-12-12";
+        QTest::newRow("slashes") << "2026/1/5" << "2026-01-05";
+        QTest::newRow("dots") << "2026.1.5" << "2026-01-05";
+        QTest::newRow("compact") << "20261205" << "2026-12-05";
+        QTest::newRow("with time") << "2026/1/5 8:05:09" << "2026-01-05 08:05:09";
+        QTest::newRow("qt iso") << "2026-01-05T08:05:09.123" << "2026-01-05 08:05:09";
+        QTest::newRow("no seconds") << "2026-01-05 08:05" << "2026-01-05 08:05:00";
+        QTest::newRow("bad month stays") << "2026-13-01" << "2026-13-01";
+        QTest::newRow("text stays") << "昨天" << "昨天";
+    }
+    void normalizeDates()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(wd::dates::normalize(in), out);
+    }
+
+    void dayRangesAreHalfOpenAndOrdered()
+    {
+        const auto r = wd::dates::dayRange(QDate(2026, 12, 31), QDate(2026, 12, 1));
+        QCOMPARE(r.from, QStringLiteral("2026-12-01"));
+        QCOMPARE(r.to, QStringLiteral("2027-01-01"));
+    }
+
+    void packExamples_data()
+    {
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("packed");
+        QTest::newRow("abc") << "abc" << "TRE_";
+        QTest::newRow("ab") << "ab" << "TRD";
+        QTest::newRow("a") << "a" << "TL";
+        QTest::newRow("empty") << "" << "";
+    }
+    void packExamples()
+    {
+        QFETCH(QString, plain);
+        QFETCH(QString, packed);
+        QCOMPARE(wd::packText(plain), packed);
+        QCOMPARE(wd::unpackText(packed), plain);
+    }
+
+    void packRoundTripsRandomTexts()
+    {
+        QRandomGenerator rng(20261212);
+        for (int round = 0; round < 300; ++round) {
+            const int len = round == 0 ? wd::kPackLimit : int(rng.bounded(200));
+            QString s;
+            for (int i = 0; i < len; ++i) {
+                const int kind = int(rng.bounded(3));
+                if (kind == 0)
+                    s += QChar(char16_t(0x20 + rng.bounded(0x5f)));
+                else if (kind == 1)
+                    s += QChar(char16_t(0x4e00 + rng.bounded(0x5000)));
+                else
+                    s += QChar(char16_t(1 + rng.bounded(0x7f)));
+            }
+            const QString packed = wd::packText(s);
+            for (QChar c : packed)
+                QVERIFY(c.unicode() >= 60 && c.unicode() <= 123);
+            QCOMPARE(wd::unpackText(packed), s);
+        }
+    }
+
+    void unpackNeverCrashes()
+    {
+        QRandomGenerator rng(7);
+        for (int round = 0; round < 2000; ++round) {
+            QByteArray junk;
+            const int len = int(rng.bounded(64));
+            for (int i = 0; i < len; ++i)
+                junk += char(rng.bounded(256));
+            const QByteArray out = wd::unpackBytes(junk);
+            QVERIFY(out.size() <= junk.size());
+        }
+        QVERIFY(wd::unpackText(QStringLiteral("水站<{<")).size() <= 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoneyDatesPacking)
 #include "tst_money.moc"

@@ -1,4 +1,191 @@
+#include "data/passwords.h"
+#include "data/schema.h"
+#include "data/sql.h"
+#include "data/station.h"
+#include "support/tempstation.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlQuery>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+
+using namespace wd;
+
+namespace {
+QMap<QString, QString> columnTypes(QSqlDatabase db, const QString& table)
+{
+    QMap<QString, QString> cols;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+    while (q.next())
+        cols.insert(q.value(1).toString(), q.value(2).toString());
+    return cols;
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+}  // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+private slots:
+    void newStationHasEveryTableAndColumn()
+    {
+        test::TempStation st;
+        for (const schema::Table& t : schema::tables()) {
+            const auto cols = columnTypes(st.db(), t.name);
+            QVERIFY2(!cols.isEmpty(), qPrintable(t.name));
+            for (const schema::Column& c : t.columns) {
+                QVERIFY2(cols.contains(c.name), qPrintable(t.name + QLatin1Char('.') + c.name));
+                QCOMPARE(cols.value(c.name), schema::declaredType(c.type));
+            }
+        }
+    }
+
+    void keyTablesAndColumns_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("order number") << "产品销售开票" << "单据编号" << "TEXT";
+        QTest::newRow("order date") << "产品销售开票" << "购物日期" << "DATETIME";
+        QTest::newRow("paid flag") << "产品销售开票" << "交款完毕" << "INTEGER";
+        QTest::newRow("uploaded flag") << "产品销售开票" << "上传完毕" << "INTEGER";
+        QTest::newRow("price") << "产品销售开票" << "销售单价" << "REAL";
+        QTest::newRow("phone") << "客户资料" << "联系电话" << "TEXT";
+        QTest::newRow("prepaid") << "客户资料" << "预付款剩余" << "REAL";
+        QTest::newRow("stock") << "库存总表" << "数量" << "REAL";
+        QTest::newRow("money row") << "费用登记表" << "开票id" << "INTEGER";
+        QTest::newRow("ticket tracking") << "水票跟踪" << "消费时间" << "TEXT";
+        QTest::newRow("sms outbox") << "fasongneirong" << "fasongwanbi" << "INTEGER";
+        QTest::newRow("basket") << "销售临时表" << "电话号码" << "TEXT";
+        QTest::newRow("patches") << "命令表" << "sql语句" << "TEXT";
+        QTest::newRow("rights") << "登陆" << "right9" << "TEXT";
+        QTest::newRow("booking") << "预约设置" << "间隔分钟" << "INTEGER";
+        QTest::newRow("business switches") << "提成方式" << "发货功能" << "TEXT";
+        QTest::newRow("bucket loan") << "欠桶" << "库房名称" << "TEXT";
+        QTest::newRow("settlement") << "结帐总表" << "收支余额" << "REAL";
+    }
+    void keyTablesAndColumns()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, type);
+        test::TempStation st;
+        QCOMPARE(columnTypes(st.db(), table).value(column), type);
+    }
+
+    void constraintsOfANewStation()
+    {
+        test::TempStation st;
+        // the unique index on the customer number
+        QCOMPARE(st.scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name='sy' and sql like '%UNIQUE%'")).toInt(), 1);
+        // yes/no flags and repaired totals are never NULL
+        st.exec(QStringLiteral("insert into 产品销售开票 (单据编号) values ('202612120001')"));
+        QCOMPARE(st.scalar(QStringLiteral("select 发货完毕 + 交款完毕 + 是否预约 + 上传完毕 from 产品销售开票")).toInt(), 0);
+        st.exec(QStringLiteral("insert into 客户资料 (客户姓名) values ('张三')"));
+        QCOMPARE(st.scalar(QStringLiteral("select 订水总数量 + 订水总金额 + 订水总次数 + 预付款剩余 + 积分 from 客户资料")).toInt(), 0);
+        // ids are not reused after a delete
+        st.exec(QStringLiteral("delete from 产品销售开票"));
+        st.exec(QStringLiteral("insert into 产品销售开票 (单据编号) values ('202612120001')"));
+        QCOMPARE(st.scalar(QStringLiteral("select id from 产品销售开票")).toInt(), 2);
+    }
+
+    void newStationIsSeeded()
+    {
+        test::TempStation st;
+        for (const char* table : {"颜色显示", "串口编号", "来电路数", "录音设备", "预约设置", "未订水提醒天数", "饮水机清洗提醒", "提成方式", "版本号"})
+            QVERIFY2(st.scalar(QStringLiteral("select count(*) from ") + QString::fromUtf8(table)).toInt() == 1, table);
+        QCOMPARE(st.scalar(QStringLiteral("select count(*) from 短信帐户")).toInt(), 0);
+        QCOMPARE(st.scalar(QStringLiteral("select 方式 || 水票循环使用 || 允许多返空桶 || 发货功能 from 提成方式")).toString(),
+                 QStringLiteral("产品否否需要"));
+        QCOMPARE(st.scalar(QStringLiteral("select 编号 from 串口编号")).toInt(), 0);
+        QCOMPARE(st.scalar(QStringLiteral("select group_concat(类型, ',') from 商品类型")).toString(),
+                 QStringLiteral("桶装水,饮水机,杯,其他,空桶"));
+        QCOMPARE(st.scalar(QStringLiteral("select 库房名称 from 库房名称 order by id")).toString(), QString::fromUtf8(schema::kDefaultWarehouse));
+
+        Sql op(st.db(), QStringLiteral("select 用户, 密码, right1, right9 from 登陆"));
+        const auto rows = op.all();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value(0).toString(), QString::fromUtf8(schema::kInitialOperator));
+        const QString stored = rows[0].value(1).toString();
+        QVERIFY(!stored.contains(QString::fromUtf8(schema::kInitialPassword)));
+        QVERIFY(passwords::verify(QString::fromUtf8(schema::kInitialPassword), stored));
+        QVERIFY(!passwords::verify(QStringLiteral("888889"), stored));
+        QCOMPARE(rows[0].value(2).toString(), QString(31, QLatin1Char('1')));
+        QCOMPARE(rows[0].value(3).toString(), QString(31, QLatin1Char('1')));
+    }
+
+    void openingAgainChangesNothing()
+    {
+        QTemporaryDir dir;
+        const QString conn = QStringLiteral("again");
+        auto started = station::startDataModule(dir.path(), dir.path(), conn);
+        QVERIFY2(started.ok, qPrintable(started.message));
+        sqlRun(QSqlDatabase::database(conn), QStringLiteral("delete from 商品类型 where 类型='杯'"));
+        station::closeDatabase(conn);
+        const QByteArray before = fileHash(started.databasePath);
+
+        started = station::startDataModule(dir.path(), dir.path(), conn);
+        QVERIFY(started.ok);
+        station::closeDatabase(conn);
+        QCOMPARE(fileHash(started.databasePath), before);
+    }
+
+    void missingColumnsOfAnOlderFileAreAdded()
+    {
+        test::TempStation st;
+        st.exec(QStringLiteral("create table 旧表 (a text)"));
+        st.exec(QStringLiteral("alter table 饮水机清洗记录表 rename to 清洗旧"));
+        st.exec(QStringLiteral("create table 饮水机清洗记录表 (客户编号 INTEGER, 客户名称 TEXT)"));
+        st.exec(QStringLiteral("insert into 饮水机清洗记录表 values (7, '李四')"));
+        QString error;
+        QVERIFY2(schema::ensureSchema(st.db(), &error), qPrintable(error));
+        QVERIFY(columnTypes(st.db(), QStringLiteral("饮水机清洗记录表")).contains(QStringLiteral("提成")));
+        QCOMPARE(st.scalar(QStringLiteral("select 客户名称 from 饮水机清洗记录表 where 客户编号=7")).toString(), QStringLiteral("李四"));
+    }
+
+    void unopenableDatabaseGivesTheConnectionMessage()
+    {
+        QTemporaryDir dir;
+        QFile junk(dir.filePath(QStringLiteral("cjs.db")));
+        junk.open(QIODevice::WriteOnly);
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        const auto started = station::startDataModule(dir.path(), dir.path(), QStringLiteral("junk"));
+        QVERIFY(!started.ok);
+        QVERIFY2(started.message.startsWith(QStringLiteral("连接失败，请您先进行数据库设置！！当前工作模式：服务器,当前错误提示：")),
+                 qPrintable(started.message));
+    }
+
+    void workstationModeNeverCreatesADatabase()
+    {
+        QTemporaryDir dir;
+        QFile ini(dir.filePath(QStringLiteral("moshi.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(QStringLiteral("[工作模式]\n值=工作站\n[目录]\n值=%1/share\n").arg(dir.path()).toUtf8());
+        ini.close();
+        const auto started = station::startDataModule(dir.path(), dir.path(), QStringLiteral("ws"));
+        QVERIFY(!started.ok);
+        QVERIFY(started.message.contains(QStringLiteral("当前工作模式：工作站")));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("share/cjs.db"))));
+
+        // the server's database, reached through the shared folder
+        QTemporaryDir server;
+        QVERIFY(station::startDataModule(server.path(), server.path(), QStringLiteral("server")).ok);
+        station::closeDatabase(QStringLiteral("server"));
+        QDir(dir.path()).mkpath(QStringLiteral("share"));
+        QVERIFY(QFile::copy(server.filePath(QStringLiteral("cjs.db")), dir.filePath(QStringLiteral("share/cjs.db"))));
+        const auto opened = station::startDataModule(dir.path(), dir.path(), QStringLiteral("ws"));
+        QVERIFY2(opened.ok, qPrintable(opened.message));
+        QCOMPARE(opened.databasePath, dir.filePath(QStringLiteral("share/cjs.db")));
+        station::closeDatabase(QStringLiteral("ws"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
 #include "tst_schema.moc"
