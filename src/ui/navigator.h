@@ -18,6 +18,11 @@ struct NavContext {
     QString orderNumber;  // 单据编号 of the selected line's order
     qint64 lineId = 0;    // 产品销售开票.id of the selected line
     QString mode;         // a mode text the opened form understands (e.g. picker modes)
+    QString searchText;   // a value to put into the opened form's search field (e.g. a phone)
+    QString searchField;  // which search field: "电话", "姓名", "编码", "地址"
+    // A picker hands the chosen customer back through this; the asking form guards it (e.g.
+    // with a QPointer to itself) so that nothing happens when that window has gone.
+    std::function<void(qint64 customerId)> onPick;
 };
 
 class Navigator : public QObject {
