@@ -178,6 +178,8 @@ bool Sql::exec()
         return false;
     }
     error_.clear();
+    if (SqlTrace::active())
+        SqlTrace::record(query_->lastQuery(), values_);
     return true;
 }
 
@@ -220,6 +222,31 @@ int sqlRun(QSqlDatabase db, const QString& text, Params params)
     q.run();
     return q.rowsAffected();
 }
+
+namespace {
+bool tracing = false;
+QList<TracedStatement>& traced()
+{
+    static QList<TracedStatement> t;
+    return t;
+}
+}  // namespace
+
+void SqlTrace::start()
+{
+    traced().clear();
+    tracing = true;
+}
+
+QList<TracedStatement> SqlTrace::stop()
+{
+    tracing = false;
+    return std::exchange(traced(), {});
+}
+
+bool SqlTrace::active() { return tracing; }
+
+void SqlTrace::record(const QString& text, const QList<QVariant>& values) { traced().append({text, values}); }
 
 void clearStatementCache(const QString& connectionName)
 {

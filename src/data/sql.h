@@ -117,6 +117,20 @@ private:
 QVariant sqlScalar(QSqlDatabase db, const QString& text, Params params = {});
 int sqlRun(QSqlDatabase db, const QString& text, Params params = {});  // returns rows affected
 
+// Records the statements run while it is on (text as prepared, values as bound), so that the
+// benchmark can replay exactly what an operation ran against the bare engine.
+struct TracedStatement {
+    QString text;
+    QList<QVariant> values;
+};
+class SqlTrace {
+public:
+    static void start();
+    static QList<TracedStatement> stop();
+    static bool active();
+    static void record(const QString& text, const QList<QVariant>& values);
+};
+
 // Forget the prepared statements kept for a connection (before closing or removing it).
 void clearStatementCache(const QString& connectionName);
 
