@@ -1,0 +1,695 @@
+#include "customers/customerform.h"
+
+#include "customers/customerservice.h"
+#include "customers/grid.h"
+#include "customers/regionservice.h"
+#include "data/dates.h"
+#include "data/session.h"
+#include "ui/prompter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace wd::customers {
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+const char* const kNeedsSavedCustomer = "请先保存客户资料才能进行特价设置！！";
+
+// Rights that this form asks for.
+constexpr int kRecordRightGroup = 1, kRecordRightPosition = 9;   // 客户资料修改
+constexpr int kPointsRightGroup = 2, kPointsRightPosition = 15;  // 积分修改
+
+// Stands for "no time" in the date-time editor, which cannot be empty.
+const QDateTime kNoTime(QDate(1900, 1, 1), QTime(0, 0));
+
+QLineEdit* lineEdit(const char* objectName, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(objectName));
+    return e;
+}
+
+QComboBox* comboBox(const char* objectName, bool editable, QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(objectName));
+    c->setEditable(editable);
+    if (editable)
+        c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+QPushButton* button(const char* caption, const char* objectName, QWidget* parent)
+{
+    auto* b = new QPushButton(s(caption), parent);
+    b->setObjectName(QString::fromLatin1(objectName));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* label(const char* text, QWidget* parent) { return new QLabel(s(text), parent); }
+
+void warn(const QString& text) { Prompter::instance().warn(text); }
+
+}  // namespace
+
+Tkehu_add::Tkehu_add(qint64 customerId, QWidget* parent, QSqlDatabase db)
+    : QDialog(parent), db_(db), customerId_(customerId), openedForNew_(customerId == 0)
+{
+    setObjectName(QStringLiteral("Tkehu_add"));
+    setWindowTitle(s("客户管理"));
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("pages"));
+    basicPage_ = new QWidget;
+    basicPage_->setObjectName(QStringLiteral("basicPage"));
+    pricePage_ = new QWidget;
+    pricePage_->setObjectName(QStringLiteral("pricePage"));
+    ticketPage_ = new QWidget;
+    ticketPage_->setObjectName(QStringLiteral("ticketPage"));
+    addressPage_ = new QWidget;
+    addressPage_->setObjectName(QStringLiteral("addressPage"));
+    pages_->addTab(basicPage_, s("基本信息"));
+    pages_->addTab(pricePage_, s("特价信息"));
+    pages_->addTab(ticketPage_, s("水票销售"));
+    pages_->addTab(addressPage_, s("其他地址"));
+    buildBasicPage(basicPage_);
+    buildPricePage(pricePage_);
+    buildTicketPage(ticketPage_);
+    buildAddressPage(addressPage_);
+    layout->addWidget(pages_);
+
+    auto* bottom = new QHBoxLayout;
+    ok_ = button("确定", "okButton", this);
+    ok_->setAutoDefault(true);
+    cancel_ = button("取消", "cancelButton", this);
+    okNew_ = button("确定并录入新的客户", "okNewButton", this);
+    idField_ = lineEdit("customerId", this);
+    idField_->setReadOnly(true);
+    idField_->setMaximumWidth(120);
+    bottom->addWidget(ok_);
+    bottom->addWidget(cancel_);
+    bottom->addWidget(okNew_);
+    bottom->addStretch();
+    bottom->addWidget(label("客户编号", this));
+    bottom->addWidget(idField_);
+    layout->addLayout(bottom);
+
+    connect(ok_, &QPushButton::clicked, this, [this] { save(false); });
+    connect(okNew_, &QPushButton::clicked, this, [this] { save(true); });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(pages_, &QTabWidget::currentChanged, this, &Tkehu_add::pageChanged);
+
+    // The ticket page only sells to a customer being created.
+    pages_->setTabVisible(pages_->indexOf(ticketPage_), openedForNew_);
+
+    setUpEnterOrder();
+    fillLists();
+    if (customerId_ != 0)
+        loadRecord();
+    else
+        clearRecord();
+    pages_->setCurrentIndex(0);
+    type_->setFocus();
+}
+
+void Tkehu_add::buildBasicPage(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+
+    auto* required = new QGroupBox(s("必填项"), page);
+    auto* rg = new QGridLayout(required);
+    type_ = comboBox("customerType", false, required);
+    region_ = comboBox("region", false, required);
+    subRegion_ = comboBox("subRegion", true, required);
+    name_ = lineEdit("name", required);
+    address_ = lineEdit("address", required);
+    phone_ = lineEdit("phone", required);
+    code_ = lineEdit("code", required);
+    points_ = lineEdit("points", required);
+    lastOrder_ = new QDateTimeEdit(required);
+    lastOrder_->setObjectName(QStringLiteral("lastOrderTime"));
+    lastOrder_->setDisplayFormat(QString::fromLatin1(dates::kDateTimeFormat));
+    lastOrder_->setCalendarPopup(true);
+    lastOrder_->setMinimumDateTime(kNoTime);
+    lastOrder_->setSpecialValueText(QStringLiteral(" "));
+    loadedName_ = lineEdit("E_khname", required);
+    loadedName_->setVisible(false);
+
+    rg->addWidget(label("客户类型", required), 0, 0);
+    rg->addWidget(type_, 0, 1);
+    rg->addWidget(label("客户姓名", required), 0, 2);
+    rg->addWidget(name_, 0, 3);
+    rg->addWidget(label("电话", required), 1, 0);
+    rg->addWidget(phone_, 1, 1);
+    rg->addWidget(label("手工编码", required), 1, 2);
+    rg->addWidget(code_, 1, 3);
+    rg->addWidget(label("默认地址", required), 2, 0);
+    rg->addWidget(address_, 2, 1, 1, 3);
+    auto* regions = new QHBoxLayout;
+    regions->addWidget(label("一级", required));
+    regions->addWidget(region_, 1);
+    regions->addWidget(label("二级", required));
+    regions->addWidget(subRegion_, 1);
+    rg->addWidget(label("客户地区", required), 3, 0);
+    rg->addLayout(regions, 3, 1, 1, 3);
+    rg->addWidget(label("积分", required), 4, 0);
+    rg->addWidget(points_, 4, 1);
+    rg->addWidget(label("最后订水时间", required), 4, 2);
+    rg->addWidget(lastOrder_, 4, 3);
+    layout->addWidget(required);
+
+    auto* optional = new QGroupBox(s("选填项"), page);
+    auto* og = new QGridLayout(optional);
+    company_ = lineEdit("company", optional);
+    idCard_ = lineEdit("idCard", optional);
+    birthday_ = lineEdit("birthday", optional);
+    remark_ = lineEdit("remark", optional);
+    cleaning_ = lineEdit("cleaningInterval", optional);
+    salesman_ = comboBox("salesman", false, optional);
+    commission_ = lineEdit("commission", optional);
+    cycle_ = lineEdit("orderCycle", optional);
+    product_ = comboBox("product", false, optional);
+    og->addWidget(label("客户单位", optional), 0, 0);
+    og->addWidget(company_, 0, 1);
+    og->addWidget(label("身份证号", optional), 0, 2);
+    og->addWidget(idCard_, 0, 3);
+    og->addWidget(label("生   日", optional), 1, 0);
+    og->addWidget(birthday_, 1, 1);
+    og->addWidget(label("备    注", optional), 1, 2);
+    og->addWidget(remark_, 1, 3);
+    auto* cleaningRow = new QHBoxLayout;
+    cleaningRow->addWidget(cleaning_);
+    cleaningRow->addWidget(label("天", optional));
+    og->addWidget(label("饮水机清洗频率", optional), 2, 0);
+    og->addLayout(cleaningRow, 2, 1);
+    og->addWidget(label("业务员", optional), 2, 2);
+    og->addWidget(salesman_, 2, 3);
+    og->addWidget(label("送水提成", optional), 3, 0);
+    og->addWidget(commission_, 3, 1);
+    og->addWidget(label("提成方式设置为按客户或者区域才能参与计算", optional), 3, 2, 1, 2);
+    auto* cycleRow = new QHBoxLayout;
+    cycleRow->addWidget(cycle_);
+    cycleRow->addWidget(label("天", optional));
+    og->addWidget(label("订水周期", optional), 4, 0);
+    og->addLayout(cycleRow, 4, 1);
+    og->addWidget(label("关注商品", optional), 4, 2);
+    og->addWidget(product_, 4, 3);
+    layout->addWidget(optional);
+
+    auto* shown = new QGroupBox(s("自动生成内容-不可以在次处修改"), page);
+    auto* sg = new QGridLayout(shown);
+    const struct {
+        const char* caption;
+        const char* objectName;
+    } figures[] = {{"饮水机租借数", "dispensersLent"}, {"租空桶数", "rentedBuckets"}, {"租桶押金", "rentalDeposit"},
+                   {"剩余水票", "ticketsLeft"},       {"总金额", "orderAmount"},     {"总数量", "orderQuantity"},
+                   {"总次数", "orderCount"},          {"借空桶数", "lentBuckets"},   {"签单桶数", "signedBuckets"}};
+    int i = 0;
+    for (const auto& f : figures) {
+        auto* e = lineEdit(f.objectName, shown);
+        e->setReadOnly(true);
+        figures_.insert(QString::fromLatin1(f.objectName), e);
+        sg->addWidget(label(f.caption, shown), i / 3, (i % 3) * 2);
+        sg->addWidget(e, i / 3, (i % 3) * 2 + 1);
+        ++i;
+    }
+    layout->addWidget(shown);
+    layout->addStretch();
+
+    connect(region_, &QComboBox::activated, this, [this] {
+        refillSubRegions();
+        subRegion_->setEditText(QString());
+    });
+}
+
+void Tkehu_add::buildPricePage(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    productGrid_ = new QTableView(page);
+    productGrid_->setObjectName(QStringLiteral("productGrid"));
+    productModel_ = new RowsModel({s("产品名称"), s("产品类型"), s("单价")}, {}, this);
+    setUpGrid(productGrid_, productModel_);
+    layout->addWidget(productGrid_);
+
+    auto* row = new QHBoxLayout;
+    priceProduct_ = lineEdit("priceProduct", page);
+    priceProduct_->setReadOnly(true);
+    priceValue_ = lineEdit("priceValue", page);
+    auto* add = button("新增", "priceAdd", page);
+    auto* remove = button("删除", "priceRemove", page);
+    row->addWidget(label("商品名称", page));
+    row->addWidget(priceProduct_);
+    row->addWidget(label("单价", page));
+    row->addWidget(priceValue_);
+    row->addWidget(add);
+    row->addWidget(remove);
+    layout->addLayout(row);
+
+    priceGrid_ = new QTableView(page);
+    priceGrid_->setObjectName(QStringLiteral("priceGrid"));
+    priceModel_ = new RowsModel({s("产品名称"), s("特价"), s("客户名称")}, {}, this);
+    setUpGrid(priceGrid_, priceModel_);
+    layout->addWidget(priceGrid_);
+
+    connect(productGrid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        const QSqlRecord& r = productModel_->row(index.row());
+        priceProduct_->setText(r.value(s("产品名称")).toString());
+        priceValue_->setText(displayNumber(r.value(s("单价"))));
+    });
+    connect(add, &QPushButton::clicked, this, &Tkehu_add::addPrice);
+    connect(remove, &QPushButton::clicked, this, &Tkehu_add::removePrice);
+}
+
+void Tkehu_add::buildTicketPage(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    ticketSale_ = new QCheckBox(s("水票销售"), page);
+    ticketSale_->setObjectName(QStringLiteral("ticketSale"));
+    layout->addWidget(ticketSale_);
+
+    ticketFields_ = new QWidget(page);
+    ticketFields_->setObjectName(QStringLiteral("ticketFields"));
+    auto* grid = new QGridLayout(ticketFields_);
+    ticketProduct_ = comboBox("ticketProduct", false, ticketFields_);
+    ticketPrice_ = lineEdit("ticketPrice", ticketFields_);
+    ticketQuantity_ = lineEdit("ticketQuantity", ticketFields_);
+    ticketDue_ = lineEdit("ticketDue", ticketFields_);
+    ticketPaid_ = lineEdit("ticketPaid", ticketFields_);
+    ticketRemark_ = lineEdit("ticketRemark", ticketFields_);
+    grid->addWidget(label("水票", ticketFields_), 0, 0);
+    grid->addWidget(ticketProduct_, 0, 1);
+    grid->addWidget(label("单价", ticketFields_), 0, 2);
+    grid->addWidget(ticketPrice_, 0, 3);
+    grid->addWidget(label("购买数量", ticketFields_), 1, 0);
+    grid->addWidget(ticketQuantity_, 1, 1);
+    grid->addWidget(label("应付货款", ticketFields_), 1, 2);
+    grid->addWidget(ticketDue_, 1, 3);
+    grid->addWidget(label("实付货款", ticketFields_), 2, 0);
+    grid->addWidget(ticketPaid_, 2, 1);
+    grid->addWidget(label("销售备注", ticketFields_), 2, 2);
+    grid->addWidget(ticketRemark_, 2, 3);
+
+    tracking_ = new QCheckBox(s("水票跟踪"), ticketFields_);
+    tracking_->setObjectName(QStringLiteral("ticketTracking"));
+    grid->addWidget(tracking_, 3, 0, 1, 4);
+    trackPanel_ = new QWidget(ticketFields_);
+    trackPanel_->setObjectName(QStringLiteral("trackPanel"));
+    auto* track = new QGridLayout(trackPanel_);
+    trackPrefix_ = lineEdit("trackPrefix", trackPanel_);
+    trackFrom_ = lineEdit("trackFrom", trackPanel_);
+    trackTo_ = lineEdit("trackTo", trackPanel_);
+    auto* add = button("添加", "trackAdd", trackPanel_);
+    auto* remove = button("删除", "trackRemove", trackPanel_);
+    trackNumbers_ = new QListWidget(trackPanel_);
+    trackNumbers_->setObjectName(QStringLiteral("trackNumbers"));
+    track->addWidget(label("前缀", trackPanel_), 0, 0);
+    track->addWidget(trackPrefix_, 0, 1);
+    track->addWidget(label("从", trackPanel_), 0, 2);
+    track->addWidget(trackFrom_, 0, 3);
+    track->addWidget(label("到", trackPanel_), 0, 4);
+    track->addWidget(trackTo_, 0, 5);
+    track->addWidget(add, 0, 6);
+    track->addWidget(remove, 0, 7);
+    track->addWidget(trackNumbers_, 1, 0, 1, 8);
+    grid->addWidget(trackPanel_, 4, 0, 1, 4);
+    layout->addWidget(ticketFields_);
+    layout->addStretch();
+
+    ticketFields_->setVisible(false);
+    trackPanel_->setVisible(false);
+    connect(ticketSale_, &QCheckBox::toggled, ticketFields_, &QWidget::setVisible);
+    connect(tracking_, &QCheckBox::toggled, trackPanel_, &QWidget::setVisible);
+    connect(ticketProduct_, &QComboBox::currentIndexChanged, this, &Tkehu_add::ticketProductChosen);
+    connect(add, &QPushButton::clicked, this, &Tkehu_add::addTicketNumbers);
+    connect(remove, &QPushButton::clicked, this, [this] { delete trackNumbers_->currentItem(); });
+}
+
+void Tkehu_add::buildAddressPage(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
+    newAddress_ = lineEdit("newAddress", page);
+    auto* add = button("新增", "addressAdd", page);
+    auto* remove = button("删除", "addressRemove", page);
+    row->addWidget(label("新地址", page));
+    row->addWidget(newAddress_, 1);
+    row->addWidget(add);
+    row->addWidget(remove);
+    layout->addLayout(row);
+    addressGrid_ = new QTableView(page);
+    addressGrid_->setObjectName(QStringLiteral("addressGrid"));
+    addressModel_ = new RowsModel({s("客户地址")}, {}, this);
+    setUpGrid(addressGrid_, addressModel_);
+    layout->addWidget(addressGrid_);
+    connect(add, &QPushButton::clicked, this, &Tkehu_add::addAddress);
+    connect(remove, &QPushButton::clicked, this, &Tkehu_add::removeAddress);
+}
+
+void Tkehu_add::setUpEnterOrder()
+{
+    const QList<std::pair<QWidget*, QWidget*>> order = {
+        {type_, name_},         {name_, phone_},         {phone_, code_},         {code_, address_},
+        {address_, region_},    {region_, subRegion_},   {subRegion_, idCard_},   {idCard_, birthday_},
+        {birthday_, company_},  {company_, remark_},     {remark_, cleaning_},    {cleaning_, salesman_},
+        {cycle_, salesman_},    {salesman_, commission_}, {product_, commission_}, {commission_, ok_},
+        {figures_.value(QStringLiteral("orderAmount")), address_},
+        {figures_.value(QStringLiteral("orderQuantity")), address_},
+        {figures_.value(QStringLiteral("orderCount")), address_},
+    };
+    for (const auto& [from, to] : order) {
+        from->installEventFilter(this);
+        enterNext_.insert(from, to);
+        if (auto* box = qobject_cast<QComboBox*>(from); box && box->lineEdit()) {
+            box->lineEdit()->installEventFilter(this);
+            enterNext_.insert(box->lineEdit(), to);
+        }
+    }
+}
+
+bool Tkehu_add::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && enterNext_.contains(watched)) {
+            if (watched == region_) {
+                refillSubRegions();
+                subRegion_->setEditText(QString());
+            }
+            enterNext_.value(watched)->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tkehu_add::setComboText(QComboBox* box, const QString& text)
+{
+    int i = box->findText(text);
+    if (i < 0) {
+        // A name deleted from its table since stays on the record as it is.
+        box->addItem(text);
+        i = box->count() - 1;
+    }
+    box->setCurrentIndex(i);
+}
+
+void Tkehu_add::fillLists()
+{
+    auto fill = [](QComboBox* box, const QStringList& items) {
+        box->clear();
+        box->addItem(QString());
+        box->addItems(items);
+    };
+    fill(type_, customerTypeNames(db_));
+    fill(region_, regionNames(db_));
+    fill(salesman_, salesmanNames(db_));
+    fill(product_, productNames(db_));
+    fill(ticketProduct_, ticketProductNames(db_));
+    refillSubRegions();
+}
+
+void Tkehu_add::refillSubRegions()
+{
+    subRegion_->clear();
+    subRegion_->addItem(s("无"));
+    subRegion_->addItems(subRegionNames(db_, region_->currentText()));
+}
+
+void Tkehu_add::applyRights()
+{
+    const Session& session = Session::current();
+    points_->setEnabled(session.hasRight(kPointsRightGroup, kPointsRightPosition));
+    const bool maySave = isNewRecord() || session.hasRight(kRecordRightGroup, kRecordRightPosition);
+    ok_->setEnabled(maySave);
+    okNew_->setEnabled(maySave);
+}
+
+void Tkehu_add::clearFigures()
+{
+    for (QLineEdit* e : std::as_const(figures_))
+        e->clear();
+}
+
+void Tkehu_add::loadRecord()
+{
+    const auto row = customerRow(db_, customerId_);
+    if (!row) {
+        clearRecord();
+        return;
+    }
+    const QSqlRecord& r = *row;
+    auto text = [&](const char* column) { return r.value(s(column)).toString(); };
+    setComboText(type_, text("客户类型"));
+    setComboText(region_, text("客户地区"));
+    refillSubRegions();
+    subRegion_->setEditText(text("小区域"));
+    name_->setText(text("客户姓名"));
+    loadedName_->setText(text("客户姓名"));
+    address_->setText(text("联系地址"));
+    phone_->setText(text("联系电话"));
+    code_->setText(text("手工编码"));
+    loadedPoints_ = displayNumber(r.value(s("积分")));
+    points_->setText(loadedPoints_);
+    const QDateTime last = dates::parseDateTime(text("最后订水时间"));
+    lastOrder_->setDateTime(last.isValid() ? last : kNoTime);
+    loadedLastOrder_ = lastOrder_->dateTime();
+    company_->setText(text("客户单位"));
+    idCard_->setText(text("身份证号"));
+    birthday_->setText(text("生日"));
+    remark_->setText(text("备用1"));
+    cleaning_->setText(text("洗机频率"));
+    setComboText(salesman_, text("业务员"));
+    commission_->setText(displayNumber(r.value(s("提成"))));
+    cycle_->setText(text("订水周期"));
+    setComboText(product_, text("产品名称"));
+    idField_->setText(QString::number(customerId_));
+
+    clearFigures();
+    const Figures f = figures(db_, customerId_);
+    figures_.value(QStringLiteral("dispensersLent"))->setText(f.dispensers);
+    figures_.value(QStringLiteral("rentedBuckets"))->setText(f.rentedBuckets);
+    figures_.value(QStringLiteral("rentalDeposit"))->setText(f.deposit);
+    figures_.value(QStringLiteral("ticketsLeft"))->setText(f.tickets);
+    figures_.value(QStringLiteral("lentBuckets"))->setText(f.lentBuckets);
+    figures_.value(QStringLiteral("signedBuckets"))->setText(f.signedBuckets);
+    figures_.value(QStringLiteral("orderAmount"))->setText(displayNumber(r.value(s("订水总金额"))));
+    figures_.value(QStringLiteral("orderQuantity"))->setText(text("订水总数量"));
+    figures_.value(QStringLiteral("orderCount"))->setText(text("订水总次数"));
+    applyRights();
+}
+
+void Tkehu_add::clearRecord()
+{
+    customerId_ = 0;
+    type_->setCurrentIndex(0);
+    region_->setCurrentIndex(0);
+    refillSubRegions();
+    subRegion_->setEditText(QString());
+    for (QLineEdit* e : {name_, loadedName_, address_, phone_, code_, company_, idCard_, birthday_, remark_, cleaning_,
+                         commission_, cycle_, idField_})
+        e->clear();
+    loadedPoints_ = QStringLiteral("0");
+    points_->setText(loadedPoints_);
+    lastOrder_->setDateTime(kNoTime);
+    loadedLastOrder_ = kNoTime;
+    salesman_->setCurrentIndex(0);
+    product_->setCurrentIndex(0);
+    clearFigures();
+
+    ticketSale_->setChecked(false);
+    ticketProduct_->setCurrentIndex(0);
+    for (QLineEdit* e : {ticketPrice_, ticketQuantity_, ticketDue_, ticketPaid_, ticketRemark_, trackPrefix_, trackFrom_,
+                         trackTo_})
+        e->clear();
+    tracking_->setChecked(false);
+    trackNumbers_->clear();
+    applyRights();
+}
+
+void Tkehu_add::save(bool andNew)
+{
+    if (andNew)
+        clearFigures();
+
+    CustomerInput in;
+    in.id = customerId_;
+    in.type = type_->currentText();
+    in.region = region_->currentText();
+    in.subRegion = subRegion_->currentText();
+    in.name = name_->text();
+    in.phone = phone_->text();
+    in.code = code_->text();
+    in.address = address_->text();
+    in.company = company_->text();
+    in.idCard = idCard_->text();
+    in.birthday = birthday_->text();
+    in.remark = remark_->text();
+    in.cleaningInterval = cleaning_->text();
+    in.salesman = salesman_->currentText();
+    in.commission = commission_->text();
+    in.orderCycle = cycle_->text();
+    in.product = product_->currentText();
+    if (points_->isEnabled() && points_->text() != loadedPoints_)
+        in.points = points_->text();
+    if (lastOrder_->dateTime() != loadedLastOrder_)
+        in.lastOrderTime = lastOrder_->dateTime() == kNoTime ? QDateTime() : lastOrder_->dateTime();
+
+    QuickTicketSale sale;
+    if (isNewRecord() && openedForNew_) {
+        sale.enabled = ticketSale_->isChecked();
+        sale.product = ticketProduct_->currentText();
+        sale.unitPrice = ticketPrice_->text();
+        sale.quantity = ticketQuantity_->text();
+        sale.amountDue = ticketDue_->text();
+        sale.amountPaid = ticketPaid_->text();
+        sale.remark = ticketRemark_->text();
+        sale.tracking = tracking_->isChecked();
+        for (int i = 0; i < trackNumbers_->count(); ++i)
+            sale.numbers << trackNumbers_->item(i)->text();
+    }
+
+    const SaveResult result = saveCustomer(db_, in, sale, Session::current().operatorName);
+    if (!result.status) {
+        warn(result.status.message);
+        return;
+    }
+    lastSaved_ = result.id;
+    emit customerSaved(result.id);
+    if (!andNew) {
+        accept();
+        return;
+    }
+    clearRecord();
+    pages_->setCurrentIndex(0);
+    type_->setFocus();
+}
+
+void Tkehu_add::pageChanged(int index)
+{
+    QWidget* page = pages_->widget(index);
+    if (page != pricePage_ && page != addressPage_)
+        return;
+    if (customerId_ == 0) {
+        Prompter::instance().inform(s(kNeedsSavedCustomer));
+        pages_->setCurrentIndex(0);
+        return;
+    }
+    if (page == pricePage_) {
+        productModel_->setRows(productRows(db_));
+        reloadPrices();
+    } else {
+        reloadAddresses();
+    }
+}
+
+void Tkehu_add::reloadPrices() { priceModel_->setRows(specialPrices(db_, customerId_)); }
+
+void Tkehu_add::reloadAddresses() { addressModel_->setRows(addresses(db_, customerId_)); }
+
+void Tkehu_add::addPrice()
+{
+    const Status st = setSpecialPrice(db_, customerId_, name_->text(), priceProduct_->text(), priceValue_->text());
+    if (!st) {
+        warn(st.message);
+        return;
+    }
+    reloadPrices();
+}
+
+void Tkehu_add::removePrice()
+{
+    const int row = currentRow(priceGrid_);
+    if (row < 0 || row >= priceModel_->count())
+        return;
+    const Status st = removeSpecialPrice(db_, customerId_, priceModel_->row(row).value(s("产品名称")).toString());
+    if (!st)
+        warn(st.message);
+    reloadPrices();
+}
+
+void Tkehu_add::addAddress()
+{
+    const Status st = customers::addAddress(db_, customerId_, newAddress_->text());
+    if (!st) {
+        warn(st.message);
+        return;
+    }
+    newAddress_->clear();
+    reloadAddresses();
+}
+
+void Tkehu_add::removeAddress()
+{
+    const int row = currentRow(addressGrid_);
+    if (row < 0 || row >= addressModel_->count())
+        return;
+    const Status st = customers::removeAddress(db_, customerId_, addressModel_->row(row).value(s("客户地址")).toString());
+    if (!st)
+        warn(st.message);
+    reloadAddresses();
+}
+
+void Tkehu_add::addTicketNumbers()
+{
+    const NumberRange range = ticketNumberRange(trackPrefix_->text(), trackFrom_->text(), trackTo_->text());
+    if (!range.status) {
+        warn(range.status.message);
+        return;
+    }
+    trackNumbers_->addItems(range.numbers);
+}
+
+void Tkehu_add::ticketProductChosen()
+{
+    const QString product = ticketProduct_->currentText();
+    if (product.isEmpty())
+        return;
+    const auto price = ticketPrice(db_, product);
+    ticketPrice_->setText(price ? price->toString() : QString());
+}
+
+qint64 openCustomerForm(QWidget* parent, qint64 customerId)
+{
+    if (customerId != 0 && !customerRow(QSqlDatabase::database(), customerId)) {
+        warn(s(kNothingFound));
+        return 0;
+    }
+    Tkehu_add form(customerId, parent);
+    form.exec();
+    return form.lastSavedId();
+}
+
+bool confirmAndDeleteCustomer(qint64 customerId, QSqlDatabase db)
+{
+    if (!Prompter::instance().confirm(s(kDeleteQuestion), Session::current().confirmCaption()))
+        return false;
+    const Status st = deleteCustomer(db, customerId);
+    if (!st) {
+        warn(st.message);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace wd::customers

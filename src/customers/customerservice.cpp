@@ -1,0 +1,473 @@
+#include "customers/customerservice.h"
+
+#include "books/books.h"
+#include "data/clock.h"
+
+namespace wd::customers {
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+QVariant nullText() { return QVariant(QMetaType(QMetaType::QString)); }
+QVariant nullNumber() { return QVariant(QMetaType(QMetaType::Double)); }
+QVariant nullInteger() { return QVariant(QMetaType(QMetaType::LongLong)); }
+
+bool blank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// A whole number of at least 0 typed by the clerk; empty is none.
+std::optional<qint64> typedCount(const QString& text, bool* bad)
+{
+    *bad = false;
+    if (blank(text))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < 0) {
+        *bad = true;
+        return std::nullopt;
+    }
+    return n;
+}
+
+QVariant orNull(const std::optional<Money>& m) { return m ? m->toDb() : nullNumber(); }
+QVariant orNull(const std::optional<qint64>& n) { return n ? QVariant(*n) : nullInteger(); }
+
+// Runs one business operation; refusals keep their text, database failures say what failed.
+template <class F>
+Status guarded(QSqlDatabase db, const QString& failurePrefix, F&& body)
+{
+    try {
+        Transaction tx(db);
+        body();
+        tx.commit();
+        return Status::success();
+    } catch (const Refusal& r) {
+        return Status::failure(r.text());
+    } catch (const SqlError& e) {
+        return Status::failure(failurePrefix + e.text());
+    }
+}
+
+// The record's editable columns checked and converted, ready to bind.
+struct CheckedRecord {
+    std::optional<qint64> cleaningInterval;
+    std::optional<Money> commission;
+    std::optional<qint64> orderCycle;
+    std::optional<Money> points;
+};
+
+Status checkRecord(const CustomerInput& in, const QuickTicketSale& sale, CheckedRecord* out)
+{
+    if (blank(in.name))
+        return Status::failure(s("请填写客户姓名！！"));
+    if (blank(in.address))
+        return Status::failure(s("请填写客户地址！！"));
+    if (blank(in.phone))
+        return Status::failure(s("请填写电话号码！！"));
+    if (in.id == 0 && sale.tracking && sale.numbers.isEmpty())
+        return Status::failure(s("您选择了水票跟踪，但没有进行水票跟踪登记，操作被取消！！"));
+
+    bool bad = false;
+    if (in.points) {
+        out->points = typedMoney(*in.points, &bad);
+        if (bad)
+            return Status::failure(s("积分必须是数字！！"));
+    }
+    out->cleaningInterval = typedCount(in.cleaningInterval, &bad);
+    if (bad)
+        return Status::failure(s("饮水机清洗频率必须是0或正整数！！"));
+    out->commission = typedMoney(in.commission, &bad);
+    if (bad)
+        return Status::failure(s("送水提成必须是数字！！"));
+    if (out->commission && out->commission->isNegative())
+        return Status::failure(s("送水提成不能小于0！！"));
+    out->orderCycle = typedCount(in.orderCycle, &bad);
+    if (bad)
+        return Status::failure(s("订水周期必须是0或正整数！！"));
+    return Status::success();
+}
+
+struct CheckedSale {
+    qint64 quantity = 0;
+    std::optional<Money> unitPrice, amountDue;
+    Money amountPaid;
+};
+
+// The ticket page's checks, in the order the clerk meets them.
+void checkSale(const QuickTicketSale& sale, CheckedSale* out)
+{
+    if (blank(sale.quantity))
+        throw Refusal(s("请填写购买数量！！"));
+    if (blank(sale.amountPaid))
+        throw Refusal(s("请填写实付金额！！"));
+    if (blank(sale.product))
+        throw Refusal(s("请先选择产品！！"));
+    bool bad = false;
+    const auto quantity = typedCount(sale.quantity, &bad);
+    if (bad || !quantity || *quantity == 0)
+        throw Refusal(s("购买数量必须是大于0的整数！！"));
+    out->quantity = *quantity;
+    const auto paid = typedMoney(sale.amountPaid, &bad);
+    if (bad || !paid)
+        throw Refusal(s("实付货款必须是数字！！"));
+    if (paid->isNegative())
+        throw Refusal(s("实付货款不能小于0！！"));
+    out->amountPaid = *paid;
+    out->amountDue = typedMoney(sale.amountDue, &bad);
+    if (bad)
+        throw Refusal(s("应付货款必须是数字！！"));
+    if (out->amountDue && out->amountDue->isNegative())
+        throw Refusal(s("应付货款不能小于0！！"));
+    out->unitPrice = typedMoney(sale.unitPrice, &bad);
+    if (bad)
+        throw Refusal(s("单价必须是数字！！"));
+    if (out->unitPrice && out->unitPrice->isNegative())
+        throw Refusal(s("单价不能小于0！！"));
+}
+
+}  // namespace
+
+std::optional<Money> typedMoney(const QString& text, bool* bad)
+{
+    *bad = false;
+    if (blank(text))
+        return std::nullopt;
+    const auto m = Money::parse(text);
+    if (!m)
+        *bad = true;
+    return m;
+}
+
+std::optional<Money> storedMoney(const QVariant& value)
+{
+    if (value.isNull())
+        return Money();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return Money::fromDb(value);
+    default:
+        return Money::parse(value.toString());
+    }
+}
+
+QString displayNumber(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    return Money::fromDb(value).toString();
+}
+
+const QList<NameCopy>& nameCopies()
+{
+    static const QList<NameCopy> copies = {
+        {"产品销售开票", "客户姓名"},     {"欠桶", "客户姓名"},           {"出租桶", "客户姓名"},
+        {"出租桶明细", "客户姓名"},       {"还桶", "客户姓名"},           {"回收桶", "客户姓名"},
+        {"欠桶明细表", "客户姓名"},       {"饮水机归还明细表", "客户姓名"}, {"饮水机清洗记录表", "客户名称"},
+        {"饮水机销售", "客户姓名"},       {"饮水机租借表", "客户姓名"},   {"饮水机租借明细表", "客户姓名"},
+        {"水票销售明细", "客户名称"},
+    };
+    return copies;
+}
+
+SaveResult saveCustomer(QSqlDatabase db, const CustomerInput& in, const QuickTicketSale& sale,
+                        const QString& operatorName)
+{
+    SaveResult result;
+    CheckedRecord rec;
+    result.status = checkRecord(in, sale, &rec);
+    if (!result.status)
+        return result;
+
+    const bool isNew = in.id == 0;
+    const QString editable = s("客户类型=:客户类型,客户地区=:客户地区,小区域=:小区域,客户姓名=:客户姓名,联系电话=:联系电话,"
+                               "手工编码=:手工编码,联系地址=:联系地址,客户单位=:客户单位,身份证号=:身份证号,生日=:生日,"
+                               "备用1=:备用1,洗机频率=:洗机频率,业务员=:业务员,提成=:提成,订水周期=:订水周期,产品名称=:产品名称");
+    auto bindRecord = [&](Sql& q) {
+        q.bind(s("客户类型"), in.type);
+        q.bind(s("客户地区"), in.region);
+        q.bind(s("小区域"), in.subRegion);
+        q.bind(s("客户姓名"), in.name);
+        q.bind(s("联系电话"), in.phone);
+        q.bind(s("手工编码"), in.code);
+        q.bind(s("联系地址"), in.address);
+        q.bind(s("客户单位"), in.company);
+        q.bind(s("身份证号"), in.idCard);
+        q.bind(s("生日"), in.birthday);
+        q.bind(s("备用1"), in.remark);
+        q.bind(s("洗机频率"), orNull(rec.cleaningInterval));
+        q.bind(s("业务员"), in.salesman);
+        q.bind(s("提成"), orNull(rec.commission));
+        q.bind(s("订水周期"), orNull(rec.orderCycle));
+        q.bind(s("产品名称"), in.product);
+        q.bind(s("积分"), rec.points.value_or(Money()));
+        q.bind(s("最后订水时间"), in.lastOrderTime && in.lastOrderTime->isValid() ? QVariant(*in.lastOrderTime) : nullText());
+    };
+
+    result.status = guarded(db, s("保存失败："), [&] {
+        if (!isNew) {
+            const QVariant stored = sqlScalar(db, s("select 客户姓名 from 客户资料 where id=:id"), {{s("id"), in.id}});
+            if (!stored.isValid())
+                throw Refusal(s("该客户资料已经不存在！！"));
+            if (stored.toString() != in.name) {
+                for (const NameCopy& c : nameCopies())
+                    sqlRun(db, s("update %1 set %2=:客户姓名 where 客户编号=:客户编号").arg(s(c.table), s(c.column)),
+                           {{s("客户姓名"), in.name}, {s("客户编号"), in.id}});
+            }
+            // Order totals, prepaid balance and points belong to the operations that keep them:
+            // only the record's own columns are written back.
+            QString text = s("update 客户资料 set ") + editable;
+            if (in.points)
+                text += s(",积分=:积分");
+            if (in.lastOrderTime)
+                text += s(",最后订水时间=:最后订水时间");
+            Sql q(db, text + s(" where id=:id"));
+            bindRecord(q);
+            q.bind(s("id"), QVariant(in.id));  // a bare integer would take the bool overload
+            q.run();
+            result.id = in.id;
+            return;
+        }
+
+        if (sqlScalar(db, s("select count(*) from 客户资料 where 联系地址=:联系地址"), {{s("联系地址"), in.address}})
+                .toLongLong() > 0)
+            throw Refusal(s("该客户地址已经存在！！"));
+        CheckedSale checked;
+        if (sale.enabled)
+            checkSale(sale, &checked);
+
+        Sql q(db, s("insert into 客户资料 (客户类型,客户地区,小区域,客户姓名,联系电话,手工编码,联系地址,客户单位,身份证号,生日,"
+                    "备用1,洗机频率,业务员,提成,订水周期,产品名称,积分,最后订水时间,订水总数量,订水总金额,订水总次数,预付款剩余) "
+                    "values (:客户类型,:客户地区,:小区域,:客户姓名,:联系电话,:手工编码,:联系地址,:客户单位,:身份证号,:生日,"
+                    ":备用1,:洗机频率,:业务员,:提成,:订水周期,:产品名称,:积分,:最后订水时间,0,0,0,0)"));
+        bindRecord(q);
+        q.run();
+        result.id = q.lastInsertId().toLongLong();
+        if (result.id <= 0)
+            throw SqlError(s("没有得到新客户的编号"));
+
+        if (sale.enabled) {
+            books::TicketSale t;
+            t.customerId = result.id;
+            t.customerName = in.name;
+            t.address = in.address;
+            t.product = sale.product;
+            t.quantity = checked.quantity;
+            t.unitPrice = checked.unitPrice;
+            t.amountDue = checked.amountDue;
+            t.amountPaid = checked.amountPaid;
+            t.remark = sale.remark;
+            t.operatorName = operatorName;
+            t.time = Clock::instance().now();
+            if (sale.tracking)
+                t.trackedNumbers = sale.numbers;
+            result.saleNumber = books::recordTicketSale(db, t);
+        }
+    });
+    if (!result.status) {
+        result.id = 0;
+        result.saleNumber.clear();
+    }
+    return result;
+}
+
+QStringList openBooks(QSqlDatabase db, qint64 customerId)
+{
+    QStringList open;
+    const Params id{{s("客户编号"), customerId}};
+    auto sum = [&](const char* sql) { return Money::fromDb(sqlScalar(db, s(sql), id)); };
+    auto add = [&](Money m, const char* before, const char* after) {
+        if (!m.isZero())
+            open << s(before) + m.toString() + s(after);
+    };
+    add(sum("select sum(还剩数量) from 客户水票总表 where 客户编号=:客户编号"), "剩余水票", "张");
+    add(sum("select sum(还剩数量) from 客户水卡总表 where 客户编号=:客户编号"), "水卡剩余", "");
+    add(Money::fromDb(sqlScalar(db, s("select 预付款剩余 from 客户资料 where id=:客户编号"), id)), "预付款余额", "元");
+    add(sum("select sum(未还数量) from 出租桶 where 客户编号=:客户编号"), "租桶", "个");
+    add(sum("select sum(未还数量) from 欠桶 where 客户编号=:客户编号"), "借桶", "个");
+    add(sum("select sum(未还数量) from 饮水机租借表 where 客户编号=:客户编号"), "饮水机租借", "台");
+    add(Money::fromDb(sqlScalar(db, s("select sum(签单数) from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"),
+                                {{s("客户编号"), customerId}, {s("收款方式"), s("签单")}})),
+        "签单", "桶");
+    add(sum("select sum(coalesce(应付货款,0)-coalesce(实付货款,0)) from 水票销售明细 where 客户编号=:客户编号"), "水票销售欠款",
+        "元");
+    return open;
+}
+
+Status deleteCustomer(QSqlDatabase db, qint64 customerId)
+{
+    return guarded(db, s("删除失败："), [&] {
+        if (!sqlScalar(db, s("select id from 客户资料 where id=:id"), {{s("id"), customerId}}).isValid())
+            throw Refusal(s(kNothingFound));
+        const QStringList open = openBooks(db, customerId);
+        if (!open.isEmpty())
+            throw Refusal(s("该客户还有") + open.join(s("、")) + s("未结清，不能删除！！"));
+        // The ledgers keep their rows; customer numbers are never handed out again.
+        sqlRun(db, s("delete from 客户资料 where id=:id"), {{s("id"), customerId}});
+    });
+}
+
+Status setSpecialPrice(QSqlDatabase db, qint64 customerId, const QString& customerName, const QString& product,
+                       const QString& priceText)
+{
+    if (customerId <= 0)
+        return Status::failure(s("请先保存客户资料才能进行特价设置！！"));
+    if (product.isEmpty())
+        return Status::failure(s("请先选择商品！！"));
+    bool bad = false;
+    const auto price = typedMoney(priceText, &bad);
+    if (bad || !price)
+        return Status::failure(s("单价必须是数字！！"));
+    if (price->isNegative())
+        return Status::failure(s("单价不能小于0！！"));
+    return guarded(db, s("保存失败："), [&] {
+        // One row per customer and product: rows left twice by older files go with the old price.
+        sqlRun(db, s("delete from 特价表 where 客户编号 =:客户编号 and 产品名称=:产品名称"),
+               {{s("客户编号"), customerId}, {s("产品名称"), product}});
+        sqlRun(db, s("insert into 特价表 (客户编号,产品名称,客户名称,特价) values (:客户编号,:产品名称,:客户名称,:特价)"),
+               {{s("客户编号"), customerId}, {s("产品名称"), product}, {s("客户名称"), customerName}, {s("特价"), *price}});
+    });
+}
+
+Status removeSpecialPrice(QSqlDatabase db, qint64 customerId, const QString& product)
+{
+    return guarded(db, s("删除失败："), [&] {
+        sqlRun(db, s("delete from 特价表 where 客户编号 =:客户编号 and 产品名称=:产品名称"),
+               {{s("客户编号"), customerId}, {s("产品名称"), product}});
+    });
+}
+
+QList<QSqlRecord> specialPrices(QSqlDatabase db, qint64 customerId)
+{
+    Sql q(db, s("select 产品名称,特价,客户名称 from 特价表 where 客户编号 =:客户编号 order by 产品名称"), {{s("客户编号"), customerId}});
+    return q.all();
+}
+
+Status addAddress(QSqlDatabase db, qint64 customerId, const QString& address)
+{
+    if (customerId <= 0)
+        return Status::failure(s("请先保存客户资料才能进行特价设置！！"));
+    if (blank(address))
+        return Status::failure(s("请填写新地址！！"));
+    return guarded(db, s("保存失败："), [&] {
+        sqlRun(db, s("insert into 多个地址 (客户编号,客户地址) values (:客户编号,:客户地址)"),
+               {{s("客户编号"), customerId}, {s("客户地址"), address}});
+    });
+}
+
+Status removeAddress(QSqlDatabase db, qint64 customerId, const QString& address)
+{
+    return guarded(db, s("删除失败："), [&] {
+        sqlRun(db, s("delete from 多个地址 where 客户编号=:客户编号 and 客户地址=:客户地址"),
+               {{s("客户编号"), customerId}, {s("客户地址"), address}});
+    });
+}
+
+QList<QSqlRecord> addresses(QSqlDatabase db, qint64 customerId)
+{
+    Sql q(db, s("select 客户地址 from 多个地址 where 客户编号 =:客户编号"), {{s("客户编号"), customerId}});
+    return q.all();
+}
+
+NumberRange ticketNumberRange(const QString& prefix, const QString& fromText, const QString& toText)
+{
+    NumberRange r;
+    if (fromText.trimmed().isEmpty() || toText.trimmed().isEmpty()) {
+        r.status = Status::failure(s("请填写起始号码和结束号码"));
+        return r;
+    }
+    bool okFrom = false, okTo = false;
+    const qint64 from = fromText.trimmed().toLongLong(&okFrom);
+    const qint64 to = toText.trimmed().toLongLong(&okTo);
+    if (!okFrom || !okTo) {
+        r.status = Status::failure(s("起始号码和结束号码必须是整数！！"));
+        return r;
+    }
+    if (to < from)
+        return r;
+    if (to - from >= kMaxTicketRange) {
+        r.status = Status::failure(s("一次最多添加%1个水票号码！！").arg(kMaxTicketRange));
+        return r;
+    }
+    for (qint64 n = from; n <= to; ++n)
+        r.numbers << prefix + QString::number(n);
+    return r;
+}
+
+std::optional<QSqlRecord> customerRow(QSqlDatabase db, qint64 customerId)
+{
+    Sql q(db, s("select * from 客户资料 where id=:id"), {{s("id"), customerId}});
+    const auto rows = q.all();
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+Figures figures(QSqlDatabase db, qint64 customerId)
+{
+    Figures f;
+    const Params id{{s("客户编号"), customerId}};
+    f.dispensers = displayNumber(sqlScalar(db, s("select sum(数量) as cc from 饮水机租借表 where 客户编号=:客户编号"), id));
+    {
+        Sql q(db, s("select sum(未还数量) as cc,sum(收取押金) as dd from 出租桶 where 客户编号=:客户编号"), id);
+        const auto rows = q.all();
+        if (!rows.isEmpty()) {
+            f.rentedBuckets = displayNumber(rows.first().value(0));
+            f.deposit = displayNumber(rows.first().value(1));
+        }
+    }
+    f.tickets = displayNumber(sqlScalar(db, s("select sum(还剩数量) as cc from 客户水票总表 where 客户编号=:客户编号"), id));
+    f.lentBuckets = QString::number(
+        sqlScalar(db, s("select sum(未还数量) as cc from 欠桶 where 客户编号=:客户编号"), id).toLongLong());
+    f.signedBuckets = displayNumber(
+        sqlScalar(db, s("select sum(签单数) as cc from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"),
+                  {{s("客户编号"), customerId}, {s("收款方式"), s("签单")}}));
+    return f;
+}
+
+namespace {
+QStringList column(QSqlDatabase db, const QString& sql, const Params& params = {})
+{
+    Sql q(db, sql);
+    for (const Param& p : params)
+        q.bind(p.name, p.value);
+    QStringList out;
+    for (const QSqlRecord& r : q.all())
+        out << r.value(0).toString();
+    return out;
+}
+}  // namespace
+
+QStringList customerTypeNames(QSqlDatabase db) { return column(db, s("select 客户类型 from 客户类型")); }
+
+QStringList subRegionNames(QSqlDatabase db, const QString& region)
+{
+    return column(db, s("select 小区域 from 小区域 where 区域=:区域"), {{s("区域"), region}});
+}
+
+QStringList salesmanNames(QSqlDatabase db) { return column(db, s("select 姓名 from 业务员表")); }
+
+QStringList productNames(QSqlDatabase db) { return column(db, s("select 产品名称 from 产品列表")); }
+
+QList<QSqlRecord> productRows(QSqlDatabase db)
+{
+    Sql q(db, s("select 产品名称,产品类型,单价 from 产品列表 order by id"));
+    return q.all();
+}
+
+QStringList ticketProductNames(QSqlDatabase db) { return column(db, s("select 商品名称 from 水票库存表")); }
+
+std::optional<Money> ticketPrice(QSqlDatabase db, const QString& product)
+{
+    Sql q(db, s("select 水票优惠单价,id from 产品列表 where 产品名称=:mc"), {{s("mc"), product}});
+    const auto rows = q.all();
+    if (rows.isEmpty() || rows.first().value(0).isNull())
+        return std::nullopt;
+    return storedMoney(rows.first().value(0));
+}
+
+}  // namespace wd::customers

@@ -1,0 +1,463 @@
+#include "customers/customercommands.h"
+#include "customers/customerform.h"
+#include "customers/customerservice.h"
+#include "customers/regionforms.h"
+#include "data/session.h"
+#include "data/sql.h"
+#include "support/recordingprompter.h"
+#include "support/tempstation.h"
+#include "ui/navigator.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace wd;
+using namespace wd::customers;
+using wd::test::RecordingPrompter;
+using wd::test::TempStation;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+template <class T>
+T* child(QWidget* form, const char* name)
+{
+    T* w = form->findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+void setText(QWidget* form, const char* name, const QString& text) { child<QLineEdit>(form, name)->setText(text); }
+
+void choose(QWidget* form, const char* name, const QString& text)
+{
+    auto* box = child<QComboBox>(form, name);
+    const int i = box->findText(text);
+    if (i < 0)
+        qFatal("%s offers no %s", name, qPrintable(text));
+    box->setCurrentIndex(i);
+}
+
+void click(QWidget* form, const char* name) { child<QPushButton>(form, name)->click(); }
+
+void clickRow(QTableView* grid, int row)
+{
+    grid->scrollTo(grid->model()->index(row, 0));
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void seedMasterData(TempStation& st)
+{
+    st.exec(s("insert into 客户类型 (客户类型,提成) values ('居民',0.5)"));
+    st.exec(s("insert into 区域 (区域) values ('东区'),('西区')"));
+    st.exec(s("insert into 小区域 (区域,小区域) values ('东区','一街'),('东区','二街'),('西区','三街')"));
+    st.exec(s("insert into 业务员表 (姓名) values ('小李')"));
+    st.exec(s("insert into 产品列表 (产品名称,产品类型,单价,水票优惠单价) values ('纯净水','桶装水',12,9.5),('矿泉水','桶装水',15,13)"));
+    st.exec(s("insert into 水票库存表 (商品名称,数量) values ('纯净水',100)"));
+}
+
+void grantAll()
+{
+    Session& session = Session::current();
+    session.rights = QStringList(9, QString(40, QLatin1Char('1')));
+    session.operatorName = s("管理员");
+    session.brandWord = s("禾沐");
+}
+
+void fillRequired(QWidget* form, const char* name, const char* address)
+{
+    setText(form, "name", s(name));
+    setText(form, "address", s(address));
+    setText(form, "phone", s("13800000001"));
+}
+
+qint64 createCustomer(TempStation& st, const char* name, const char* address)
+{
+    CustomerInput in;
+    in.name = s(name);
+    in.address = s(address);
+    in.phone = s("13800000001");
+    const SaveResult r = saveCustomer(st.db(), in, {}, s("管理员"));
+    if (!r.status)
+        qFatal("%s", qPrintable(r.status.message));
+    return r.id;
+}
+
+}  // namespace
+
+class TestCustomerForms : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { grantAll(); }
+
+    void newCustomerWithATicketSale()
+    {
+        TempStation st;
+        seedMasterData(st);
+        RecordingPrompter prompter;
+        Tkehu_add form(0, nullptr, st.db());
+        form.show();
+        QCOMPARE(form.windowTitle(), s("客户管理"));
+        auto* pages = child<QTabWidget>(&form, "pages");
+        QVERIFY(pages->isTabVisible(pages->indexOf(child<QWidget>(&form, "ticketPage"))));
+
+        choose(&form, "customerType", s("居民"));
+        choose(&form, "region", s("东区"));
+        // Enter in the region refills the second level ("无" first) and moves there.
+        QTest::keyClick(child<QComboBox>(&form, "region"), Qt::Key_Return);
+        auto* sub = child<QComboBox>(&form, "subRegion");
+        QCOMPARE(sub->count(), 3);
+        QCOMPARE(sub->itemText(0), s("无"));
+        QVERIFY(form.focusWidget() == sub || form.focusWidget() == sub->lineEdit());
+        sub->setEditText(s("二街"));
+        setText(&form, "name", s("王小明"));
+        setText(&form, "address", s("东街1号"));
+        QTest::keyClicks(child<QLineEdit>(&form, "phone"), QStringLiteral("13800000001"));
+        setText(&form, "code", s("A001"));
+        choose(&form, "salesman", s("小李"));
+        setText(&form, "commission", s("0.8"));
+        choose(&form, "product", s("纯净水"));
+
+        pages->setCurrentWidget(child<QWidget>(&form, "ticketPage"));
+        QVERIFY(!child<QWidget>(&form, "ticketFields")->isVisible());
+        child<QCheckBox>(&form, "ticketSale")->click();
+        QVERIFY(child<QWidget>(&form, "ticketFields")->isVisible());
+        choose(&form, "ticketProduct", s("纯净水"));
+        QCOMPARE(child<QLineEdit>(&form, "ticketPrice")->text(), s("9.5"));
+        setText(&form, "ticketQuantity", s("10"));
+        setText(&form, "ticketDue", s("95"));
+        setText(&form, "ticketPaid", s("90"));
+        child<QCheckBox>(&form, "ticketTracking")->click();
+        QVERIFY(child<QWidget>(&form, "trackPanel")->isVisible());
+        setText(&form, "trackPrefix", s("A"));
+        setText(&form, "trackFrom", s("8"));
+        setText(&form, "trackTo", s("10"));
+        click(&form, "trackAdd");
+        auto* numbers = child<QListWidget>(&form, "trackNumbers");
+        QCOMPARE(numbers->count(), 3);
+        QCOMPARE(numbers->item(2)->text(), s("A10"));
+
+        click(&form, "okButton");
+        QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.last()));
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        const qint64 id = form.lastSavedId();
+        QVERIFY(id > 0);
+        QCOMPARE(st.scalar(s("select count(*) from 客户资料 where id=%1 and 客户类型='居民' and 客户地区='东区' and 小区域='二街' "
+                             "and 客户姓名='王小明' and 联系地址='东街1号' and 手工编码='A001' and 业务员='小李' and 提成=0.8 "
+                             "and 产品名称='纯净水' and 积分=0 and 订水总次数=0").arg(id)).toInt(), 1);
+        QCOMPARE(st.scalar(s("select 还剩数量 from 客户水票总表 where 客户编号=%1").arg(id)).toInt(), 10);
+        QCOMPARE(st.scalar(s("select 数量 from 水票库存表")).toInt(), 90);
+        QCOMPARE(st.scalar(s("select 实付货款 from 水票销售明细 where 客户编号=%1 and 单价=9.5").arg(id)).toDouble(), 90.0);
+        QCOMPARE(st.scalar(s("select 金额 from 费用登记表 where 资金名称='水票销售' and 经手人='管理员'")).toDouble(), 90.0);
+        QCOMPARE(st.scalar(s("select count(*) from 水票跟踪 where 购买人编号=%1").arg(id)).toInt(), 3);
+    }
+
+    void refusalsKeepTheFormAndItsInput()
+    {
+        TempStation st;
+        seedMasterData(st);
+        createCustomer(st, "李四", "东街1号");
+        RecordingPrompter prompter;
+        Tkehu_add form(0, nullptr, st.db());
+        form.show();
+
+        setText(&form, "address", s("东街1号"));
+        click(&form, "okButton");
+        QCOMPARE(prompter.last(), s("请填写客户姓名！！"));
+
+        fillRequired(&form, "王小明", "东街1号");
+        setText(&form, "orderCycle", s("七"));
+        click(&form, "okButton");
+        QCOMPARE(prompter.last(), s("订水周期必须是0或正整数！！"));
+
+        setText(&form, "orderCycle", s("7"));
+        click(&form, "okButton");
+        QCOMPARE(prompter.last(), s("该客户地址已经存在！！"));
+
+        setText(&form, "address", s("东街1号2"));
+        child<QCheckBox>(&form, "ticketSale")->setChecked(true);
+        choose(&form, "ticketProduct", s("纯净水"));
+        setText(&form, "ticketQuantity", s("3.5"));
+        setText(&form, "ticketPaid", s("30"));
+        click(&form, "okButton");
+        QCOMPARE(prompter.last(), s("购买数量必须是大于0的整数！！"));
+
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(child<QLineEdit>(&form, "name")->text(), s("王小明"));
+        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 1);
+        QCOMPARE(st.scalar(s("select count(*) from 水票销售明细")).toInt(), 0);
+
+        setText(&form, "ticketQuantity", s("3"));
+        click(&form, "okButton");
+        QCOMPARE(prompter.messages().size(), 4);
+        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 2);
+    }
+
+    void editingRenamesAndKeepsTheTotals()
+    {
+        TempStation st;
+        seedMasterData(st);
+        const qint64 id = createCustomer(st, "王小明", "东街1号");
+        st.exec(s("update 客户资料 set 订水总数量=12, 订水总金额=150.5, 订水总次数=3, 预付款剩余=80, 积分=35 where id=%1").arg(id));
+        st.exec(s("insert into 欠桶 (客户编号,客户姓名,桶数,未还数量) values (%1,'王小明',2,2)").arg(id));
+        st.exec(s("insert into 产品销售开票 (客户编号,客户姓名,收款方式,签单数) values (%1,'王小明','签单',4)").arg(id));
+        RecordingPrompter prompter;
+        Tkehu_add form(id, nullptr, st.db());
+        form.show();
+
+        auto* pages = child<QTabWidget>(&form, "pages");
+        QVERIFY(!pages->isTabVisible(pages->indexOf(child<QWidget>(&form, "ticketPage"))));
+        QCOMPARE(child<QLineEdit>(&form, "E_khname")->text(), s("王小明"));
+        QCOMPARE(child<QLineEdit>(&form, "customerId")->text(), QString::number(id));
+        QCOMPARE(child<QLineEdit>(&form, "lentBuckets")->text(), s("2"));
+        QCOMPARE(child<QLineEdit>(&form, "signedBuckets")->text(), s("4"));
+        QCOMPARE(child<QLineEdit>(&form, "orderAmount")->text(), s("150.5"));
+        QCOMPARE(child<QLineEdit>(&form, "points")->text(), s("35"));
+
+        setText(&form, "name", s("王大明"));
+        setText(&form, "phone", s("13900000000"));
+        click(&form, "okButton");
+        QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.last()));
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(st.scalar(s("select 客户姓名 from 欠桶")).toString(), s("王大明"));
+        QCOMPARE(st.scalar(s("select 客户姓名 from 产品销售开票")).toString(), s("王大明"));
+        QCOMPARE(st.scalar(s("select 订水总数量||'/'||订水总金额||'/'||订水总次数||'/'||预付款剩余||'/'||积分||'/'||联系电话 "
+                             "from 客户资料 where id=%1").arg(id)).toString(),
+                 s("12/150.5/3/80.0/35.0/13900000000"));
+    }
+
+    void rightsOfTheForm()
+    {
+        TempStation st;
+        seedMasterData(st);
+        const qint64 id = createCustomer(st, "王小明", "东街1号");
+        QString right1(40, QLatin1Char('1')), right2(40, QLatin1Char('1'));
+        right1[8] = QLatin1Char('0');   // 客户资料修改
+        right2[14] = QLatin1Char('0');  // 积分修改
+        Session::current().rights[0] = right1;
+        Session::current().rights[1] = right2;
+
+        Tkehu_add edit(id, nullptr, st.db());
+        QVERIFY(!child<QPushButton>(&edit, "okButton")->isEnabled());
+        QVERIFY(!child<QPushButton>(&edit, "okNewButton")->isEnabled());
+        QVERIFY(!child<QLineEdit>(&edit, "points")->isEnabled());
+
+        Tkehu_add create(0, nullptr, st.db());
+        QVERIFY(child<QPushButton>(&create, "okButton")->isEnabled());
+        QVERIFY(!child<QLineEdit>(&create, "points")->isEnabled());
+    }
+
+    void specialPricesAndAddressesNeedASavedCustomer()
+    {
+        TempStation st;
+        seedMasterData(st);
+        RecordingPrompter prompter;
+        Tkehu_add form(0, nullptr, st.db());
+        form.show();
+        auto* pages = child<QTabWidget>(&form, "pages");
+        for (const char* page : {"pricePage", "addressPage"}) {
+            pages->setCurrentWidget(child<QWidget>(&form, page));
+            QCOMPARE(prompter.last(), s("请先保存客户资料才能进行特价设置！！"));
+            QCOMPARE(pages->currentIndex(), 0);
+        }
+        QCOMPARE(prompter.messages().size(), 2);
+    }
+
+    void specialPricesAndAddressesOfACustomer()
+    {
+        TempStation st;
+        seedMasterData(st);
+        const qint64 id = createCustomer(st, "王小明", "东街1号");
+        RecordingPrompter prompter;
+        Tkehu_add form(id, nullptr, st.db());
+        form.show();
+        auto* pages = child<QTabWidget>(&form, "pages");
+
+        pages->setCurrentWidget(child<QWidget>(&form, "pricePage"));
+        auto* products = child<QTableView>(&form, "productGrid");
+        QCOMPARE(products->model()->rowCount(), 2);
+        clickRow(products, 0);
+        QCOMPARE(child<QLineEdit>(&form, "priceProduct")->text(), s("纯净水"));
+        QCOMPARE(child<QLineEdit>(&form, "priceValue")->text(), s("12"));
+        setText(&form, "priceValue", s("10"));
+        click(&form, "priceAdd");
+        setText(&form, "priceValue", s("9"));
+        click(&form, "priceAdd");
+        setText(&form, "priceValue", s("九元"));
+        click(&form, "priceAdd");
+        QCOMPARE(prompter.last(), s("单价必须是数字！！"));
+        auto* prices = child<QTableView>(&form, "priceGrid");
+        QCOMPARE(prices->model()->rowCount(), 1);
+        QCOMPARE(st.scalar(s("select 特价||'/'||客户名称 from 特价表 where 客户编号=%1 and 产品名称='纯净水'").arg(id)).toString(),
+                 s("9.0/王小明"));
+        clickRow(prices, 0);
+        click(&form, "priceRemove");
+        QCOMPARE(prices->model()->rowCount(), 0);
+        QCOMPARE(st.scalar(s("select count(*) from 特价表")).toInt(), 0);
+        click(&form, "priceRemove");  // nothing left: nothing happens
+
+        pages->setCurrentWidget(child<QWidget>(&form, "addressPage"));
+        setText(&form, "newAddress", s("北街5号"));
+        click(&form, "addressAdd");
+        setText(&form, "newAddress", s("南街6号"));
+        click(&form, "addressAdd");
+        auto* grid = child<QTableView>(&form, "addressGrid");
+        QCOMPARE(grid->model()->rowCount(), 2);
+        clickRow(grid, 0);
+        click(&form, "addressRemove");
+        QCOMPARE(st.scalar(s("select group_concat(客户地址) from 多个地址 where 客户编号=%1").arg(id)).toString(), s("南街6号"));
+        QCOMPARE(prompter.messages().size(), 1);
+    }
+
+    void saveAndNewStartsTheNextCustomer()
+    {
+        TempStation st;
+        seedMasterData(st);
+        RecordingPrompter prompter;
+        Tkehu_add form(0, nullptr, st.db());
+        form.show();
+        fillRequired(&form, "王小明", "东街1号");
+        click(&form, "okNewButton");
+        QVERIFY(form.isVisible());
+        QCOMPARE(child<QLineEdit>(&form, "name")->text(), QString());
+        QCOMPARE(child<QLineEdit>(&form, "customerId")->text(), QString());
+        QVERIFY(form.lastSavedId() > 0);
+        fillRequired(&form, "李四", "西街2号");
+        click(&form, "okButton");
+        QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.last()));
+        QCOMPARE(st.scalar(s("select group_concat(客户姓名) from (select 客户姓名 from 客户资料 order by id)")).toString(),
+                 s("王小明,李四"));
+    }
+
+    void deletingFromTheList()
+    {
+        TempStation st;
+        const qint64 id = createCustomer(st, "王小明", "东街1号");
+        st.exec(s("insert into 欠桶 (客户编号,未还数量) values (%1,1)").arg(id));
+        RecordingPrompter prompter;
+        prompter.answer(false);
+        QVERIFY(!confirmAndDeleteCustomer(id, st.db()));
+        QCOMPARE(prompter.messages().size(), 1);
+        QCOMPARE(prompter.messages().first().text, s("如果删除该客户，该客户对应的所有信息将全部丢失，确实删除该客户吗？"));
+        QCOMPARE(prompter.messages().first().caption, s("禾沐vavidor"));
+
+        QVERIFY(!confirmAndDeleteCustomer(id, st.db()));
+        QCOMPARE(prompter.last(), s("该客户还有借桶1个未结清，不能删除！！"));
+        st.exec(s("update 欠桶 set 未还数量=0"));
+        QVERIFY(confirmAndDeleteCustomer(id, st.db()));
+        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 0);
+    }
+
+    void regionForm()
+    {
+        TempStation st;
+        RecordingPrompter prompter;
+        Tqvyu_shezhi form(nullptr, st.db());
+        form.show();
+        QCOMPARE(form.windowTitle(), s("客户区域设置"));
+        setText(&form, "regionName", s("东区"));
+        click(&form, "regionAdd");
+        click(&form, "regionAdd");
+        QCOMPARE(prompter.last(), s("已有重复的区域设置！！"));
+        setText(&form, "regionName", s("西区"));
+        click(&form, "regionAdd");
+        QCOMPARE(child<QTableView>(&form, "regionGrid")->model()->rowCount(), 2);
+
+        child<QTabWidget>(&form, "pages")->setCurrentIndex(1);
+        auto* parent = child<QComboBox>(&form, "parentRegion");
+        QCOMPARE(parent->count(), 2);
+        QCOMPARE(parent->currentText(), QString());
+        setText(&form, "subRegionName", s("一街"));
+        click(&form, "subRegionAdd");
+        QCOMPARE(prompter.last(), s("请选择大区域信息"));
+        choose(&form, "parentRegion", s("西区"));
+        click(&form, "subRegionAdd");
+        QCOMPARE(child<QTableView>(&form, "subRegionGrid")->model()->rowCount(), 1);
+
+        prompter.clear();
+        prompter.answer(false);
+        click(&form, "subRegionRemove");
+        QCOMPARE(prompter.messages().size(), 1);
+        QCOMPARE(prompter.last(), s("确实要删除吗？"));
+        QCOMPARE(prompter.messages().first().caption, s("禾沐桶装水配送管理"));
+        QCOMPARE(st.scalar(s("select count(*) from 小区域")).toInt(), 1);
+        click(&form, "subRegionRemove");
+        QCOMPARE(st.scalar(s("select count(*) from 小区域")).toInt(), 0);
+
+        child<QTabWidget>(&form, "pages")->setCurrentIndex(0);
+        clickRow(child<QTableView>(&form, "regionGrid"), 1);
+        click(&form, "regionRemove");
+        QCOMPARE(st.scalar(s("select group_concat(区域) from 区域")).toString(), s("东区"));
+    }
+
+    void typeForm()
+    {
+        TempStation st;
+        st.exec(s("insert into 客户类型 (客户类型,提成) values ('单位',null)"));
+        st.exec(s("insert into 客户资料 (客户姓名,客户类型,提成) values ('甲','居民',2),('乙','单位',3)"));
+        RecordingPrompter prompter;
+        TFkehu_leixing form(nullptr, st.db());
+        form.show();
+        QCOMPARE(st.scalar(s("select 提成 from 客户类型 where 客户类型='单位'")).toDouble(), 0.0);
+
+        setText(&form, "typeName", s("居民"));
+        setText(&form, "typeCommission", s("五毛"));
+        click(&form, "typeAdd");
+        QCOMPARE(prompter.last(), s("提成必须是数字！！"));
+        setText(&form, "typeCommission", s("0.5"));
+        click(&form, "typeAdd");
+        click(&form, "typeAdd");
+        QCOMPARE(prompter.last(), s("已有重复的客户类型！！"));
+        QCOMPARE(child<QTableView>(&form, "typeGrid")->model()->rowCount(), 2);
+
+        click(&form, "batchCommission");
+        QCOMPARE(prompter.last(), s("全部修改完毕"));
+        QCOMPARE(st.scalar(s("select group_concat(提成) from (select 提成 from 客户资料 order by id)")).toString(), s("0.5,0.0"));
+
+        prompter.answer(false);
+        click(&form, "typeRemove");
+        QCOMPARE(prompter.last(), s("确实要删除[单位]吗？"));
+        QCOMPARE(st.scalar(s("select count(*) from 客户类型")).toInt(), 2);
+        click(&form, "typeRemove");
+        QCOMPARE(st.scalar(s("select group_concat(客户类型) from 客户类型")).toString(), s("居民"));
+    }
+
+    void commandsOpenTheirForms()
+    {
+        TempStation st;
+        registerCustomerCommands();
+        Navigator& nav = Navigator::instance();
+        for (const char* caption : {"客户区域设置", "客户类型设置", "客户资料新增"}) {
+            QVERIFY(nav.has(s(caption)));
+            QString opened;
+            QTimer::singleShot(0, [&] {
+                if (QWidget* w = QApplication::activeModalWidget()) {
+                    opened = w->windowTitle();
+                    w->close();
+                }
+            });
+            // The commands use the program's connection.
+            QSqlDatabase::cloneDatabase(st.db(), QLatin1String(QSqlDatabase::defaultConnection)).open();
+            QVERIFY(nav.open(s(caption), nullptr));
+            clearStatementCache(QLatin1String(QSqlDatabase::defaultConnection));
+            QSqlDatabase::database().close();
+            QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+            QCOMPARE(opened, s(caption) == s("客户资料新增") ? s("客户管理") : s(caption));
+        }
+    }
+};
+
+QTEST_MAIN(TestCustomerForms)
+#include "tst_customerforms.moc"
