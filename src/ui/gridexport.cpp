@@ -1,0 +1,199 @@
+#include "ui/gridexport.h"
+
+#include "ui/prompter.h"
+#include "ui/sheets.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QStandardPaths>
+
+namespace wd {
+
+namespace {
+
+const QString kXlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+const QString kCsvFilter = QStringLiteral("CSV 文件，逗号分隔 (*.csv)");
+// Models longer than this get a progress dialog.
+constexpr int kProgressFrom = 2000;
+
+SaveFileChooser& chooser()
+{
+    static SaveFileChooser c;
+    return c;
+}
+
+QString& lastFolder()
+{
+    static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder;
+}
+
+QString dialogChoice(QWidget* parent, const QString& caption, const QString& suggested)
+{
+    QString filter = kXlsxFilter;
+    QString path = QFileDialog::getSaveFileName(parent, caption, suggested, kXlsxFilter + QStringLiteral(";;") + kCsvFilter,
+                                                &filter);
+    if (path.isEmpty())
+        return path;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("csv"))
+        path += filter == kCsvFilter ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
+    return path;
+}
+
+// File names may not hold / or characters that other systems refuse.
+QString safeFileName(QString name)
+{
+    for (QChar& ch : name) {
+        if (QStringLiteral("/\\:*?\"<>|").contains(ch) || ch.unicode() < 0x20)
+            ch = QLatin1Char('_');
+    }
+    name = name.trimmed();
+    return name.isEmpty() ? QStringLiteral("导出") : name;
+}
+
+QVariant cellValue(const QAbstractItemModel* model, int row, int column)
+{
+    const QModelIndex index = model->index(row, column);
+    QVariant v = model->data(index, Qt::EditRole);
+    if (!v.isValid())
+        v = model->data(index, Qt::DisplayRole);
+    return v;
+}
+
+}  // namespace
+
+QList<ExportColumn> ExportSpec::resolve(const QAbstractItemModel* model) const
+{
+    QList<ExportColumn> out;
+    if (!model)
+        return out;
+    if (columns.isEmpty()) {
+        const int count = qMax(0, model->columnCount() - qMax(0, dropLast));
+        for (int c = 0; c < count; ++c)
+            out << ExportColumn{c, {}, textColumns.contains(c)};
+    } else {
+        for (const ExportColumn& col : columns) {
+            if (col.column >= 0 && col.column < model->columnCount())
+                out << col;
+        }
+    }
+    for (ExportColumn& col : out) {
+        if (col.title.isEmpty())
+            col.title = model->headerData(col.column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    return out;
+}
+
+void setSaveFileChooser(SaveFileChooser c) { chooser() = std::move(c); }
+
+ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model, const ExportSpec& spec,
+                           const std::function<bool(qint64, qint64)>& progress)
+{
+    ExportResult result;
+    result.path = path;
+    auto fail = [&](const QString& error, bool cancelled) {
+        result.outcome = cancelled ? ExportOutcome::Cancelled : ExportOutcome::Failed;
+        result.error = error;
+        return result;
+    };
+    if (!model)
+        return fail(QStringLiteral("无法写入文件：没有可导出的数据"), false);
+
+    const QList<ExportColumn> columns = spec.resolve(model);
+    QStringList titles;
+    QSet<int> textPositions;
+    for (int i = 0; i < columns.size(); ++i) {
+        titles << columns[i].title;
+        if (columns[i].text)
+            textPositions.insert(i);
+    }
+
+    // Fetching more rows does not change what the model shows, only how much of it is loaded.
+    QPointer<QAbstractItemModel> live(const_cast<QAbstractItemModel*>(model));
+    auto writer = SheetWriter::create(path);
+    writer->setProgress(progress);
+    const qint64 expected = model->canFetchMore({}) ? 0 : model->rowCount();
+    if (!writer->begin(spec.title, titles, textPositions, expected))
+        return fail(writer->error(), false);
+
+    QVariantList values;
+    values.reserve(columns.size());
+    int row = 0;
+    for (;;) {
+        if (!live) {
+            writer->abort();
+            return fail(QStringLiteral("无法写入文件：表格在导出时被关闭了"), false);
+        }
+        if (row >= live->rowCount()) {
+            if (!live->canFetchMore({}))
+                break;
+            live->fetchMore({});
+            if (row >= live->rowCount())
+                break;
+            continue;
+        }
+        values.clear();
+        for (const ExportColumn& col : columns)
+            values << cellValue(live, row, col.column);
+        if (!writer->addRow(values))
+            return fail(writer->error(), writer->cancelled());
+        ++row;
+    }
+    if (!writer->finish())
+        return fail(writer->error(), writer->cancelled());
+    result.outcome = ExportOutcome::Written;
+    return result;
+}
+
+ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const ExportSpec& spec)
+{
+    const QString name = safeFileName(spec.fileName.isEmpty() ? spec.title : spec.fileName);
+    const QString suggested = QDir(lastFolder()).filePath(name + QStringLiteral(".xlsx"));
+    const QString caption = QStringLiteral("导出到excel文件");
+    QString path = chooser() ? chooser()(parent, caption, suggested) : dialogChoice(parent, caption, suggested);
+    if (path.isEmpty())
+        return {};
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("csv"))
+        path += QStringLiteral(".xlsx");
+    lastFolder() = QFileInfo(path).absolutePath();
+
+    std::unique_ptr<QProgressDialog> dialog;
+    if (model && (model->canFetchMore({}) || model->rowCount() > kProgressFrom)) {
+        dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在导出，请稍候……"), QStringLiteral("取消"), 0,
+                                                   qMax(1, model->rowCount()), parent);
+        dialog->setWindowTitle(caption);
+        // Application-modal: nothing may close the grid while its rows are being written.
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setMinimumDuration(300);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+    }
+    QPointer<QAbstractItemModel> live(const_cast<QAbstractItemModel*>(model));
+    auto progress = [&](qint64 done, qint64) {
+        if (!dialog || !live)
+            return true;
+        const int total = live->rowCount();
+        if (dialog->maximum() < total)
+            dialog->setMaximum(total);
+        dialog->setValue(int(qMin<qint64>(done, dialog->maximum())));
+        return !dialog->wasCanceled();
+    };
+
+    ExportResult result = exportModelTo(path, model, spec, dialog ? std::function<bool(qint64, qint64)>(progress)
+                                                                  : std::function<bool(qint64, qint64)>());
+    dialog.reset();
+    if (result.outcome == ExportOutcome::Written)
+        Prompter::instance().inform(QStringLiteral("导出成功！！"));
+    else if (result.outcome == ExportOutcome::Failed)
+        Prompter::instance().warn(result.error);
+    return result;
+}
+
+}  // namespace wd

@@ -1,0 +1,154 @@
+// Damaged and random files: every reader answers with rows or with its error text, and never
+// crashes or hangs.
+
+#include "ui/sheets.h"
+
+#include "sheettestutil.h"
+#include "xlsfixture.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace wd;
+using namespace wd::test;
+
+namespace {
+
+SheetTable sample()
+{
+    SheetTable t{QStringLiteral("客户资料"), {QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("金额")}, {1}, {}};
+    for (int i = 0; i < 60; ++i)
+        t.rows << QVariantList{QStringLiteral("客户\"%1\",\n楼").arg(i), QStringLiteral("0%1").arg(i), i * 1.25};
+    return t;
+}
+
+QByteArray truncated(QRandomGenerator& rng, const QByteArray& b)
+{
+    return b.left(rng.bounded(qMax<qsizetype>(1, b.size())));
+}
+
+QByteArray flipped(QRandomGenerator& rng, QByteArray b)
+{
+    const int flips = 1 + rng.bounded(20);
+    for (int i = 0; i < flips && !b.isEmpty(); ++i)
+        b[rng.bounded(b.size())] = char(rng.bounded(256));
+    return b;
+}
+
+QByteArray noise(QRandomGenerator& rng, const QByteArray& prefix)
+{
+    QByteArray b = prefix;
+    const int n = rng.bounded(4096);
+    for (int i = 0; i < n; ++i)
+        b.append(char(rng.bounded(256)));
+    return b;
+}
+
+// A damaged copy: cut short, bytes changed, or noise after the right signature.
+QByteArray mutate(QRandomGenerator& rng, const QByteArray& good, int i)
+{
+    switch (i % 3) {
+    case 0:
+        return truncated(rng, good);
+    case 1:
+        return flipped(rng, good);
+    default:
+        return noise(rng, good.left(8));
+    }
+}
+
+}  // namespace
+
+class TestSheetFuzz : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("cases");
+        QTest::newRow("xlsx") << "xlsx" << 300;
+        QTest::newRow("xls") << "xls" << 300;
+        QTest::newRow("csv") << "csv" << 300;
+    }
+    void damagedFiles()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, cases);
+        const QString goodPath = dir_.filePath(QStringLiteral("good.") + suffix);
+        if (suffix == QLatin1String("xls")) {
+            QList<QVariantList> cells{{QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("金额"),
+                                       QStringLiteral("日期")}};
+            for (const QVariantList& row : sample().rows)
+                cells << QVariantList{row[0], row[1], row[2], QDate(2026, 1, 1).addDays(row[2].toInt())};
+            QVERIFY(writeFile(goodPath, makeXls(QStringLiteral("客户"), cells)));
+        } else {
+            QVERIFY(writeSheet(goodPath, sample()));
+        }
+        const SheetData good = readSheet(goodPath);
+        QVERIFY2(good.ok(), qPrintable(good.error));
+        QCOMPARE(good.rows.size(), 61);
+
+        const QByteArray bytes = readFile(goodPath);
+        QRandomGenerator rng(20261212);
+        const QString path = dir_.filePath(QStringLiteral("bad.") + suffix);
+        int refused = 0;
+        for (int i = 0; i < cases; ++i) {
+            QVERIFY(writeFile(path, mutate(rng, bytes, i)));
+            for (const SheetData& d : {readSheet(path), suffix == QLatin1String("xlsx") ? readXlsx(path)
+                                                        : suffix == QLatin1String("xls") ? readXls(path)
+                                                                                         : readCsv(path)}) {
+                QVERIFY2(d.ok() || d.error.startsWith(QStringLiteral("无法读取文件：")), qPrintable(d.error));
+                QVERIFY(d.ok() || d.rows.isEmpty());
+                refused += d.ok() ? 0 : 1;
+            }
+        }
+        if (suffix != QLatin1String("csv"))
+            QVERIFY(refused > 0);
+    }
+
+    // A sound zip around damaged XML: the parts themselves are cut short or garbled.
+    void damagedXmlInsideSoundZip()
+    {
+        const QString goodPath = dir_.filePath(QStringLiteral("parts.xlsx"));
+        SheetTable small = sample();
+        QVERIFY(writeXlsx(goodPath, small));
+        const auto members = zipMembers(goodPath);
+        QVERIFY(members.size() > 5);
+        QRandomGenerator rng(7);
+        const QString path = dir_.filePath(QStringLiteral("parts-bad.xlsx"));
+        const QList<QByteArray> targets{"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/workbook.xml",
+                                        "xl/_rels/workbook.xml.rels", "_rels/.rels"};
+        for (int i = 0; i < 250; ++i) {
+            const QByteArray target = targets[i % targets.size()];
+            auto changed = members;
+            for (auto& [name, data] : changed) {
+                if (name != target)
+                    continue;
+                if (i % 2)
+                    data = truncated(rng, data);
+                else
+                    data = flipped(rng, data);
+            }
+            QVERIFY(makeZip(path, changed));
+            const SheetData d = readXlsx(path);
+            QVERIFY2(d.ok() || d.error.startsWith(QStringLiteral("无法读取文件：")), qPrintable(d.error));
+        }
+        // Cells far out of a sheet's range are refused, not allocated.
+        auto far = members;
+        for (auto& [name, data] : far) {
+            if (name == "xl/worksheets/sheet1.xml")
+                data = R"(<worksheet><sheetData><row r="99999999"><c r="A99999999"><v>1</v></c></row></sheetData></worksheet>)";
+        }
+        QVERIFY(makeZip(path, far));
+        QCOMPARE(readXlsx(path).error, QStringLiteral("无法读取文件：文件内容有误（单元格位置超出范围）"));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_GUILESS_MAIN(TestSheetFuzz)
+#include "tst_sheetfuzz.moc"

@@ -1,0 +1,394 @@
+#include "ui/sheets.h"
+
+#include "sheettestutil.h"
+#include "xlsfixture.h"
+#include "xlsxforeign.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <iconv.h>
+
+using namespace wd;
+using namespace wd::test;
+
+Q_DECLARE_METATYPE(QList<QStringList>)
+
+namespace {
+
+const QString kTitle = QStringLiteral("客户资料");
+const QStringList kColumns{QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("手工编码"),
+                           QStringLiteral("订单号"),   QStringLiteral("数量"),     QStringLiteral("金额"),
+                           QStringLiteral("最后订水时间"), QStringLiteral("备用1")};
+const QSet<int> kText{1, 2, 3};
+
+// Rows with the values that get lost most easily, and what a spreadsheet shows for them.
+QList<QVariantList> trickyRows()
+{
+    return {
+        {QStringLiteral("张三"), QStringLiteral("13800001111"), QStringLiteral("0012"), qlonglong(202612120001LL), 3, 12.5,
+         QDate(2026, 12, 12), QStringLiteral("楼下&<门卫>")},
+        {QStringLiteral("李四"), 13912345678.0, QStringLiteral("007"), QStringLiteral("202612120002"), QVariant(),
+         0.1 + 0.2, QDateTime(QDate(2026, 12, 12), QTime(8, 30)), QVariant()},
+        {QStringLiteral("王五\n二楼"), QStringLiteral("+8613800001111"), QStringLiteral("=1+2"), QVariant(), 0, -0.00001,
+         QString(), QStringLiteral("\"引号\",逗号")},
+        {QStringLiteral("赵六"), QStringLiteral("0755-8888"), QString(), QVariant(), qlonglong(1234567890123456789LL),
+         -7, QVariant(), QStringLiteral("  前后空格 ")},
+    };
+}
+
+QList<QStringList> trickyExpected()
+{
+    return {
+        kColumns,
+        {QStringLiteral("张三"), QStringLiteral("13800001111"), QStringLiteral("0012"), QStringLiteral("202612120001"),
+         QStringLiteral("3"), QStringLiteral("12.5"), QStringLiteral("2026-12-12"), QStringLiteral("楼下&<门卫>")},
+        {QStringLiteral("李四"), QStringLiteral("13912345678"), QStringLiteral("007"), QStringLiteral("202612120002"),
+         QString(), QStringLiteral("0.3"), QStringLiteral("2026-12-12 08:30:00")},
+        {QStringLiteral("王五\n二楼"), QStringLiteral("+8613800001111"), QStringLiteral("=1+2"), QString(),
+         QStringLiteral("0"), QStringLiteral("-0.00001"), QString(), QStringLiteral("\"引号\",逗号")},
+        {QStringLiteral("赵六"), QStringLiteral("0755-8888"), QString(), QString(), QStringLiteral("1234567890123456789"),
+         QStringLiteral("-7"), QString(), QStringLiteral("  前后空格 ")},
+    };
+}
+
+SheetTable trickyTable(int extraRows)
+{
+    SheetTable t{kTitle, kColumns, kText, trickyRows()};
+    for (int i = 0; i < extraRows; ++i)
+        t.rows << QVariantList{QStringLiteral("客户%1").arg(i), QStringLiteral("0%1").arg(13800000000LL + i),
+                               QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), QVariant(), i, i * 0.25};
+    return t;
+}
+
+QList<QStringList> trickyExpected(int extraRows)
+{
+    QList<QStringList> rows = trickyExpected();
+    for (int i = 0; i < extraRows; ++i)
+        rows << QStringList{QStringLiteral("客户%1").arg(i), QStringLiteral("0%1").arg(13800000000LL + i),
+                            QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), QString(), QString::number(i),
+                            sheetNumberText(i * 0.25)};
+    // A row ends at its last non-empty cell.
+    for (QStringList& r : rows)
+        while (!r.isEmpty() && r.last().isEmpty())
+            r.removeLast();
+    return rows;
+}
+
+QByteArray toGbk(const QString& text)
+{
+    const QByteArray in = text.toUtf8();
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    QByteArray out(in.size() * 2 + 8, '\0');
+    char* src = const_cast<char*>(in.constData());
+    size_t srcLeft = size_t(in.size());
+    char* dst = out.data();
+    size_t dstLeft = size_t(out.size());
+    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    out.truncate(out.size() - qsizetype(dstLeft));
+    return out;
+}
+
+}  // namespace
+
+class TestSheets : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    // Text columns keep every digit, numbers stay numbers, positions of empty cells are kept; both
+    // the compact layout of short sheets and the streamed layout of long ones.
+    void xlsxRoundTrip_data()
+    {
+        QTest::addColumn<int>("extraRows");
+        QTest::newRow("short sheet, shared strings") << 0;
+        QTest::newRow("long sheet, streamed") << 5000;
+    }
+    void xlsxRoundTrip()
+    {
+        QFETCH(int, extraRows);
+        const QString path = dir_.filePath(QStringLiteral("往返%1.xlsx").arg(extraRows));
+        QString error;
+        QVERIFY2(writeXlsx(path, trickyTable(extraRows), &error), qPrintable(error));
+        QVERIFY(error.isEmpty());
+
+        const SheetData data = readXlsx(path);
+        QVERIFY2(data.ok(), qPrintable(data.error));
+        const QList<QStringList> expected = trickyExpected(extraRows);
+        QCOMPARE(data.rows.size(), expected.size());
+        for (int r = 0; r < expected.size(); ++r)
+            QCOMPARE(data.rows[r], expected[r]);
+
+        // Bold titles, frozen title row, widths set and text columns formatted as text.
+        const QByteArray sheet = zipMember(path, "xl/worksheets/sheet1.xml");
+        QVERIFY(sheet.contains("<cols>"));
+        QVERIFY(sheet.contains("<pane "));
+        QVERIFY(zipMember(path, "xl/styles.xml").contains("<b/>"));
+        QVERIFY(zipMember(path, "xl/styles.xml").contains("formatCode=\"@\""));
+        QVERIFY(zipMember(path, "xl/workbook.xml").contains(kTitle.toUtf8()));
+        QVERIFY(zipMember(path, "docProps/core.xml").contains("<dc:title>" + kTitle.toUtf8()));
+        QVERIFY(QDir(dir_.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")).isEmpty());
+    }
+
+    void numberText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 12.0 << "12";
+        QTest::newRow("phone") << 13800001111.0 << "13800001111";
+        QTest::newRow("order number") << 202612120001.0 << "202612120001";
+        QTest::newRow("binary noise") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("money") << -3.25 << "-3.25";
+        QTest::newRow("small") << 0.00001 << "0.00001";
+        QTest::newRow("fraction") << 1234567.891 << "1234567.891";
+        QTest::newRow("negative zero") << -0.0 << "0";
+    }
+    void numberText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(sheetNumberText(value), text);
+    }
+
+    // Sheets written by other programs: rich text, phonetic guides, cells without references,
+    // skipped rows, booleans, formulas, escapes, prefixed element names.
+    void xlsxFromOtherWriters()
+    {
+        const QString path = dir_.filePath(QStringLiteral("外来.xlsx"));
+        QVERIFY(makeZip(path, foreignXlsxParts()));
+        const SheetData data = readXlsx(path);
+        QVERIFY2(data.ok(), qPrintable(data.error));
+        QStringList row4(27);
+        row4[1] = QStringLiteral("A\rB_x0041_");
+        row4[3] = QStringLiteral("#N/A");
+        row4[26] = QStringLiteral("2.5");
+        const QList<QStringList> expected{
+            {QStringLiteral("客户姓名"), QString(), QStringLiteral("联系电话")},
+            {},
+            {QStringLiteral("张三 "), QStringLiteral("TRUE"), QStringLiteral("13800001111"), QString(),
+             QStringLiteral("张三 x"), QStringLiteral("46368")},
+            row4,
+        };
+        QCOMPARE(data.rows, expected);
+        QCOMPARE(data.cell(2, 5), QStringLiteral("46368"));
+        QCOMPARE(data.cell(9, 9), QString());
+    }
+
+    // Commas, quotes and line breaks survive; formulas are defused in the file and restored on reading.
+    void csvRoundTrip()
+    {
+        const QString path = dir_.filePath(QStringLiteral("往返.csv"));
+        QString error;
+        QVERIFY2(writeCsv(path, trickyTable(3), &error), qPrintable(error));
+        const QByteArray bytes = readFile(path);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "客户姓名,联系电话,"));
+        QVERIFY(bytes.contains(",'=1+2,"));
+        QVERIFY(bytes.contains("\"王五\n二楼\",'+8613800001111,"));
+        QVERIFY(bytes.contains(",\"\"\"引号\"\",逗号\"\r\n"));
+        QVERIFY(bytes.contains(",\"  前后空格 \"\r\n"));
+        QVERIFY(bytes.contains(",-7,"));  // a number is not a formula
+
+        const SheetData data = readCsv(path);
+        QVERIFY2(data.ok(), qPrintable(data.error));
+        QCOMPARE(data.rows, trickyExpected(3));
+    }
+
+    void readCsvEncodingsAndQuoting_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QStringList>>("rows");
+        const QList<QStringList> names{{QStringLiteral("姓名"), QStringLiteral("电话")},
+                                       {QStringLiteral("张三"), QStringLiteral("0012")}};
+        const QString text = QStringLiteral("姓名,电话\r\n张三,0012\r\n");
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << names;
+        QTest::newRow("UTF-8 without BOM, LF") << QStringLiteral("姓名,电话\n张三,0012").toUtf8() << names;
+        QTest::newRow("GBK") << toGbk(text) << names;
+        QByteArray utf16("\xFF\xFE");
+        utf16 += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        QTest::newRow("UTF-16 with BOM") << utf16 << names;
+        QTest::newRow("tab separated") << QStringLiteral("姓名\t电话\r\n张三\t0012\r\n").toUtf8() << names;
+        QTest::newRow("quoted comma, quote, line break")
+            << QByteArray("a,\"b,c\"\r\n\"x\r\ny\",\"he said \"\"hi\"\"\",\r\n")
+            << QList<QStringList>{{"a", "b,c"}, {"x\r\ny", "he said \"hi\""}};
+        QTest::newRow("empty middle row keeps row numbers")
+            << QByteArray("a\n\nb\n,,\n") << QList<QStringList>{{"a"}, {}, {"b"}};
+        QTest::newRow("formula guard undone") << QByteArray("'=SUM(A1),'-5,'x,'@a\n")
+                                              << QList<QStringList>{{"=SUM(A1)", "-5", "'x", "@a"}};
+        QTest::newRow("unterminated quote") << QByteArray("a,\"bc\nd") << QList<QStringList>{{"a", "bc\nd"}};
+        QTest::newRow("empty file") << QByteArray() << QList<QStringList>{};
+    }
+    void readCsvEncodingsAndQuoting()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QStringList>, rows);
+        const QString path = dir_.filePath(QStringLiteral("读入.csv"));
+        QVERIFY(writeFile(path, bytes));
+        const SheetData data = readCsv(path);
+        QVERIFY2(data.ok(), qPrintable(data.error));
+        QCOMPARE(data.rows, rows);
+        QCOMPARE(readSheet(path).rows, rows);
+    }
+
+    void readXlsBuiltByHand()
+    {
+        const QString path = dir_.filePath(QStringLiteral("手工.xls"));
+        QVERIFY(writeFile(path, makeXls(QStringLiteral("客户"), {
+                                            {QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("数量"),
+                                             QStringLiteral("金额"), QStringLiteral("最后订水时间")},
+                                            {QStringLiteral("张三"), QStringLiteral("0012"), 3, 12.5, QDate(2026, 12, 12)},
+                                            {QStringLiteral("李四"), 13800001111.0, QVariant(), -0.25, QVariant(),
+                                             QStringLiteral("备注")},
+                                        })));
+        const QList<QStringList> expected{
+            {QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("数量"), QStringLiteral("金额"),
+             QStringLiteral("最后订水时间")},
+            {QStringLiteral("张三"), QStringLiteral("0012"), QStringLiteral("3"), QStringLiteral("12.5"),
+             QStringLiteral("2026-12-12")},
+            {QStringLiteral("李四"), QStringLiteral("13800001111"), QString(), QStringLiteral("-0.25"), QString(),
+             QStringLiteral("备注")},
+        };
+        const SheetData data = readXls(path);
+        QVERIFY2(data.ok(), qPrintable(data.error));
+        QCOMPARE(data.rows, expected);
+        QCOMPARE(readSheet(path).rows, expected);
+    }
+
+    // The office suite opens our .xlsx (its CSV of the sheet shows the same cells) and its .xls
+    // of it reads back the same.
+    void officeSuiteOpensOurFiles()
+    {
+        if (!officeAvailable())
+            QSKIP("no office suite (soffice) on this machine");
+        const QString path = dir_.filePath(QStringLiteral("suite.xlsx"));
+        SheetTable table = trickyTable(20);
+        QString error;
+        QVERIFY2(writeXlsx(path, table, &error), qPrintable(error));
+        const QList<QStringList> expected = trickyExpected(20);
+
+        QTemporaryDir out;
+        const QString csv = officeConvert(path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), out.path(),
+                                          QStringLiteral("csv"));
+        QVERIFY2(!csv.isEmpty(), "the office suite could not convert the .xlsx");
+        const SheetData viaCsv = readCsv(csv);
+        QVERIFY2(viaCsv.ok(), qPrintable(viaCsv.error));
+        QCOMPARE(viaCsv.rows, expected);
+
+        const QString xls = officeConvert(path, QStringLiteral("xls"), out.path(), QStringLiteral("xls"));
+        QVERIFY2(!xls.isEmpty(), "the office suite could not write an .xls");
+        const SheetData viaXls = readXls(xls);
+        QVERIFY2(viaXls.ok(), qPrintable(viaXls.error));
+        QCOMPARE(viaXls.rows, expected);
+        QCOMPARE(readSheet(xls).rows, expected);
+    }
+
+    void readErrors_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");  // "-" for no file, "/" for a folder
+        QTest::addColumn<QString>("error");
+        const QString corrupt = QStringLiteral("无法读取文件：文件已损坏或不是有效的电子表格文件");
+        QTest::newRow("missing") << "无.xlsx" << QByteArray("-") << "无法读取文件：文件不存在";
+        QTest::newRow("folder") << "夹.csv" << QByteArray("/") << "无法读取文件：这是一个文件夹，不是文件";
+        QTest::newRow("text named .xlsx") << "假.xlsx" << QByteArray("姓名,电话\n") << corrupt;
+        QTest::newRow("text named .xls") << "假.xls" << QByteArray("<html>表格</html>") << corrupt;
+        QTest::newRow("zip without sheet") << "空.xlsx" << QByteArray("zip") << corrupt;
+        QTest::newRow("binary named .csv") << "二进制.csv" << QByteArray("ab\0cd", 5)
+                                          << "无法读取文件：不是文本文件，或文字编码无法识别（请存为 UTF-8 或 GBK 编码的 CSV 文件）";
+        QTest::newRow("other type") << "文档.doc" << QByteArray("abc")
+                                   << "无法读取文件：不支持的文件类型（请用 .xlsx、.xls 或 .csv 文件）";
+    }
+    void readErrors()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        const QString path = dir_.filePath(name);
+        if (bytes == "/")
+            QVERIFY(QDir(dir_.path()).mkpath(name));
+        else if (bytes == "zip")
+            QVERIFY(makeZip(path, {{"readme.txt", "no workbook"}}));
+        else if (bytes != "-")
+            QVERIFY(writeFile(path, bytes));
+        const SheetData data = readSheet(path);
+        QCOMPARE(data.error, error);
+        QVERIFY(data.rows.isEmpty());
+    }
+
+    // The content decides the reader, whatever the extension says.
+    void readSheetSniffsContent()
+    {
+        const QString xlsxAsXls = dir_.filePath(QStringLiteral("实为xlsx.xls"));
+        QVERIFY(writeXlsx(xlsxAsXls, trickyTable(0)));
+        QCOMPARE(readSheet(xlsxAsXls).rows, trickyExpected(0));
+        const QString xlsAsXlsx = dir_.filePath(QStringLiteral("实为xls.xlsx"));
+        QVERIFY(writeFile(xlsAsXlsx, makeXls(QStringLiteral("S"), {{QStringLiteral("甲"), 1}})));
+        QCOMPARE(readSheet(xlsAsXlsx).rows, (QList<QStringList>{{QStringLiteral("甲"), QStringLiteral("1")}}));
+    }
+
+    void writeErrorsKeepExistingFile_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xlsx") << "xlsx";
+        QTest::newRow("csv") << "csv";
+    }
+    void writeErrorsKeepExistingFile()
+    {
+        QFETCH(QString, suffix);
+        QString error;
+        QVERIFY(!writeSheet(dir_.filePath(QStringLiteral("没有/文件夹.") + suffix), trickyTable(0), &error));
+        QVERIFY2(error.startsWith(QStringLiteral("无法写入文件：文件夹不存在")), qPrintable(error));
+
+        // A cancelled export leaves the earlier file as it was and no partial file behind.
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("旧.") + suffix);
+        QVERIFY(writeFile(path, "old content"));
+        auto w = SheetWriter::create(path);
+        w->setProgress([](qint64 done, qint64) { return done < 1000; });
+        QVERIFY(w->begin(kTitle, kColumns, kText, 0));
+        bool ok = true;
+        for (int i = 0; ok && i < 5000; ++i)
+            ok = w->addRow({QStringLiteral("客户"), i});
+        QVERIFY(!ok);
+        QVERIFY(w->cancelled());
+        QCOMPARE(w->rowsWritten(), 1024);
+        QCOMPARE(w->error(), QStringLiteral("导出已取消"));
+        QVERIFY(!w->finish());
+        w.reset();
+        QCOMPARE(readFile(path), QByteArray("old content"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    }
+
+    // 100,000 rows go through the streaming writer with progress reports and read back whole.
+    void streamingLargeSheet()
+    {
+        const QString path = dir_.filePath(QStringLiteral("大表.xlsx"));
+        auto w = SheetWriter::create(path);
+        QList<qint64> reports;
+        w->setProgress([&](qint64 done, qint64 total) {
+            reports << done;
+            return total == 100000;
+        });
+        QVERIFY(w->begin(kTitle, {QStringLiteral("编号"), QStringLiteral("电话"), QStringLiteral("金额")}, {1}, 100000));
+        for (int i = 0; i < 100000; ++i)
+            QVERIFY(w->addRow({i, QStringLiteral("0%1").arg(13800000000LL + i), i / 4.0}));
+        QVERIFY2(w->finish(), qPrintable(w->error()));
+        QCOMPARE(w->rowsWritten(), 100000);
+        QVERIFY(reports.size() > 100);
+        QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+        QCOMPARE(reports.last(), 100000);
+
+        const SheetData data = readSheet(path);
+        QVERIFY2(data.ok(), qPrintable(data.error));
+        QCOMPARE(data.rows.size(), 100001);
+        QCOMPARE(data.rows[50001], (QStringList{QStringLiteral("50000"), QStringLiteral("013800050000"), QStringLiteral("12500")}));
+        QCOMPARE(data.rows.last(), (QStringList{QStringLiteral("99999"), QStringLiteral("013800099999"), QStringLiteral("24999.75")}));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_GUILESS_MAIN(TestSheets)
+#include "tst_sheets.moc"
