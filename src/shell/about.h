@@ -1,0 +1,16 @@
+#pragma once
+// "关于": the about box.
+
+#include <QDialog>
+
+namespace wd::shell {
+
+class TAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAbout(QWidget* parent = nullptr);
+    // The text lines the box shows for the session's brand and settings.
+    static QStringList lines();
+};
+
+}  // namespace wd::shell

@@ -1,0 +1,286 @@
+#include "shell/login.h"
+
+#include "data/schema.h"
+#include "data/session.h"
+#include "shell/operatorforms.h"
+#include "shell/serialports.h"
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace wd::shell {
+
+namespace {
+
+QComboBox* combo(QWidget* parent, const char* objectName, const QStringList& items, bool editable)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(objectName));
+    c->setEditable(editable);
+    c->addItems(items);
+    c->setMinimumContentsLength(6);
+    return c;
+}
+
+QStringList numbers(int from, int to)
+{
+    QStringList l;
+    for (int i = from; i <= to; ++i)
+        l << QString::number(i);
+    return l;
+}
+
+const QString kLinesCaption = QStringLiteral("路数");
+const QString kPortCaption = QStringLiteral("编号");
+const QString kXModel = QStringLiteral("X型");
+
+}  // namespace
+
+QString Tlogin::hintText()
+{
+    return QStringLiteral("新数据库的初始用户为“") + QString::fromUtf8(schema::kInitialOperator) +
+           QStringLiteral("”，初始密码为“") + QString::fromUtf8(schema::kInitialPassword) + QStringLiteral("”");
+}
+
+Tlogin::Tlogin(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(std::move(db))
+{
+    setObjectName(QStringLiteral("Tlogin"));
+    setWindowTitle(QStringLiteral("用户登陆"));
+
+    user_ = combo(this, "userCombo", {}, false);
+    password_ = new QLineEdit(this);
+    password_->setObjectName(QStringLiteral("passwordEdit"));
+    password_->setEchoMode(QLineEdit::Password);
+    hint_ = new QLabel(hintText(), this);
+    hint_->setObjectName(QStringLiteral("hintLabel"));
+    hint_->setStyleSheet(QStringLiteral("color: #1f4e8c;"));
+
+    auto* account = new QGridLayout;
+    account->addWidget(new QLabel(QStringLiteral("用户名"), this), 0, 0);
+    account->addWidget(user_, 0, 1);
+    account->addWidget(new QLabel(QStringLiteral("密码"), this), 1, 0);
+    account->addWidget(password_, 1, 1);
+    account->addWidget(hint_, 2, 0, 1, 2);
+    account->setColumnStretch(1, 1);
+
+    serial_ = new QCheckBox(QStringLiteral("串口来电"), this);
+    serial_->setObjectName(QStringLiteral("serialCheck"));
+    portLabel_ = new QLabel(QStringLiteral("串口"), this);
+    port_ = combo(this, "serialPortCombo", numbers(1, 20), true);
+    kindLabel_ = new QLabel(QStringLiteral("类型"), this);
+    kind_ = combo(this, "serialKindCombo",
+                  {QStringLiteral("MODEM"), QStringLiteral("一路"), QStringLiteral("二路"), QStringLiteral("四路")}, true);
+
+    usb_ = new QCheckBox(QStringLiteral("USB来电录音"), this);
+    usb_->setObjectName(QStringLiteral("usbCheck"));
+    modelLabel_ = new QLabel(QStringLiteral("型号"), this);
+    model_ = combo(this, "usbModelCombo",
+                   {QStringLiteral("H型"), kXModel, QStringLiteral("Q型"), QStringLiteral("H型无录音")}, false);
+    linesLabel_ = new QLabel(kLinesCaption, this);
+    linesLabel_->setObjectName(QStringLiteral("usbLinesLabel"));
+    lines_ = combo(this, "usbLinesCombo", {}, false);
+    lines_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"),
+                      QStringLiteral("16")});
+
+    auto* device = new QGroupBox(QStringLiteral("来电设备"), this);
+    auto* grid = new QGridLayout(device);
+    grid->addWidget(serial_, 0, 0, 1, 4);
+    grid->addWidget(portLabel_, 1, 0);
+    grid->addWidget(port_, 1, 1);
+    grid->addWidget(kindLabel_, 1, 2);
+    grid->addWidget(kind_, 1, 3);
+    grid->addWidget(usb_, 2, 0, 1, 4);
+    grid->addWidget(modelLabel_, 3, 0);
+    grid->addWidget(model_, 3, 1);
+    grid->addWidget(linesLabel_, 3, 2);
+    grid->addWidget(lines_, 3, 3);
+
+    login_ = new QPushButton(QStringLiteral("登陆"), this);
+    login_->setObjectName(QStringLiteral("loginButton"));
+    login_->setAutoDefault(false);
+    exit_ = new QPushButton(QStringLiteral("退出"), this);
+    exit_->setObjectName(QStringLiteral("exitButton"));
+    exit_->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(login_);
+    buttons->addWidget(exit_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(account);
+    layout->addWidget(device);
+    layout->addLayout(buttons);
+
+    connect(user_, &QComboBox::activated, this, [this] { password_->setFocus(); });
+    connect(password_, &QLineEdit::returnPressed, login_, &QPushButton::click);
+    connect(serial_, &QCheckBox::toggled, this, &Tlogin::serialToggled);
+    connect(usb_, &QCheckBox::toggled, this, &Tlogin::usbToggled);
+    connect(model_, &QComboBox::currentTextChanged, this, &Tlogin::modelChanged);
+    connect(login_, &QPushButton::clicked, this, &Tlogin::tryLogin);
+    connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
+
+    try {
+        user_->addItems(operatorNames(db_));
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+    }
+    if (user_->count() > 0)
+        user_->setCurrentIndex(0);
+    serialToggled(false);
+    usbToggled(false);
+    setMinimumWidth(380);
+}
+
+void Tlogin::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!prepared_) {
+        prepared_ = true;
+        prepare();
+    }
+}
+
+void Tlogin::prepare()
+{
+    Session& s = Session::current();
+    s.dateSeparator = systemDateSeparator(s.dateSeparator);
+    if (s.brandWord != QStringLiteral("禾沐")) {
+        setWindowTitle(QStringLiteral("用户登录"));
+        QApplication::setApplicationDisplayName(s.brandWord + QStringLiteral("vavidor2011"));
+    }
+    try {
+        applyHardware(loadHardware(db_));
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+    }
+    password_->setFocus();
+    if (const QScreen* screen = this->screen(); screen && screen->geometry().width() == 800)
+        Prompter::instance().inform(QStringLiteral("本软件推荐在1024*768或者更高分辨率下运行，否则可能会出现显示问题"));
+}
+
+void Tlogin::applyHardware(const HardwareChoice& c)
+{
+    if (c.serial) {
+        serial_->setChecked(true);
+        port_->setCurrentText(c.port);
+        kind_->setCurrentText(c.kind);
+    } else {
+        serial_->setChecked(false);
+    }
+    if (c.usb) {
+        usb_->setChecked(true);
+        model_->setCurrentText(c.model);
+        modelChanged(model_->currentText());
+        const int at = lines_->findText(c.lines);
+        if (at >= 0)
+            lines_->setCurrentIndex(at);
+    } else {
+        usb_->setChecked(false);
+    }
+}
+
+HardwareChoice Tlogin::hardwareChoice() const
+{
+    HardwareChoice c;
+    c.serial = serial_->isChecked();
+    c.port = port_->currentText().trimmed();
+    c.kind = kind_->currentText().trimmed();
+    c.usb = usb_->isChecked();
+    c.model = model_->currentText();
+    c.lines = lines_->currentText();
+    return c;
+}
+
+void Tlogin::serialToggled(bool on)
+{
+    if (on && usb_->isChecked())
+        usb_->setChecked(false);
+    for (QWidget* w : {static_cast<QWidget*>(portLabel_), static_cast<QWidget*>(port_),
+                       static_cast<QWidget*>(kindLabel_), static_cast<QWidget*>(kind_)})
+        w->setVisible(on);
+}
+
+void Tlogin::usbToggled(bool on)
+{
+    if (on && serial_->isChecked())
+        serial_->setChecked(false);
+    for (QWidget* w : {static_cast<QWidget*>(modelLabel_), static_cast<QWidget*>(model_),
+                       static_cast<QWidget*>(linesLabel_), static_cast<QWidget*>(lines_)})
+        w->setVisible(on);
+}
+
+void Tlogin::modelChanged(const QString& model)
+{
+    const bool x = model == kXModel;
+    const QString wanted = x ? kPortCaption : kLinesCaption;
+    if (linesLabel_->text() == wanted && !x)
+        return;
+    linesLabel_->setText(wanted);
+    lines_->clear();
+    if (x) {
+        fillXPorts();
+    } else {
+        lines_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"),
+                          QStringLiteral("16")});
+    }
+}
+
+void Tlogin::fillXPorts()
+{
+    for (int n : availablePortNumbers())
+        lines_->addItem(QString::number(n));
+    if (lines_->count() > 0)
+        lines_->setCurrentIndex(0);
+}
+
+void Tlogin::tryLogin()
+{
+    login_->setEnabled(false);
+    LoginRequest request{user_->currentText(), password_->text(), hardwareChoice()};
+    Session& session = Session::current();
+    outcome_ = login(db_, request, session);
+    Prompter& p = Prompter::instance();
+    if (!outcome_.upgradeError.isEmpty())
+        p.warn(outcome_.upgradeError);
+    if (!outcome_.ok) {
+        p.warn(outcome_.refusal);
+        login_->setEnabled(true);
+        return;
+    }
+    if (!outcome_.hardwareError.isEmpty())
+        p.warn(outcome_.hardwareError);
+    if (!outcome_.afterLoginErrors.isEmpty())
+        p.warn(outcome_.afterLoginErrors.join(QLatin1Char('\n')));
+    diskStatus_.clear();
+    if (outcome_.disk.onSystemDisk) {
+        p.warn(QString::fromUtf8(kSystemDiskMessage));
+        diskStatus_ = systemDiskStatusText(outcome_.disk.mountPoint);
+    }
+    if (outcome_.initialPassword)
+        askForNewPassword();
+    login_->setEnabled(true);
+    accept();
+}
+
+void Tlogin::askForNewPassword()
+{
+    Prompter::instance().inform(QStringLiteral("您正在使用新数据库的初始密码，请设置新密码！！"));
+    Txiugai_mima form(db_, Session::current().operatorId, this);
+    form.presetOldPassword(password_->text());
+    if (passwordRunner_)
+        passwordRunner_(form);
+    else
+        form.exec();
+}
+
+}  // namespace wd::shell

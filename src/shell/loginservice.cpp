@@ -1,0 +1,281 @@
+#include "shell/loginservice.h"
+
+#include "data/clock.h"
+#include "data/dates.h"
+#include "data/passwords.h"
+#include "data/schema.h"
+#include "data/settings.h"
+#include "data/upgrade.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSqlRecord>
+
+#include <sys/stat.h>
+
+namespace wd::shell {
+
+namespace {
+
+const QStringList& boxKinds()
+{
+    static const QStringList k = {QStringLiteral("一路"), QStringLiteral("二路"), QStringLiteral("四路")};
+    return k;
+}
+
+}  // namespace
+
+QString checkHardware(const HardwareChoice& c)
+{
+    const QString kind = c.kind;
+    if (!kind.isEmpty() && !boxKinds().contains(kind) && kind != QLatin1String("MODEM"))
+        return QStringLiteral("接收设备类型选择错误！！");
+    if (boxKinds().contains(kind) && c.port.trimmed().toInt() > 4)
+        return QStringLiteral("一路和二路和四路的来电显示接收盒有效串口编号为1-4，请重新进行设置！！");
+    if (c.serial && c.port.trimmed().isEmpty())
+        return QStringLiteral("请选择串口编号！！");
+    if (c.serial) {
+        bool ok = false;
+        const int n = c.port.trimmed().toInt(&ok);
+        if (!ok || n < 1)
+            return QStringLiteral("串口编号必须是数字！！");
+    }
+    return {};
+}
+
+QString callerIdMode(const HardwareChoice& c)
+{
+    if (c.usb)
+        return QStringLiteral("录音登陆") + c.model;
+    if (c.serial)
+        return QStringLiteral("来电登陆");
+    return {};
+}
+
+HardwareChoice loadHardware(QSqlDatabase db)
+{
+    HardwareChoice c;
+    const QVariant port = sqlScalar(db, QStringLiteral("select 编号 from 串口编号"));
+    c.kind = sqlScalar(db, QStringLiteral("select 路数 from 来电路数")).toString();
+    if (!port.isNull() && port.toString().trimmed() != QLatin1String("0") && !port.toString().trimmed().isEmpty()) {
+        c.serial = true;
+        c.port = port.toString().trimmed();
+    }
+    Sql q(db, QStringLiteral("select 录音设备, 路数 from 录音设备"));
+    q.run();
+    if (q.next()) {
+        c.model = q.value(0).toString();
+        c.lines = q.value(1).toString();
+        c.usb = !c.model.isEmpty();
+    }
+    q.finish();
+    return c;
+}
+
+Status storeHardware(QSqlDatabase db, const HardwareChoice& c)
+{
+    return inTransaction(db, [&] {
+        if (c.serial) {
+            sqlRun(db, QStringLiteral("update 串口编号 set 编号=:编号"), {{QStringLiteral("编号"), c.port.trimmed().toInt()}});
+            sqlRun(db, QStringLiteral("update 来电路数 set 路数=:路数"), {{QStringLiteral("路数"), c.kind}});
+        } else {
+            sqlRun(db, QStringLiteral("update 串口编号 set 编号=:编号"), {{QStringLiteral("编号"), 0}});
+        }
+        if (c.usb)
+            sqlRun(db, QStringLiteral("update 录音设备 set 录音设备=:录音设备,路数=:路数"),
+                   {{QStringLiteral("录音设备"), c.model}, {QStringLiteral("路数"), c.lines}});
+        else
+            sqlRun(db, QStringLiteral("update 录音设备 set 录音设备=:录音设备"), {{QStringLiteral("录音设备"), QString()}});
+    });
+}
+
+QStringList operatorNames(QSqlDatabase db)
+{
+    QStringList names;
+    Sql q(db, QStringLiteral("select * from 登陆 order by id"));
+    q.run();
+    while (q.next())
+        names << q.value(QStringLiteral("用户")).toString();
+    return names;
+}
+
+namespace {
+
+QStringList rightsOf(const QSqlRecord& r)
+{
+    QStringList rights;
+    for (int g = 1; g <= 9; ++g)
+        rights << r.value(QStringLiteral("right%1").arg(g)).toString();
+    return rights;
+}
+
+}  // namespace
+
+OperatorMatch checkOperator(QSqlDatabase db, const QString& name, const QString& password)
+{
+    OperatorMatch m;
+    Sql q(db, QStringLiteral("select * from 登陆 where 用户=:nm order by id"), {{QStringLiteral("nm"), name}});
+    for (const QSqlRecord& r : q.all()) {
+        if (!passwords::verify(password, r.value(QStringLiteral("密码")).toString()))
+            continue;
+        m.ok = true;
+        m.id = r.value(QStringLiteral("id")).toLongLong();
+        m.name = r.value(QStringLiteral("用户")).toString();
+        m.rights = rightsOf(r);
+        m.initialPassword = m.name == QString::fromUtf8(schema::kInitialOperator) &&
+                            password == QString::fromUtf8(schema::kInitialPassword);
+        break;
+    }
+    return m;
+}
+
+QStringList readRights(QSqlDatabase db, qint64 operatorId)
+{
+    Sql q(db, QStringLiteral("select * from 登陆 where id=:id"), {{QStringLiteral("id"), operatorId}});
+    const QList<QSqlRecord> rows = q.all();
+    if (rows.isEmpty())
+        return QStringList(9, QString());
+    return rightsOf(rows.first());
+}
+
+QString dateSeparatorFor(const QString& shortDateText, const QString& current)
+{
+    if (shortDateText.contains(QLatin1Char('-')))
+        return QStringLiteral("-");
+    if (shortDateText.contains(QLatin1Char('/')))
+        return QStringLiteral("/");
+    return current;
+}
+
+QString systemDateSeparator(const QString& current)
+{
+    return dateSeparatorFor(QLocale::system().toString(Clock::instance().today(), QLocale::ShortFormat), current);
+}
+
+QString backupAgeText(const QString& storedDate, const QDate& today, const QString& separator,
+                      const QString& previous)
+{
+    const QString stored = storedDate.trimmed();
+    if (stored.isEmpty() || stored == QLatin1String("default"))
+        return QStringLiteral("您从未进行过数据备份，请及时进行数据备份");
+    QString shown = stored;
+    if (separator == QLatin1String("/"))
+        shown.replace(QLatin1Char('-'), QLatin1Char('/'));
+    else if (separator == QLatin1String("-"))
+        shown.replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QDate date = dates::parseDate(stored);
+    if (!date.isValid())
+        return previous;
+    const qint64 days = dates::daysBetween(date, today);
+    if (days <= 0)
+        return QStringLiteral("最后备份时间：") + shown;
+    return QStringLiteral("最后备份时间：") + shown + QStringLiteral("您已经") + QString::number(days) +
+           QStringLiteral("天没有进行数据备份了");
+}
+
+DiskCheck systemDiskCheck(const QString& folder, const QString& root)
+{
+    DiskCheck d;
+    struct stat f {}, r {};
+    const QString path = QFileInfo(folder).absoluteFilePath();
+    if (::stat(QFile::encodeName(path).constData(), &f) != 0 || ::stat(QFile::encodeName(root).constData(), &r) != 0)
+        return d;
+    if (f.st_dev != r.st_dev)
+        return d;
+    d.onSystemDisk = true;
+    // The mount point: the highest folder above the station folder on the same filesystem.
+    QString mount = QFileInfo(path).canonicalFilePath();
+    if (mount.isEmpty())
+        mount = path;
+    while (mount != QLatin1String("/")) {
+        const QString parent = QFileInfo(mount).path();
+        struct stat p {};
+        if (::stat(QFile::encodeName(parent).constData(), &p) != 0 || p.st_dev != f.st_dev)
+            break;
+        mount = parent;
+    }
+    d.mountPoint = mount;
+    return d;
+}
+
+QString systemDiskStatusText(const QString& mountPoint)
+{
+    return QStringLiteral("软件装到了") + mountPoint + QStringLiteral("盘，") + mountPoint +
+           QStringLiteral("盘为系统盘，数据安全性非常低");
+}
+
+void loadBusinessSwitches(QSqlDatabase db, Session& s)
+{
+    BusinessSwitches b;
+    Sql q(db, QStringLiteral("select * from 提成方式"));
+    const QList<QSqlRecord> rows = q.all();
+    if (!rows.isEmpty()) {
+        const QSqlRecord& r = rows.first();
+        auto text = [&](const char* column, const QString& fallback) {
+            const QString v = r.value(QString::fromUtf8(column)).toString();
+            return v.isEmpty() ? fallback : v;
+        };
+        b.commissionMode = r.value(QStringLiteral("方式")).toString();
+        b.salesmanCommission = Money::fromDb(r.value(QStringLiteral("业务员提成单价")));
+        b.ticketRecycling = text("水票循环使用", QStringLiteral("否"));
+        b.extraBuckets = text("允许多返空桶", QStringLiteral("否"));
+        b.shippingStep = text("发货功能", QStringLiteral("需要"));
+    }
+    s.business = b;
+}
+
+QString brandWordOf(const QString& stationFolder) { return settings::get(stationFolder, settings::BrandWord); }
+
+LoginOutcome login(QSqlDatabase db, const LoginRequest& request, Session& session)
+{
+    LoginOutcome out;
+    out.refusal = checkHardware(request.hardware);
+    if (!out.refusal.isEmpty())
+        return out;
+    out.upgradeError = upgrade::runBeforeLogin(db);
+
+    OperatorMatch who;
+    try {
+        who = checkOperator(db, request.user, request.password);
+    } catch (const SqlError& e) {
+        out.refusal = e.text();
+        return out;
+    }
+    if (!who.ok) {
+        out.refusal = QString::fromUtf8(kNoRightToLogin);
+        return out;
+    }
+    out.initialPassword = who.initialPassword;
+
+    const QString folder = session.stationFolder;
+    session.operatorId = who.id;
+    session.operatorName = who.name;
+    session.rights = who.rights;
+    session.specialMode = settings::get(folder, settings::SpecialMode);
+
+    const Status stored = storeHardware(db, request.hardware);
+    if (!stored)
+        out.hardwareError = stored.message;
+    const HardwareChoice& hw = request.hardware;
+    session.callerIdMode = callerIdMode(hw);
+    session.serialKind = hw.serial ? hw.kind : QString();
+    session.serialPort = hw.serial ? hw.port.trimmed().toInt() : 0;
+    session.recordingLines = hw.usb ? hw.lines : QString();
+
+    session.station = settings::StationSettings::load(folder);
+    session.brandWord = session.station.brandWord;
+    session.backupAgeText = backupAgeText(session.station.lastBackupDate, Clock::instance().today(),
+                                          session.dateSeparator, session.backupAgeText);
+    try {
+        loadBusinessSwitches(db, session);
+    } catch (const SqlError& e) {
+        out.afterLoginErrors << e.text();
+    }
+    out.afterLoginErrors << upgrade::runAfterLogin(db);
+    out.disk = systemDiskCheck(folder);
+    out.ok = true;
+    return out;
+}
+
+}  // namespace wd::shell

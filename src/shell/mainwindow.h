@@ -1,0 +1,107 @@
+#pragma once
+// The main window: menu bar, tool bar, the order board's pop-up menu and buttons, status bar,
+// F1 and the exit sequence. Every command opens its form through the Navigator and is enabled
+// only when a form is registered for it and the operator's rights allow it.
+
+#include "shell/rights.h"
+#include "ui/navigator.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QSqlDatabase>
+#include <functional>
+
+class QAction;
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+namespace wd::shell {
+
+class Tmain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tmain(QSqlDatabase db, QWidget* parent = nullptr);
+
+    QSqlDatabase database() const { return db_; }
+
+    // Re-reads nothing: enables and disables every command by the session's rights and the
+    // registered forms.
+    void applyRights();
+    // After the rights form: the logged-in operator's name and rights as stored now.
+    void reloadOperator();
+
+    // The status-bar fields.
+    void setDiskWarning(const QString& text);
+    void refreshStatus();
+
+    // The order board hands the selected line to the commands that act on it.
+    using LineProvider = std::function<NavContext()>;
+    void setSelectedLineProvider(LineProvider provider) { lineProvider_ = std::move(provider); }
+    NavContext selectedLine() const { return lineProvider_ ? lineProvider_() : NavContext{}; }
+
+    // Where the order board goes; its pop-up menu is already attached to it.
+    QWidget* boardArea() const { return boardArea_; }
+    QMenu* boardMenu() const { return boardMenu_; }
+    QLineEdit* quickOrderField() const { return quickOrder_; }
+
+    // Runs one command as if its entry were clicked (nothing when it is disabled).
+    void runCommand(const CommandEntry& entry);
+    // The widget or action of an entry: QAction for menus, the tool bar and the pop-up,
+    // QAbstractButton for buttons.
+    QObject* commandObject(const CommandEntry& entry) const;
+    bool isCommandEnabled(const CommandEntry& entry) const;
+
+    // Steps of closing that other subsystems provide: the caller-ID device log and the
+    // automatic backup (run only when the station has it switched on). Errors are theirs.
+    struct ExitHooks {
+        std::function<void()> saveDeviceLog;
+        std::function<void(QWidget* mainWindow)> automaticBackup;
+    };
+    static ExitHooks& exitHooks();
+
+    static QString captionFor(const QString& programTitle);
+
+signals:
+    // The exit was confirmed and done: the program ends.
+    void exited();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    struct Slot {
+        CommandEntry entry;
+        QAction* action = nullptr;
+        QAbstractButton* button = nullptr;
+    };
+
+    void buildMenus();
+    void buildToolBar();
+    void buildCentre();
+    void buildStatusBar();
+    void applyBrandAndDevice();
+    bool rightAllows(const CommandEntry& e) const;
+    void bind(QAction* action, const CommandEntry& e);
+    void bind(QAbstractButton* button, const CommandEntry& e);
+    void runF1();
+
+    QSqlDatabase db_;
+    QList<Slot> commands_;
+    QMenu* smsMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QMenu* boardMenu_ = nullptr;
+    QWidget* boardArea_ = nullptr;
+    QLineEdit* quickOrder_ = nullptr;
+    QComboBox* singlePrintStyle_ = nullptr;
+    QComboBox* batchPrintStyle_ = nullptr;
+    QLabel* statusOperator_ = nullptr;
+    QLabel* statusDisk_ = nullptr;
+    QLabel* statusBackup_ = nullptr;
+    LineProvider lineProvider_;
+    bool exiting_ = false;
+};
+
+}  // namespace wd::shell

@@ -1,0 +1,47 @@
+#pragma once
+// The nine rights groups of an operator and which right each command of the main window
+// answers to.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace wd::shell {
+
+struct RightsGroup {
+    QString title;        // tree node text, e.g. "1. 基础数据"
+    QStringList rights;   // names shown in the check list; the string has one character each
+};
+
+// The nine groups in order (group g is rights().at(g - 1)).
+const QList<RightsGroup>& rightsGroups();
+
+// A new operator's string in every group.
+inline constexpr int kNewOperatorRightsLength = 31;
+QString newOperatorRights();
+
+// Where a command sits in the main window.
+enum class Place { Menu, Tool, Popup, Button };
+
+struct CommandEntry {
+    Place place;
+    QString menu;        // menu title for Place::Menu, empty otherwise
+    QString caption;     // the entry's caption, which is also its Navigator command
+    int group = 0;       // rights group 1..9, 0 when no right controls the entry
+    int position = 0;    // 1-based position in the group's string
+    bool rightsOnly = false;    // carries a right but opens nothing
+    bool selectedLine = false;  // hands the order board's selected line to the form
+    bool separatorBefore = false;
+};
+
+// Every menu entry, tool button, pop-up entry and button of the main window, in display order.
+const QList<CommandEntry>& commandTable();
+// The menu titles in menu-bar order.
+QStringList menuTitles();
+
+// The menu whose every entry follows one right (the SMS menu and right 8.6).
+inline constexpr const char* kSmsMenu = "手机短信";
+inline constexpr int kSmsGroup = 8;
+inline constexpr int kSmsPosition = 6;
+
+}  // namespace wd::shell

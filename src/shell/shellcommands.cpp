@@ -1,0 +1,73 @@
+#include "shell/shellcommands.h"
+
+#include "data/session.h"
+#include "shell/about.h"
+#include "shell/mainwindow.h"
+#include "shell/operatorforms.h"
+#include "ui/navigator.h"
+#include "ui/prompter.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace wd::shell {
+
+namespace {
+
+Tmain* mainWindowOf(QWidget* parent) { return parent ? qobject_cast<Tmain*>(parent->window()) : nullptr; }
+
+QSqlDatabase databaseFor(QWidget* parent)
+{
+    if (Tmain* w = mainWindowOf(parent))
+        return w->database();
+    return QSqlDatabase::database();
+}
+
+void openHelp()
+{
+    const Session& s = Session::current();
+    if (s.brandWord == QStringLiteral("禾沐")) {
+        const QString manual = QDir(s.stationFolder).filePath(QStringLiteral("纯净水配送系统使用说明书.doc"));
+        if (!QFileInfo::exists(manual)) {
+            Prompter::instance().warn(QStringLiteral("找不到使用说明书：") + QDir::toNativeSeparators(manual));
+            return;
+        }
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+            Prompter::instance().warn(QStringLiteral("无法打开使用说明书：") + QDir::toNativeSeparators(manual));
+        return;
+    }
+    const QUrl site = QUrl::fromUserInput(s.station.companySite);
+    if (!site.isValid() || !QDesktopServices::openUrl(site))
+        Prompter::instance().warn(QStringLiteral("无法打开网址：") + s.station.companySite);
+}
+
+}  // namespace
+
+void registerShellCommands()
+{
+    Navigator& nav = Navigator::instance();
+    nav.registerCommand(QStringLiteral("权限管理"), [](QWidget* parent, const NavContext&) {
+        Tcaozuoyuan_list form(databaseFor(parent), parent);
+        form.exec();
+        // The logged-in operator's own changes apply when the rights form closes.
+        if (Tmain* w = mainWindowOf(parent))
+            w->reloadOperator();
+    });
+    nav.registerCommand(QStringLiteral("密码管理"), [](QWidget* parent, const NavContext&) {
+        Txiugai_mima form(databaseFor(parent), Session::current().operatorId, parent);
+        form.exec();
+    });
+    nav.registerCommand(QStringLiteral("关于"), [](QWidget* parent, const NavContext&) {
+        TAbout box(parent);
+        box.exec();
+    });
+    nav.registerCommand(QStringLiteral("帮助"), [](QWidget*, const NavContext&) { openHelp(); });
+    nav.registerCommand(QStringLiteral("退出系统"), [](QWidget* parent, const NavContext&) {
+        if (parent)
+            parent->window()->close();
+    });
+}
+
+}  // namespace wd::shell

@@ -1,0 +1,426 @@
+// The login form: hardware checks, operator check, the stored hardware choice, the session
+// values and the first login's password change.
+
+#include "data/passwords.h"
+#include "data/schema.h"
+#include "data/session.h"
+#include "data/settings.h"
+#include "shell/login.h"
+#include "shell/loginservice.h"
+#include "shell/operatorforms.h"
+#include "shell/serialports.h"
+#include "support/recordingprompter.h"
+#include "support/tempstation.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace wd;
+using namespace wd::shell;
+
+namespace {
+
+const QString kAdmin = QString::fromUtf8(schema::kInitialOperator);
+const QString kAdminPassword = QString::fromUtf8(schema::kInitialPassword);
+
+void resetSession(const test::TempStation& ts)
+{
+    Session::current() = Session{};
+    Session::current().stationFolder = ts.folder();
+}
+
+template <class T>
+T* child(QWidget& w, const char* name)
+{
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+// A login form shown, with the first login's password form answered by skipping it.
+struct Form {
+    explicit Form(QSqlDatabase db) : login(db)
+    {
+        login.setPasswordFormRunner([](Txiugai_mima&) {});
+        login.show();
+    }
+    void setSerial(bool on, const QString& port, const QString& kind)
+    {
+        child<QCheckBox>(login, "serialCheck")->setChecked(on);
+        child<QComboBox>(login, "serialPortCombo")->setCurrentText(port);
+        child<QComboBox>(login, "serialKindCombo")->setCurrentText(kind);
+    }
+    void setUsb(bool on, const QString& model, const QString& lines)
+    {
+        child<QCheckBox>(login, "usbCheck")->setChecked(on);
+        child<QComboBox>(login, "usbModelCombo")->setCurrentText(model);
+        child<QComboBox>(login, "usbLinesCombo")->setCurrentText(lines);
+    }
+    void logIn(const QString& user, const QString& password)
+    {
+        child<QComboBox>(login, "userCombo")->setCurrentText(user);
+        child<QLineEdit>(login, "passwordEdit")->setText(password);
+        QTest::mouseClick(child<QPushButton>(login, "loginButton"), Qt::LeftButton);
+    }
+    Tlogin login;
+};
+
+QStringList warnings(const test::RecordingPrompter& p)
+{
+    QStringList w;
+    for (const auto& m : p.messages())
+        if (m.kind == QLatin1String("warn") && m.text != QString::fromUtf8(kSystemDiskMessage))
+            w << m.text;
+    return w;
+}
+
+}  // namespace
+
+class TestLogin : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { setPortLister({}); }
+
+    void hardwareChecks_data();
+    void hardwareChecks();
+    void operatorCheck();
+    void emptyOperatorTable();
+    void hardwareChoiceStored_data();
+    void hardwareChoiceStored();
+    void checkBoxesExcludeEachOther();
+    void xTypeListsExistingPorts();
+    void sessionValues();
+    void upgradeFailureDoesNotStopLogin();
+    void firstLoginAsksForNewPassword();
+    void backupAge_data();
+    void backupAge();
+    void dateSeparator();
+    void systemDisk();
+};
+
+void TestLogin::hardwareChecks_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString boxPorts = QStringLiteral("一路和二路和四路的来电显示接收盒有效串口编号为1-4，请重新进行设置！！");
+    QTest::newRow("modem on port 12") << true << "12" << "MODEM" << "";
+    QTest::newRow("four lines on port 5") << true << "5" << "四路" << boxPorts;
+    QTest::newRow("one line on port 5") << true << "5" << "一路" << boxPorts;
+    QTest::newRow("two lines on port 9") << true << "9" << "二路" << boxPorts;
+    QTest::newRow("four lines on port 4") << true << "4" << "四路" << "";
+    QTest::newRow("unknown kind") << true << "9" << "八路" << "接收设备类型选择错误！！";
+    QTest::newRow("no port") << true << "" << "MODEM" << "请选择串口编号！！";
+    QTest::newRow("no port, box kind") << true << "" << "一路" << "请选择串口编号！！";
+    QTest::newRow("port not a number") << true << "abc" << "MODEM" << "串口编号必须是数字！！";
+    QTest::newRow("box port refused even unticked") << false << "6" << "二路" << boxPorts;
+    QTest::newRow("unticked, no port") << false << "" << "MODEM" << "";
+}
+
+void TestLogin::hardwareChecks()
+{
+    QFETCH(bool, serial);
+    QFETCH(QString, port);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    test::TempStation ts;
+    resetSession(ts);
+    test::RecordingPrompter prompter;
+    Form f(ts.db());
+    f.setSerial(serial, port, kind);
+    f.logIn(kAdmin, kAdminPassword);
+    const QStringList w = warnings(prompter);
+    if (message.isEmpty()) {
+        QVERIFY2(w.isEmpty(), qPrintable(w.join(QLatin1Char('|'))));
+        QCOMPARE(f.login.result(), int(QDialog::Accepted));
+        QCOMPARE(ts.scalar(QStringLiteral("select 编号 from 串口编号")).toInt(), serial ? port.toInt() : 0);
+    } else {
+        QCOMPARE(w, QStringList{message});
+        QVERIFY(f.login.result() != QDialog::Accepted);
+        QVERIFY(child<QPushButton>(f.login, "loginButton")->isEnabled());
+        QVERIFY(Session::current().operatorName.isEmpty());
+        QCOMPARE(ts.scalar(QStringLiteral("select 编号 from 串口编号")).toInt(), 0);
+    }
+}
+
+void TestLogin::operatorCheck()
+{
+    test::TempStation ts;
+    resetSession(ts);
+    test::RecordingPrompter prompter;
+    Form f(ts.db());
+    QCOMPARE(child<QComboBox>(f.login, "userCombo")->currentText(), kAdmin);
+    QCOMPARE(child<QLabel>(f.login, "hintLabel")->text(), QStringLiteral("新数据库的初始用户为“管理员”，初始密码为“888888”"));
+
+    f.logIn(kAdmin, QStringLiteral("888887"));
+    QCOMPARE(warnings(prompter), QStringList{QStringLiteral("您无权登陆本系统！！")});
+    QVERIFY(f.login.result() != QDialog::Accepted);
+    QVERIFY(child<QPushButton>(f.login, "loginButton")->isEnabled());
+    QVERIFY(Session::current().operatorName.isEmpty());
+
+    prompter.clear();
+    f.logIn(kAdmin, kAdminPassword);
+    QCOMPARE(warnings(prompter), QStringList{});
+    QCOMPARE(f.login.result(), int(QDialog::Accepted));
+    const Session& s = Session::current();
+    QCOMPARE(s.operatorName, kAdmin);
+    QCOMPARE(s.operatorId, ts.scalar(QStringLiteral("select id from 登陆")).toLongLong());
+    QCOMPARE(s.rights.size(), 9);
+    QVERIFY(s.hasRight(2, 1));
+    QVERIFY(!s.hasRight(3, 32));  // the 31-character string has no 32nd position
+}
+
+void TestLogin::emptyOperatorTable()
+{
+    test::TempStation ts;
+    ts.exec(QStringLiteral("delete from 登陆"));
+    resetSession(ts);
+    test::RecordingPrompter prompter;
+    Form f(ts.db());
+    QCOMPARE(child<QComboBox>(f.login, "userCombo")->count(), 0);
+    f.logIn(QString(), QString());
+    QCOMPARE(warnings(prompter), QStringList{QStringLiteral("您无权登陆本系统！！")});
+}
+
+void TestLogin::hardwareChoiceStored_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("usb");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("modem") << true << "12" << "MODEM" << false << "" << "" << "来电登陆";
+    QTest::newRow("two-line box") << true << "3" << "二路" << false << "" << "" << "来电登陆";
+    QTest::newRow("H type, 4 lines") << false << "" << "" << true << "H型" << "4" << "录音登陆H型";
+    QTest::newRow("X type on port 7") << false << "" << "" << true << "X型" << "7" << "录音登陆X型";
+    QTest::newRow("Q type") << false << "" << "" << true << "Q型" << "2" << "录音登陆Q型";
+    QTest::newRow("neither") << false << "" << "" << false << "" << "" << "";
+}
+
+void TestLogin::hardwareChoiceStored()
+{
+    QFETCH(bool, serial);
+    QFETCH(QString, port);
+    QFETCH(QString, kind);
+    QFETCH(bool, usb);
+    QFETCH(QString, model);
+    QFETCH(QString, lines);
+    QFETCH(QString, mode);
+    setPortLister([] { return QList<int>{2, 7}; });
+    test::TempStation ts;
+    // The last login chose something else: a one-line box on port 1 and an H-type box.
+    ts.exec(QStringLiteral("update 串口编号 set 编号=1"));
+    ts.exec(QStringLiteral("update 来电路数 set 路数='一路'"));
+    resetSession(ts);
+    test::RecordingPrompter prompter;
+    {
+        Form first(ts.db());
+        first.setSerial(serial, port, kind);
+        first.setUsb(usb, model, lines);
+        first.logIn(kAdmin, kAdminPassword);
+        QCOMPARE(first.login.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(Session::current().callerIdMode, mode);
+    QCOMPARE(ts.scalar(QStringLiteral("select 编号 from 串口编号")).toInt(), serial ? port.toInt() : 0);
+    if (serial)
+        QCOMPARE(ts.scalar(QStringLiteral("select 路数 from 来电路数")).toString(), kind);
+    QCOMPARE(ts.scalar(QStringLiteral("select 录音设备 from 录音设备")).toString(), usb ? model : QString());
+    if (usb)
+        QCOMPARE(ts.scalar(QStringLiteral("select 路数 from 录音设备")).toString(), lines);
+
+    Form second(ts.db());
+    QCOMPARE(child<QCheckBox>(second.login, "serialCheck")->isChecked(), serial);
+    QCOMPARE(child<QComboBox>(second.login, "serialPortCombo")->isVisibleTo(&second.login), serial);
+    QCOMPARE(child<QCheckBox>(second.login, "usbCheck")->isChecked(), usb);
+    const HardwareChoice shown = second.login.hardwareChoice();
+    if (serial) {
+        QCOMPARE(shown.port, port);
+        QCOMPARE(shown.kind, kind);
+    }
+    if (usb) {
+        QCOMPARE(shown.model, model);
+        QCOMPARE(shown.lines, lines);
+        QCOMPARE(child<QLabel>(second.login, "usbLinesLabel")->text(),
+                 model == QStringLiteral("X型") ? QStringLiteral("编号") : QStringLiteral("路数"));
+    }
+}
+
+void TestLogin::checkBoxesExcludeEachOther()
+{
+    test::TempStation ts;
+    resetSession(ts);
+    test::RecordingPrompter prompter;
+    Form f(ts.db());
+    auto* serial = child<QCheckBox>(f.login, "serialCheck");
+    auto* usb = child<QCheckBox>(f.login, "usbCheck");
+    serial->setChecked(true);
+    QVERIFY(child<QComboBox>(f.login, "serialPortCombo")->isVisibleTo(&f.login));
+    usb->setChecked(true);
+    QVERIFY(!serial->isChecked());
+    QVERIFY(!child<QComboBox>(f.login, "serialPortCombo")->isVisibleTo(&f.login));
+    QVERIFY(child<QComboBox>(f.login, "usbModelCombo")->isVisibleTo(&f.login));
+    serial->setChecked(true);
+    QVERIFY(!usb->isChecked());
+    QVERIFY(!child<QComboBox>(f.login, "usbModelCombo")->isVisibleTo(&f.login));
+}
+
+void TestLogin::xTypeListsExistingPorts()
+{
+    setPortLister([] { return QList<int>{3, 1, 8}; });
+    test::TempStation ts;
+    resetSession(ts);
+    test::RecordingPrompter prompter;
+    Form f(ts.db());
+    child<QCheckBox>(f.login, "usbCheck")->setChecked(true);
+    auto* model = child<QComboBox>(f.login, "usbModelCombo");
+    auto* lines = child<QComboBox>(f.login, "usbLinesCombo");
+    auto* label = child<QLabel>(f.login, "usbLinesLabel");
+    QCOMPARE(label->text(), QStringLiteral("路数"));
+    model->setCurrentText(QStringLiteral("X型"));
+    QCOMPARE(label->text(), QStringLiteral("编号"));
+    QStringList items;
+    for (int i = 0; i < lines->count(); ++i)
+        items << lines->itemText(i);
+    QCOMPARE(items, (QStringList{"3", "1", "8"}));  // as the lister gives them; the system's list is sorted
+    QCOMPARE(lines->currentIndex(), 0);
+    model->setCurrentText(QStringLiteral("H型无录音"));
+    QCOMPARE(label->text(), QStringLiteral("路数"));
+    QCOMPARE(lines->count(), 5);
+
+    QCOMPARE(portNumberOf(QStringLiteral("/dev/ttyS0")), 1);
+    QCOMPARE(portNumberOf(QStringLiteral("ttyS11")), 12);
+    QCOMPARE(portNumberOf(QStringLiteral("ttyUSB0")), 0);
+    QCOMPARE(devicePathOf(3), QStringLiteral("/dev/ttyS2"));
+}
+
+void TestLogin::sessionValues()
+{
+    test::TempStation ts;
+    ts.exec(QStringLiteral("update 提成方式 set 方式='客户类型', 业务员提成单价=1.5, 水票循环使用='', 允许多返空桶=null, "
+                           "发货功能=''"));
+    QVERIFY(settings::set(ts.folder(), settings::SpecialMode, QStringLiteral("晴川未晚")));
+    QVERIFY(settings::set(ts.folder(), settings::BrandWord, QStringLiteral("清泉")));
+    QVERIFY(settings::set(ts.folder(), settings::LastBackupDate, QStringLiteral("2026-12-10")));
+    resetSession(ts);
+    test::RecordingPrompter prompter;
+    Form f(ts.db());
+    f.logIn(kAdmin, kAdminPassword);
+    QCOMPARE(f.login.result(), int(QDialog::Accepted));
+    const Session& s = Session::current();
+    QCOMPARE(s.business.commissionMode, QStringLiteral("客户类型"));
+    QCOMPARE(s.business.salesmanCommission.toString(2), QStringLiteral("1.50"));
+    QCOMPARE(s.business.ticketRecycling, QStringLiteral("否"));
+    QCOMPARE(s.business.extraBuckets, QStringLiteral("否"));
+    QCOMPARE(s.business.shippingStep, QStringLiteral("需要"));
+    QCOMPARE(s.specialMode, QStringLiteral("晴川未晚"));
+    QCOMPARE(s.brandWord, QStringLiteral("清泉"));
+    QCOMPARE(s.confirmCaption(), QStringLiteral("清泉vavidor"));
+    QCOMPARE(s.station.programName, QStringLiteral("revodezov"));
+    QCOMPARE(s.backupAgeText.left(7), QStringLiteral("最后备份时间："));
+    QVERIFY(s.backupAgeText.endsWith(QStringLiteral("您已经2天没有进行数据备份了")));
+}
+
+void TestLogin::upgradeFailureDoesNotStopLogin()
+{
+    test::TempStation ts;
+    ts.exec(QStringLiteral("drop table 供货商列表"));
+    resetSession(ts);
+    test::RecordingPrompter prompter;
+    Form f(ts.db());
+    f.logIn(kAdmin, kAdminPassword);
+    const QStringList w = warnings(prompter);
+    QCOMPARE(w.size(), 1);
+    QVERIFY2(w.first().contains(QStringLiteral("供货商列表")), qPrintable(w.first()));
+    QCOMPARE(f.login.result(), int(QDialog::Accepted));
+}
+
+void TestLogin::firstLoginAsksForNewPassword()
+{
+    test::TempStation ts;
+    resetSession(ts);
+    test::RecordingPrompter prompter;
+    Tlogin login(ts.db());
+    bool asked = false;
+    login.setPasswordFormRunner([&](Txiugai_mima& form) {
+        asked = true;
+        form.show();
+        QCOMPARE(child<QLineEdit>(form, "oldPasswordEdit")->text(), kAdminPassword);
+        child<QLineEdit>(form, "newPasswordEdit")->setText(QStringLiteral("水站2027"));
+        child<QLineEdit>(form, "repeatPasswordEdit")->setText(QStringLiteral("水站2027"));
+        QTest::mouseClick(child<QPushButton>(form, "okButton"), Qt::LeftButton);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+    });
+    login.show();
+    child<QLineEdit>(login, "passwordEdit")->setText(kAdminPassword);
+    QTest::keyClick(child<QLineEdit>(login, "passwordEdit"), Qt::Key_Return);  // Enter presses "登陆"
+    QVERIFY(asked);
+    QVERIFY(prompter.texts().contains(QStringLiteral("密码修改成功！！")));
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    const QString stored = ts.scalar(QStringLiteral("select 密码 from 登陆")).toString();
+    QVERIFY(passwords::isHashed(stored));
+    QVERIFY(!stored.contains(QStringLiteral("水站2027")));
+    QVERIFY(passwords::verify(QStringLiteral("水站2027"), stored));
+    QVERIFY(!passwords::verify(kAdminPassword, stored));
+
+    // Logging in with the new password asks nothing more.
+    resetSession(ts);
+    Tlogin again(ts.db());
+    bool askedAgain = false;
+    again.setPasswordFormRunner([&](Txiugai_mima&) { askedAgain = true; });
+    again.show();
+    child<QLineEdit>(again, "passwordEdit")->setText(QStringLiteral("水站2027"));
+    QTest::mouseClick(child<QPushButton>(again, "loginButton"), Qt::LeftButton);
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    QVERIFY(!askedAgain);
+}
+
+void TestLogin::backupAge_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("never") << "" << "-" << "您从未进行过数据备份，请及时进行数据备份";
+    QTest::newRow("today") << "2026-12-12" << "-" << "最后备份时间：2026-12-12";
+    QTest::newRow("five days") << "2026-12-07" << "-" << "最后备份时间：2026-12-07您已经5天没有进行数据备份了";
+    QTest::newRow("slashes shown with dashes") << "2026/12/11" << "-" << "最后备份时间：2026-12-11您已经1天没有进行数据备份了";
+    QTest::newRow("dashes shown with slashes") << "2026-11-12" << "/" << "最后备份时间：2026/11/12您已经30天没有进行数据备份了";
+    QTest::newRow("unreadable keeps the field") << "next week" << "-" << "earlier text";
+}
+
+void TestLogin::backupAge()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, separator);
+    QFETCH(QString, text);
+    QCOMPARE(backupAgeText(stored, QDate(2026, 12, 12), separator, QStringLiteral("earlier text")), text);
+}
+
+void TestLogin::dateSeparator()
+{
+    QCOMPARE(dateSeparatorFor(QStringLiteral("2026/12/12"), QStringLiteral("-")), QStringLiteral("/"));
+    QCOMPARE(dateSeparatorFor(QStringLiteral("2026-12-12"), QStringLiteral("/")), QStringLiteral("-"));
+    QCOMPARE(dateSeparatorFor(QStringLiteral("12.12.2026"), QStringLiteral("/")), QStringLiteral("/"));
+}
+
+void TestLogin::systemDisk()
+{
+    const DiskCheck root = systemDiskCheck(QStringLiteral("/usr"));
+    QVERIFY(root.onSystemDisk);
+    QCOMPARE(root.mountPoint, QStringLiteral("/"));
+    // /proc is a filesystem of its own.
+    QVERIFY(!systemDiskCheck(QStringLiteral("/proc")).onSystemDisk);
+    QVERIFY(!systemDiskCheck(QStringLiteral("/no/such/folder")).onSystemDisk);
+    QCOMPARE(systemDiskStatusText(QStringLiteral("/")),
+             QStringLiteral("软件装到了/盘，/盘为系统盘，数据安全性非常低"));
+}
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

@@ -1,0 +1,399 @@
+// The main window: which commands the rights and the registered forms enable, what a command
+// is handed, F1, the status bar and the exit sequence.
+
+#include "data/schema.h"
+#include "data/session.h"
+#include "shell/loginservice.h"
+#include "shell/mainwindow.h"
+#include "shell/operatorservice.h"
+#include "shell/rights.h"
+#include "support/recordingprompter.h"
+#include "support/tempstation.h"
+#include "ui/baskets.h"
+#include "ui/navigator.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace wd;
+using namespace wd::shell;
+
+namespace {
+
+// The one command no test registers: its entry must stay disabled whatever the rights.
+const QString kUnregistered = QStringLiteral("水票出库");
+
+struct Opened {
+    QString caption;
+    NavContext context;
+};
+QList<Opened>& opened()
+{
+    static QList<Opened> list;
+    return list;
+}
+
+CommandEntry entry(Place place, const QString& caption, const QString& menu = {})
+{
+    for (const CommandEntry& e : commandTable())
+        if (e.place == place && e.caption == caption && (menu.isEmpty() || e.menu == menu))
+            return e;
+    qFatal("no entry %s", qPrintable(caption));
+    return {};
+}
+
+// "tool:单一发货", "menu:库存管理/空桶库存查询", "popup:成批收款", "button:历史来电记录"
+CommandEntry parse(const QString& spec)
+{
+    const QString kind = spec.section(QLatin1Char(':'), 0, 0);
+    const QString rest = spec.section(QLatin1Char(':'), 1);
+    if (kind == QLatin1String("menu"))
+        return entry(Place::Menu, rest.section(QLatin1Char('/'), 1), rest.section(QLatin1Char('/'), 0, 0));
+    if (kind == QLatin1String("tool"))
+        return entry(Place::Tool, rest);
+    if (kind == QLatin1String("popup"))
+        return entry(Place::Popup, rest);
+    return entry(Place::Button, rest);
+}
+
+void logIn(const test::TempStation& ts, const QStringList& rights)
+{
+    Session::current() = Session{};
+    Session::current().stationFolder = ts.folder();
+    Session::current().operatorName = QString::fromUtf8(schema::kInitialOperator);
+    Session::current().rights = rights;
+}
+
+QStringList rightsWith(int group, const QString& bits)
+{
+    QStringList r(9, QString(31, QLatin1Char('0')));
+    r[group - 1] = bits;
+    return r;
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void rightsEnableCommands_data();
+    void rightsEnableCommands();
+    void unregisteredStaysDisabled();
+    void commandsGetTheirContext();
+    void menusAndStatusBar();
+    void newOperatorSeesOnlyGranted();
+    void exitKeepsOrDeletesOwnBaskets();
+};
+
+void TestMainWindow::initTestCase()
+{
+    for (const CommandEntry& e : commandTable()) {
+        if (e.caption == kUnregistered)
+            continue;
+        Navigator::instance().registerCommand(e.caption, [c = e.caption](QWidget*, const NavContext& context) {
+            opened().append({c, context});
+        });
+    }
+}
+
+void TestMainWindow::rightsEnableCommands_data()
+{
+    QTest::addColumn<QStringList>("rights");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::addColumn<QStringList>("disabled");
+
+    const QStringList all(9, QString(31, QLatin1Char('1')));
+    const QStringList none(9, QString(31, QLatin1Char('0')));
+    QTest::newRow("every right")
+        << all
+        << QStringList{"tool:手工订水F1", "menu:日常业务管理/积分兑换", "menu:系统管理/权限管理", "tool:单一发货",
+                       "button:历史来电记录", "menu:手机短信/发送短信", "menu:日常业务管理/发货"}
+        << QStringList{};
+    QTest::newRow("no right")
+        << none
+        << QStringList{"menu:基本数据/业务员管理", "menu:基本数据/供货商资料", "menu:日常业务管理/积分兑换查询",
+                       "menu:系统管理/工作模式", "menu:系统管理/自动数据备份", "tool:卡付款", "tool:退出系统",
+                       "popup:预付货款", "popup:水票销售", "popup:录音重放", "popup:预付款回单登记",
+                       "button:今日结账", "button:快速开单", "button:查询", "button:导出到EXCEL",
+                       "menu:水票、桶、饮水机管理/空桶入库明细表"}
+        << QStringList{"tool:手工订水F1", "menu:日常业务管理/手工订水", "menu:日常业务管理/积分兑换",
+                       "menu:基本数据/商品资料设定", "tool:客户资料", "button:历史来电记录", "menu:帮助../关于",
+                       "menu:手机短信/发送短信", "tool:当日结帐", "popup:成批收款", "popup:发货",
+                       "menu:日常业务管理/发货"};
+    QTest::newRow("shipping only")
+        << rightsWith(2, QStringLiteral("0010000000000000"))
+        << QStringList{"tool:单一发货", "tool:成批发货", "popup:发货", "menu:日常业务管理/发货"}
+        << QStringList{"menu:日常业务管理/客户追踪", "popup:客户追踪", "tool:成批收款", "popup:单一收款"};
+    QTest::newRow("customer tracking only")
+        << rightsWith(2, QStringLiteral("0000000001000000"))
+        << QStringList{"menu:日常业务管理/客户追踪", "popup:客户追踪"}
+        << QStringList{"tool:单一发货", "tool:成批发货", "popup:发货"};
+    QTest::newRow("collection only")
+        << rightsWith(2, QStringLiteral("0001000000000000"))
+        << QStringList{"tool:成批收款", "popup:成批收款", "popup:单一收款", "menu:日常业务管理/收款"}
+        << QStringList{"tool:收票", "popup:单一收票"};
+    QTest::newRow("short string denies the missing positions")
+        << rightsWith(2, QStringLiteral("1"))
+        << QStringList{"menu:日常业务管理/手工订水", "tool:手工订水F1"}
+        << QStringList{"menu:日常业务管理/预约信息", "menu:日常业务管理/积分兑换"};
+    QTest::newRow("only 1 grants")
+        << rightsWith(2, QStringLiteral("2x 1"))
+        << QStringList{"menu:日常业务管理/收款"}
+        << QStringList{"menu:日常业务管理/手工订水", "menu:日常业务管理/预约信息", "menu:日常业务管理/发货"};
+    QTest::newRow("bucket stock by two rights")
+        << rightsWith(6, QStringLiteral("00010"))
+        << QStringList{"menu:库存管理/空桶库存查询"}
+        << QStringList{"menu:水票、桶、饮水机管理/空桶库存查询", "menu:库存管理/产品入库", "tool:产品入库"};
+    QTest::newRow("bucket issue in both menus")
+        << rightsWith(3, QStringLiteral("0000000000100000000000000000000"))
+        << QStringList{"menu:库存管理/空桶出库", "menu:水票、桶、饮水机管理/空桶出库"}
+        << QStringList{"menu:库存管理/空桶入库", "menu:水票、桶、饮水机管理/空桶入库"};
+    QTest::newRow("call history and settlement")
+        << [] {
+               QStringList r = rightsWith(7, QStringLiteral("000000000010"));
+               r[4] = QStringLiteral("00001000");
+               return r;
+           }()
+        << QStringList{"button:历史来电记录", "menu:查询统计/历史来电记录", "menu:收支管理/今日结帐", "tool:当日结帐"}
+        << QStringList{"menu:收支管理/月结"};
+    QTest::newRow("sms menu") << rightsWith(8, QStringLiteral("0000010")) << QStringList{"menu:手机短信/短信帐户设置"}
+                              << QStringList{"menu:系统管理/权限管理"};
+}
+
+void TestMainWindow::rightsEnableCommands()
+{
+    QFETCH(QStringList, rights);
+    QFETCH(QStringList, enabled);
+    QFETCH(QStringList, disabled);
+    test::TempStation ts;
+    logIn(ts, rights);
+    Tmain w(ts.db());
+    for (const QString& spec : enabled)
+        QVERIFY2(w.isCommandEnabled(parse(spec)), qPrintable(spec + QStringLiteral(" should be enabled")));
+    for (const QString& spec : disabled)
+        QVERIFY2(!w.isCommandEnabled(parse(spec)), qPrintable(spec + QStringLiteral(" should be disabled")));
+    auto* sms = w.findChild<QMenu*>(QStringLiteral("menu:手机短信"));
+    QVERIFY(sms);
+    QCOMPARE(sms->menuAction()->isEnabled(), Session::current().hasRight(8, 6));
+}
+
+void TestMainWindow::unregisteredStaysDisabled()
+{
+    test::TempStation ts;
+    logIn(ts, QStringList(9, QString(31, QLatin1Char('1'))));
+    Tmain w(ts.db());
+    const CommandEntry e = entry(Place::Menu, kUnregistered);
+    QVERIFY(!w.isCommandEnabled(e));
+    opened().clear();
+    w.runCommand(e);
+    QVERIFY(opened().isEmpty());
+    // Registering a form later and applying the rights again enables it.
+    Navigator::instance().registerCommand(kUnregistered, [](QWidget*, const NavContext&) {});
+    w.applyRights();
+    QVERIFY(w.isCommandEnabled(e));
+}
+
+void TestMainWindow::commandsGetTheirContext()
+{
+    test::TempStation ts;
+    logIn(ts, QStringList(9, QString(31, QLatin1Char('1'))));
+    test::RecordingPrompter prompter;
+    Tmain w(ts.db());
+
+    // An empty board: customer tracking refuses, other line commands get an empty context.
+    opened().clear();
+    w.runCommand(entry(Place::Popup, QStringLiteral("客户追踪")));
+    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("没有选择任何客户！！")});
+    QVERIFY(opened().isEmpty());
+    w.runCommand(entry(Place::Popup, QStringLiteral("水票销售")));
+    QCOMPARE(opened().size(), 1);
+    QVERIFY(opened().first().context.customerId.isEmpty());
+
+    w.setSelectedLineProvider([] {
+        NavContext c;
+        c.customerId = QStringLiteral("17");
+        c.orderNumber = QStringLiteral("202612120003");
+        c.lineId = 42;
+        return c;
+    });
+    opened().clear();
+    qobject_cast<QAction*>(w.commandObject(entry(Place::Popup, QStringLiteral("退款"))))->trigger();
+    qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, QStringLiteral("水票销售"))))->trigger();
+    qobject_cast<QAction*>(w.commandObject(entry(Place::Popup, QStringLiteral("客户追踪"))))->trigger();
+    QCOMPARE(opened().size(), 3);
+    QCOMPARE(opened().at(0).caption, QStringLiteral("退款"));
+    QCOMPARE(opened().at(0).context.orderNumber, QStringLiteral("202612120003"));
+    QCOMPARE(opened().at(0).context.lineId, qint64(42));
+    QCOMPARE(opened().at(1).caption, QStringLiteral("水票销售"));
+    QVERIFY(opened().at(1).context.customerId.isEmpty());  // the menu's ticket sale starts without a customer
+    QCOMPARE(opened().at(2).context.customerId, QStringLiteral("17"));
+
+    // The rights-only menu entries open nothing.
+    opened().clear();
+    qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, QStringLiteral("发货"))))->trigger();
+    QVERIFY(opened().isEmpty());
+
+    // Quick order hands the typed number on.
+    w.quickOrderField()->setText(QStringLiteral("13800001111"));
+    QTest::keyClick(w.quickOrderField(), Qt::Key_Return);
+    QCOMPARE(opened().size(), 1);
+    QCOMPARE(opened().first().caption, QStringLiteral("快速开单"));
+    QCOMPARE(opened().first().context.searchText, QStringLiteral("13800001111"));
+
+    // The Q-type box entries are there only when that box was chosen.
+    const CommandEntry qBoxDebug = entry(Place::Menu, QStringLiteral("Q型来电接收盒调试"));
+    QVERIFY(!qobject_cast<QAction*>(w.commandObject(qBoxDebug))->isVisible());
+    QVERIFY(!w.isCommandEnabled(qBoxDebug));
+    Session::current().callerIdMode = QStringLiteral("录音登陆Q型");
+    Tmain q(ts.db());
+    QVERIFY(qobject_cast<QAction*>(q.commandObject(qBoxDebug))->isVisible());
+    opened().clear();
+    q.runCommand(qBoxDebug);
+    QCOMPARE(opened().size(), 1);
+    QVERIFY(!qobject_cast<QPushButton*>(q.commandObject(entry(Place::Button, QStringLiteral("重启Q型来电接收盒"))))
+                 ->isHidden());
+}
+
+void TestMainWindow::menusAndStatusBar()
+{
+    test::TempStation ts;
+    logIn(ts, QStringList(9, QString(31, QLatin1Char('1'))));
+    Session& s = Session::current();
+    s.station.programName = QStringLiteral("清泉水站");
+    s.backupAgeText = QStringLiteral("您从未进行过数据备份，请及时进行数据备份");
+    Tmain w(ts.db());
+    w.setDiskWarning(systemDiskStatusText(QStringLiteral("/")));
+    QCOMPARE(w.windowTitle(), QStringLiteral("清泉水站---推荐在1024*768分辨率下运行  版本号：2013.02.27.18.00"));
+    QStringList menus;
+    for (QAction* a : w.menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{"基本数据", "日常业务管理", "水票、桶、饮水机管理", "水卡及预付费", "提醒设置",
+                                 "收支管理", "库存管理", "查询统计", "手机短信", "系统管理", "帮助.."}));
+    QStringList tools;
+    for (QAction* a : w.findChild<QToolBar*>(QStringLiteral("mainToolBar"))->actions())
+        if (!a->isSeparator())
+            tools << a->text();
+    QCOMPARE(tools, (QStringList{"手工订水F1", "客户资料", "产品入库", "单一发货", "成批发货", "成批收款", "收票",
+                                 "签单", "卡付款", "删除订货单", "当日结帐", "退出系统"}));
+    QVERIFY(w.findChild<QWidget*>(QStringLiteral("boardArea")));
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("statusOperator"))->text(), QStringLiteral("操作员：管理员"));
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("statusDisk"))->text(),
+             QStringLiteral("软件装到了/盘，/盘为系统盘，数据安全性非常低"));
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("statusBackup"))->text(), s.backupAgeText);
+    // No help site: the entry "帮助" is hidden; the default brand shows the tutorials.
+    QVERIFY(!qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, QStringLiteral("帮助"))))->isVisible());
+    QVERIFY(qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, QStringLiteral("网络视频教程"))))->isVisible());
+    s.brandWord = QStringLiteral("石渡");
+    Tmain hidden(ts.db());
+    QVERIFY(!hidden.findChild<QMenu*>(QStringLiteral("menu:帮助.."))->menuAction()->isVisible());
+}
+
+void TestMainWindow::newOperatorSeesOnlyGranted()
+{
+    test::TempStation ts;
+    OperatorService service(ts.db());
+    qint64 id = 0;
+    QVERIFY(service.create(QStringLiteral("小王"), QStringLiteral("w1"), QStringLiteral("w1"), &id));
+    QVERIFY(service.setGroupRights(id, 2, QStringLiteral("1000000000000000")));
+    Session::current() = Session{};
+    Session::current().stationFolder = ts.folder();
+    LoginRequest request;
+    request.user = QStringLiteral("小王");
+    request.password = QStringLiteral("w1");
+    const LoginOutcome out = login(ts.db(), request, Session::current());
+    QVERIFY(out.ok);
+    QVERIFY(!out.initialPassword);
+    Tmain w(ts.db());
+    QVERIFY(w.isCommandEnabled(entry(Place::Menu, QStringLiteral("手工订水"))));
+    QVERIFY(w.isCommandEnabled(entry(Place::Tool, QStringLiteral("手工订水F1"))));
+    int controlledOn = 0;
+    for (const CommandEntry& e : commandTable())
+        if (e.group > 0 && w.isCommandEnabled(e))
+            ++controlledOn;
+    QCOMPARE(controlledOn, 2);  // menu 手工订水, its tool button and nothing else
+
+    // F1 runs the manual order only while its tool button is enabled.
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    opened().clear();
+    QTest::keyClick(&w, Qt::Key_F1);
+    QCOMPARE(opened().size(), 1);
+    QCOMPARE(opened().first().caption, QStringLiteral("手工订水F1"));
+    QVERIFY(service.setGroupRights(id, 2, QStringLiteral("0000000000000000")));
+    test::RecordingPrompter prompter;
+    w.reloadOperator();
+    opened().clear();
+    QTest::keyClick(&w, Qt::Key_F1);
+    QVERIFY(opened().isEmpty());
+    QVERIFY(!w.isCommandEnabled(entry(Place::Tool, QStringLiteral("手工订水F1"))));
+    prompter.answer(true);
+    w.close();
+}
+
+void TestMainWindow::exitKeepsOrDeletesOwnBaskets()
+{
+    test::TempStation ts;
+    logIn(ts, QStringList(9, QString(31, QLatin1Char('1'))));
+    Session::current().brandWord = QStringLiteral("禾沐");
+    Baskets::instance().clear();
+    const QString mine = Baskets::instance().newKey();
+    const QString editing = QStringLiteral("202612120001");
+    Baskets::instance().add(editing);
+    const QString otherDesk = QStringLiteral("篮-另一台电脑");
+    for (const QString& key : {mine, editing, otherDesk})
+        ts.exec(QStringLiteral("insert into 销售临时表 (电话号码, 产品名称, 数量) values ('%1', '桶装水', 1)").arg(key));
+    auto count = [&](const QString& key) {
+        return ts.scalar(QStringLiteral("select count(*) from 销售临时表 where 电话号码='%1'").arg(key)).toInt();
+    };
+
+    test::RecordingPrompter prompter;
+    Tmain w(ts.db());
+    auto* timer = new QTimer(&w);
+    timer->start(60000);
+    bool backedUp = false;
+    Tmain::exitHooks().automaticBackup = [&](QWidget*) { backedUp = true; };
+    QSignalSpy exited(&w, &Tmain::exited);
+    w.show();
+
+    prompter.answer(false);
+    QVERIFY(!w.close());
+    QCOMPARE(prompter.messages().size(), 1);
+    QCOMPARE(prompter.messages().first().text, QStringLiteral("确实要退出吗？"));
+    QCOMPARE(prompter.messages().first().caption, QStringLiteral("禾沐vavidor"));
+    QVERIFY(w.isVisible());
+    QVERIFY(timer->isActive());
+    QCOMPARE(count(mine) + count(editing) + count(otherDesk), 3);
+    QCOMPARE(exited.count(), 0);
+
+    prompter.answer(true);
+    QVERIFY(w.close());
+    QVERIFY(!timer->isActive());
+    QCOMPARE(count(mine), 0);
+    QCOMPARE(count(editing), 0);
+    QCOMPARE(count(otherDesk), 1);
+    QVERIFY(Baskets::instance().keys().isEmpty());
+    QCOMPARE(exited.count(), 1);
+    QVERIFY(!backedUp);  // automatic backup is off on a new station
+
+    // With automatic backup on, the hook runs after the baskets are gone.
+    Session::current().station.autoBackup = QStringLiteral("是");
+    Tmain second(ts.db());
+    second.show();
+    prompter.answer(true);
+    QVERIFY(second.close());
+    QVERIFY(backedUp);
+    Tmain::exitHooks().automaticBackup = nullptr;
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
