@@ -173,18 +173,20 @@ GenResult generateStation(QSqlDatabase db, const GenOptions& o)
         Inserter money(db, u("费用登记表"), {u("资金名称"), u("资金类型"), u("金额"), u("经手人"), u("时间"), u("录入类型"), u("单据编号")});
         const int days = std::max(1, o.years * 365);
         const QDate first = o.today.addDays(-(days - 1));
-        const double linesPerOrder = 1.3;
+        // a little above the true mean of 1.3 so that the last day, today, is reached
+        const double linesPerOrder = 1.32;
         const double ordersPerDay = double(o.lines) / linesPerOrder / days;
         const int hot = std::max(1, o.customers * 3 / 10);
         const QString op = u(schema::kInitialOperator);
         const QString warehouse = u(schema::kDefaultWarehouse);
         qint64 written = 0;
-        for (int d = 0; d < days && written < o.lines; ++d) {
+        const qint64 cap = o.lines + o.lines / 20;
+        for (int d = 0; d < days && written < cap; ++d) {
             const QDate day = first.addDays(d);
             const bool isToday = day == o.today;
             const QString dayText = dates::isoDate(day);
             int ordersToday = int(ordersPerDay * (0.8 + 0.4 * rng.generateDouble()) + 0.5);
-            for (int n = 1; n <= std::min(ordersToday, 9999) && written < o.lines; ++n) {
+            for (int n = 1; n <= std::min(ordersToday, 9999) && written < cap; ++n) {
                 const int ci = chance(0.7) ? pick(hot) : pick(o.customers);
                 Customer& c = customers[ci];
                 const QString number = dates::compactDate(day) + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
