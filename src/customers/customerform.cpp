@@ -67,6 +67,17 @@ QLabel* label(const char* text, QWidget* parent) { return new QLabel(s(text), pa
 
 void warn(const QString& text) { Prompter::instance().warn(text); }
 
+// Runs a read for the form; a database failure is shown instead of ending the program.
+template <class F>
+void reading(F&& body)
+{
+    try {
+        body();
+    } catch (const SqlError& e) {
+        warn(e.text());
+    }
+}
+
 }  // namespace
 
 Tkehu_add::Tkehu_add(qint64 customerId, QWidget* parent, QSqlDatabase db)
@@ -122,11 +133,13 @@ Tkehu_add::Tkehu_add(qint64 customerId, QWidget* parent, QSqlDatabase db)
     pages_->setTabVisible(pages_->indexOf(ticketPage_), openedForNew_);
 
     setUpEnterOrder();
-    fillLists();
-    if (customerId_ != 0)
-        loadRecord();
-    else
-        clearRecord();
+    reading([this] {
+        fillLists();
+        if (customerId_ != 0)
+            loadRecord();
+        else
+            clearRecord();
+    });
     pages_->setCurrentIndex(0);
     type_->setFocus();
 }
@@ -596,16 +609,22 @@ void Tkehu_add::pageChanged(int index)
         return;
     }
     if (page == pricePage_) {
-        productModel_->setRows(productRows(db_));
+        reading([this] { productModel_->setRows(productRows(db_)); });
         reloadPrices();
     } else {
         reloadAddresses();
     }
 }
 
-void Tkehu_add::reloadPrices() { priceModel_->setRows(specialPrices(db_, customerId_)); }
+void Tkehu_add::reloadPrices()
+{
+    reading([this] { priceModel_->setRows(specialPrices(db_, customerId_)); });
+}
 
-void Tkehu_add::reloadAddresses() { addressModel_->setRows(addresses(db_, customerId_)); }
+void Tkehu_add::reloadAddresses()
+{
+    reading([this] { addressModel_->setRows(addresses(db_, customerId_)); });
+}
 
 void Tkehu_add::addPrice()
 {
@@ -665,13 +684,17 @@ void Tkehu_add::ticketProductChosen()
     const QString product = ticketProduct_->currentText();
     if (product.isEmpty())
         return;
-    const auto price = ticketPrice(db_, product);
-    ticketPrice_->setText(price ? price->toString() : QString());
+    reading([&] {
+        const auto price = ticketPrice(db_, product);
+        ticketPrice_->setText(price ? price->toString() : QString());
+    });
 }
 
 qint64 openCustomerForm(QWidget* parent, qint64 customerId)
 {
-    if (customerId != 0 && !customerRow(QSqlDatabase::database(), customerId)) {
+    bool found = customerId == 0;
+    reading([&] { found = found || customerRow(QSqlDatabase::database(), customerId).has_value(); });
+    if (!found) {
         warn(s(kNothingFound));
         return 0;
     }

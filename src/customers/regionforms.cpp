@@ -53,6 +53,17 @@ void selectFirst(QTableView* view, RowsModel* model)
 
 void refused(const Status& st) { Prompter::instance().warn(st.message); }
 
+// Runs a read for the form; a database failure is shown instead of ending the program.
+template <class F>
+void reading(F&& body)
+{
+    try {
+        body();
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+    }
+}
+
 }  // namespace
 
 QString masterDataCaption() { return Session::current().brandWord + s("桶装水配送管理"); }
@@ -117,14 +128,16 @@ Tqvyu_shezhi::Tqvyu_shezhi(QWidget* parent, QSqlDatabase db) : QDialog(parent), 
 
 void Tqvyu_shezhi::reloadRegions()
 {
-    Sql q(db_, s("select 区域 from 区域"));
-    regionModel_->setRows(q.all());
+    reading([this] {
+        Sql q(db_, s("select 区域 from 区域"));
+        regionModel_->setRows(q.all());
+    });
     selectFirst(regionGrid_, regionModel_);
 }
 
 void Tqvyu_shezhi::reloadSubRegions()
 {
-    subRegionModel_->setRows(subRegionRows(db_));
+    reading([this] { subRegionModel_->setRows(subRegionRows(db_)); });
     selectFirst(subRegionGrid_, subRegionModel_);
 }
 
@@ -134,7 +147,7 @@ void Tqvyu_shezhi::pageChanged(int index)
         return;
     reloadSubRegions();
     parentRegion_->clear();
-    parentRegion_->addItems(regionNames(db_));
+    reading([this] { parentRegion_->addItems(regionNames(db_)); });
     parentRegion_->setCurrentIndex(-1);
 }
 
@@ -209,17 +222,13 @@ TFkehu_leixing::TFkehu_leixing(QWidget* parent, QSqlDatabase db) : QDialog(paren
     connect(remove, &QPushButton::clicked, this, &TFkehu_leixing::removeType);
     connect(batch, &QPushButton::clicked, this, &TFkehu_leixing::applyCommissions);
 
-    try {
-        repairTypeCommissions(db_);
-    } catch (const SqlError& e) {
-        Prompter::instance().warn(e.text());
-    }
+    reading([this] { repairTypeCommissions(db_); });
     reload();
 }
 
 void TFkehu_leixing::reload()
 {
-    model_->setRows(customerTypeRows(db_));
+    reading([this] { model_->setRows(customerTypeRows(db_)); });
     selectFirst(grid_, model_);
 }
 
