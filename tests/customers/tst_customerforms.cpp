@@ -163,6 +163,39 @@ private slots:
         QCOMPARE(st.scalar(s("select count(*) from 水票跟踪 where 购买人编号=%1").arg(id)).toInt(), 3);
     }
 
+    void enterMovesThroughTheFields_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        const char* order[][2] = {{"customerType", "name"}, {"name", "phone"},          {"phone", "code"},
+                                  {"code", "address"},      {"orderCount", "address"},  {"address", "region"},
+                                  {"region", "subRegion"},  {"subRegion", "idCard"},    {"idCard", "birthday"},
+                                  {"birthday", "company"},  {"company", "remark"},      {"remark", "cleaningInterval"},
+                                  {"cleaningInterval", "salesman"}, {"orderCycle", "salesman"},
+                                  {"salesman", "commission"}, {"product", "commission"}, {"commission", "okButton"}};
+        for (const auto& step : order)
+            QTest::newRow(step[0]) << QString::fromLatin1(step[0]) << QString::fromLatin1(step[1]);
+    }
+    void enterMovesThroughTheFields()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        TempStation st;
+        seedMasterData(st);
+        Tkehu_add form(0, nullptr, st.db());
+        form.show();
+        auto* source = form.findChild<QWidget*>(from);
+        auto* target = form.findChild<QWidget*>(to);
+        QVERIFY(source && target);
+        auto* box = qobject_cast<QComboBox*>(source);
+        QWidget* keyed = box && box->lineEdit() ? box->lineEdit() : source;
+        keyed->setFocus();
+        QTest::keyClick(keyed, Qt::Key_Return);
+        QWidget* now = form.focusWidget();
+        QVERIFY2(now == target || now == target->focusProxy(), qPrintable(now ? now->objectName() : QStringLiteral("none")));
+        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 0);
+    }
+
     void refusalsKeepTheFormAndItsInput()
     {
         TempStation st;
