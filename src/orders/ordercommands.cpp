@@ -1,0 +1,49 @@
+#include "orders/ordercommands.h"
+
+#include "orders/txiaoshou.h"
+#include "ui/navigator.h"
+
+#include <QPointer>
+#include <QSqlDatabase>
+
+namespace wd {
+
+namespace {
+
+void preload(orders::Txiaoshou& form, const NavContext& ctx)
+{
+    bool ok = false;
+    const qint64 id = ctx.customerId.toLongLong(&ok);
+    if (ok && id > 0)
+        form.loadCustomerById(id);
+}
+
+}  // namespace
+
+void registerOrderCommands()
+{
+    Navigator& nav = Navigator::instance();
+    nav.registerCommand(QStringLiteral("手工订水"), [](QWidget* parent, const NavContext& ctx) {
+        orders::Txiaoshou form(QSqlDatabase::database(), parent);
+        preload(form, ctx);
+        form.exec();
+    });
+    nav.registerCommand(QStringLiteral("手工订水F1"), [](QWidget* parent, const NavContext& ctx) {
+        // One manual form beside the main window at a time; asking again brings it forward.
+        static QPointer<orders::Txiaoshou> open;
+        if (open) {
+            preload(*open, ctx);
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        auto* form = new orders::Txiaoshou(QSqlDatabase::database(), parent);
+        form->setModal(false);
+        QObject::connect(form, &QDialog::finished, form, &QObject::deleteLater);
+        open = form;
+        preload(*form, ctx);
+        form->show();
+    });
+}
+
+}  // namespace wd

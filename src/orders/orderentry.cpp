@@ -1,0 +1,1052 @@
+#include "orders/orderentry.h"
+
+#include "books/stock.h"
+#include "data/clock.h"
+#include "data/dates.h"
+#include "data/session.h"
+#include "ui/baskets.h"
+
+#include <QHash>
+
+namespace wd::orders {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kProductMode = u"产品"_s;
+const QString kRegionMode = u"客户地区"_s;
+const QString kTypeMode = u"客户类型"_s;
+const QString kEmptyBucket = u"空桶"_s;
+
+QString commissionMode() { return Session::current().business.commissionMode; }
+
+bool stockCheckOn()
+{
+    const QString w = Session::current().station.stockWarning;
+    return w.isEmpty() || w == u"提示"_s;
+}
+
+bool shippingStepNeeded() { return Session::current().business.shippingStep != u"不需要"_s; }
+
+QVariant nullText() { return QVariant(QMetaType(QMetaType::QString)); }
+QVariant nullNumber() { return QVariant(QMetaType(QMetaType::Double)); }
+
+QString text(const QSqlRecord& r, const QString& column)
+{
+    const QVariant v = r.value(column);
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return Money::fromDb(v).toString();
+    return v.toString();
+}
+
+// A like-pattern that finds the typed text anywhere; "%" and "_" typed by the clerk stay literal.
+QString containsPattern(const QString& typed)
+{
+    QString t = typed;
+    t.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
+    return u"%"_s + t + u"%"_s;
+}
+
+struct FieldSearch {
+    const char* column;
+    const char* notFound;
+};
+
+FieldSearch searchOf(LookupField f)
+{
+    switch (f) {
+    case LookupField::Phone:
+        return {"联系电话", "没有找到该电话号码，自动识别为新客户，如果您认为是老客户，请重新选择"};
+    case LookupField::Name:
+        return {"客户姓名", "没有找到该客户姓名，自动识别为新客户，如果您认为是老客户，请重新选择"};
+    case LookupField::Code:
+        return {"手工编码", "没有找到该手工编码，自动识别为新客户，如果您认为是老客户，请重新选择"};
+    case LookupField::Address:
+        break;
+    }
+    return {"联系地址", "没有找到该地址对应的老客户，自动识别为新客户，如果您认为是老客户，请重新选择"};
+}
+
+// A number read from a basket column: NULL counts as 0, text must be a plain number.
+std::optional<Money> basketNumber(const QVariant& v)
+{
+    if (v.isNull())
+        return Money();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return Money::fromDb(v);
+    default:
+        return Money::parse(v.toString());
+    }
+}
+
+std::optional<QSqlRecord> productByName(QSqlDatabase db, const QString& name)
+{
+    Sql q(db, u"select * from 产品列表 where 产品名称=:产品名称 order by id"_s, {{u"产品名称"_s, name}});
+    q.run();
+    if (!q.next())
+        return std::nullopt;
+    QSqlRecord r = q.record();
+    q.finish();
+    return r;
+}
+
+QStringList column(QSqlDatabase db, const QString& sql, Params params = {})
+{
+    QStringList out;
+    Sql q(db, sql, params);
+    q.run();
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+}  // namespace
+
+QStringList paymentKinds()
+{
+    return {QString::fromUtf8(kCash),   QString::fromUtf8(kTickets), QString::fromUtf8(kSigned),
+            QString::fromUtf8(kFree),   QString::fromUtf8(kCard),    QString::fromUtf8(kPrepaid)};
+}
+
+std::optional<qint64> daysSince(const QString& previousOrderTime, const QDateTime& now)
+{
+    if (previousOrderTime.trimmed().isEmpty())
+        return std::nullopt;
+    const QDateTime then = dates::parseDateTime(previousOrderTime.trimmed());
+    if (!then.isValid())
+        return std::nullopt;
+    return then.secsTo(now) / 86400;  // integer division cuts towards zero
+}
+
+OrderEntry::OrderEntry(QSqlDatabase db, EntryRules rules, const QString& basketKey)
+    : db_(std::move(db)), rules_(std::move(rules)), key_(basketKey)
+{
+    if (key_.isEmpty())
+        key_ = Baskets::instance().newKey();
+    else
+        Baskets::instance().add(key_);
+    clearBasket();
+}
+
+OrderEntry::~OrderEntry()
+{
+    if (open_) {
+        try {
+            close();
+        } catch (const SqlError&) {
+            // A database that went away takes its scratch rows with it.
+        }
+    }
+}
+
+void OrderEntry::close()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    Baskets::instance().release(key_);
+    sqlRun(db_, u"delete from 销售临时表 where 电话号码=:电话号码"_s, {{u"电话号码"_s, key_}});
+}
+
+void OrderEntry::clearBasket()
+{
+    sqlRun(db_, u"delete from 销售临时表 where 电话号码=:电话号码"_s, {{u"电话号码"_s, key_}});
+}
+
+QString OrderEntry::customerNumberText() const
+{
+    return customerId_ ? QString::number(customerId_) : QString::fromUtf8(kNoCustomer);
+}
+
+void OrderEntry::setNewCustomer()
+{
+    customerId_ = 0;
+    // A new customer must not inherit the rate of the customer shown before.
+    rate_ = Money();
+}
+
+void OrderEntry::setPaymentKind(const QString& kind)
+{
+    paymentKind_ = kind;
+    const bool free = kind == QString::fromUtf8(kFree);
+    const auto current = lines();
+    inTransaction(db_, [&] {
+        for (const BasketLine& l : current)
+            updateLine(l.row, free ? Money() : l.unitPrice.times(l.quantity), std::nullopt, std::nullopt);
+    });
+}
+
+// ---------------------------------------------------------------- lookups
+
+Lookup OrderEntry::lookup(LookupField field, const QString& typed) const
+{
+    Lookup result;
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return result;
+    const FieldSearch f = searchOf(field);
+    const QString col = QString::fromUtf8(f.column);
+    // The column name comes from the list above, never from typed text.
+    Sql q(db_, u"select * from 客户资料 where %1 like :v escape '\\' order by id limit 2"_s.arg(col),
+          {{u"v"_s, containsPattern(t)}});
+    q.run();
+    QList<QSqlRecord> rows;
+    while (q.next())
+        rows << q.record();
+    if (rows.isEmpty()) {
+        result.outcome = Lookup::NotFound;
+        result.message = QString::fromUtf8(f.notFound);
+    } else if (rows.size() > 1) {
+        result.outcome = Lookup::Several;
+        result.message = field == LookupField::Phone
+                             ? u"找到的客户数量不唯一！！"_s
+                             : u"对不起，您设置的搜索条件太简单，找到的客户数量不唯一，无法进行准确的客户定位！！"_s;
+    } else {
+        result.outcome = Lookup::Found;
+        result.customer = rows.first();
+    }
+    return result;
+}
+
+Lookup OrderEntry::lookupExactName(const QString& name) const
+{
+    Lookup result;
+    if (name.trimmed().isEmpty()) {
+        result.outcome = Lookup::NotFound;
+        result.message = u"不能选择空客户姓名，自动识别为新客户，如果您认为是老客户，请重新选择"_s;
+        return result;
+    }
+    const auto rows = customersExact(LookupField::Name, name);
+    if (rows.isEmpty()) {
+        result.outcome = Lookup::Unchanged;
+        return result;
+    }
+    result.outcome = Lookup::Found;
+    result.customer = rows.first();
+    return result;
+}
+
+QList<QSqlRecord> OrderEntry::customersExact(LookupField field, const QString& value) const
+{
+    const QString col = QString::fromUtf8(searchOf(field).column);
+    Sql q(db_, u"select * from 客户资料 where %1=:v order by id"_s.arg(col), {{u"v"_s, value}});
+    return q.all();
+}
+
+std::optional<QSqlRecord> OrderEntry::customerById(qint64 id) const
+{
+    Sql q(db_, u"select * from 客户资料 where id=:id"_s, {{u"id"_s, id}});
+    q.run();
+    if (!q.next())
+        return std::nullopt;
+    QSqlRecord r = q.record();
+    q.finish();
+    return r;
+}
+
+QList<QSqlRecord> OrderEntry::customersByPhone(const QString& phone) const
+{
+    Sql q(db_, u"select * from 客户资料 where 联系电话 like :v escape '\\' order by id"_s,
+          {{u"v"_s, containsPattern(phone.trimmed())}});
+    return q.all();
+}
+
+CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
+{
+    CustomerFacts f;
+    // 1. the record into the fields
+    f.id = c.value(u"id"_s).toLongLong();
+    f.type = text(c, u"客户类型"_s);
+    f.region = text(c, u"客户地区"_s);
+    f.code = text(c, u"手工编码"_s);
+    f.name = text(c, u"客户姓名"_s);
+    f.company = text(c, u"客户单位"_s);
+    f.subRegion = text(c, u"小区域"_s);
+    f.address = text(c, u"联系地址"_s);
+    f.remark = text(c, u"备用1"_s);
+    f.phone = text(c, u"联系电话"_s);
+    f.lastOrderTime = dates::normalize(text(c, u"最后订水时间"_s));
+    f.cleaningInterval = text(c, u"洗机频率"_s);
+    f.lastCleaning = dates::normalize(text(c, u"最后洗机时间"_s));
+    f.nextCleaning = dates::normalize(text(c, u"下次洗机时间"_s));
+    f.rate = Money::fromDb(c.value(u"提成"_s));
+    customerId_ = f.id;
+    rate_ = f.rate;
+
+    // 2. payment kind: cash, or the prepaid balance when there is one
+    const QVariant balance = c.value(u"预付款剩余"_s);
+    f.prepaidBalance = balance.isNull() || balance.toString().isEmpty() ? u"0"_s : Money::fromDb(balance).toString();
+    f.paymentKind = QString::fromUtf8(kCash);
+    if (Money::fromDb(balance) > Money())
+        f.paymentKind = QString::fromUtf8(kPrepaid);
+
+    // 3. addresses
+    f.addresses << f.address;
+    f.addresses << column(db_, u"select 客户地址 from 多个地址 where 客户编号=:客户编号"_s, {{u"客户编号"_s, f.id}});
+
+    // 4. workers of the customer's region
+    if (narrowWorkers)
+        f.workers = regionWorkers(f.region);
+
+    // 5. owed buckets
+    f.owedBuckets = sqlScalar(db_, u"select sum(未还数量) as cc from 欠桶 where 客户编号=:客户编号"_s,
+                              {{u"客户编号"_s, f.id}})
+                        .toLongLong();
+
+    // 6. dispensers
+    {
+        Sql q(db_, u"select sum(数量) as sl,sum(租金) as cc from 饮水机租借表 where 客户编号=:客户编号"_s,
+              {{u"客户编号"_s, f.id}});
+        q.run();
+        Money count, rent;
+        if (q.next()) {
+            count = Money::fromDb(q.value(0));
+            rent = Money::fromDb(q.value(1));
+        }
+        q.finish();
+        f.dispensers = count.isZero() ? u"无"_s : (rent.isZero() ? u"借用"_s : u"出租"_s);
+    }
+
+    // 7. signed credit outstanding
+    f.signedCount = Money::fromDb(
+        sqlScalar(db_, u"select sum(签单数) as cc from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"_s,
+                  {{u"客户编号"_s, f.id}, {u"收款方式"_s, QString::fromUtf8(kSigned)}}));
+
+    // 8. deposits
+    f.deposits = Money::fromDb(
+        sqlScalar(db_, u"select sum(收取押金) as cc from 出租桶 where 客户编号=:bh"_s, {{u"bh"_s, f.id}}));
+
+    // 9. last order
+    {
+        Sql q(db_,
+              u"select top 1 产品名称,单据编号 from 产品销售开票 where 客户编号=:bh and 产品类型<>:产品类型  order by id desc"_s,
+              {{u"bh"_s, f.id}, {u"产品类型"_s, kEmptyBucket}});
+        q.run();
+        if (q.next()) {
+            f.lastProduct = q.value(0).toString();
+            f.lastOrderNumber = q.value(1).toString();
+        }
+        q.finish();
+    }
+
+    // 10. tickets left; they win over the prepaid balance
+    f.tickets = tickets(f.id);
+    for (const TicketBalance& t : f.tickets)
+        f.ticketSum += t.remaining;
+    if (f.ticketSum > 0)
+        f.paymentKind = QString::fromUtf8(kTickets);
+
+    setPaymentKind(f.paymentKind);
+    return f;
+}
+
+bool OrderEntry::orderedToday(qint64 customerId) const
+{
+    return sqlScalar(db_, u"select id from 产品销售开票 where 客户编号=:客户编号 and 购物日期=:购物日期 limit 1"_s,
+                     {{u"客户编号"_s, customerId}, {u"购物日期"_s, dates::isoDate(Clock::instance().today())}})
+        .isValid();
+}
+
+QList<TicketBalance> OrderEntry::tickets(qint64 customerId) const
+{
+    QList<TicketBalance> out;
+    Sql q(db_, u"select 产品名称,还剩数量 from 客户水票总表 where 客户编号=:bh order by id"_s, {{u"bh"_s, customerId}});
+    q.run();
+    while (q.next())
+        out << TicketBalance{q.value(0).toString(), q.value(1).toLongLong()};
+    return out;
+}
+
+// ---------------------------------------------------------------- basket
+
+QList<BasketLine> OrderEntry::lines() const
+{
+    QList<BasketLine> out;
+    Sql q(db_,
+          u"select rowid,产品名称,产品类型,数量,销售单价,总金额,应付货款,原价,提成 from 销售临时表 "
+          "where 电话号码=:电话号码 order by rowid"_s,
+          {{u"电话号码"_s, key_}});
+    q.run();
+    while (q.next()) {
+        BasketLine l;
+        l.row = q.value(0).toLongLong();
+        l.product = q.value(1).toString();
+        l.productType = q.value(2).toString();
+        l.quantity = Money::fromDb(q.value(3));
+        l.unitPrice = Money::fromDb(q.value(4));
+        l.amount = Money::fromDb(q.value(5));
+        l.amountDue = Money::fromDb(q.value(6));
+        if (!q.value(7).isNull())
+            l.originalPrice = Money::fromDb(q.value(7));
+        l.commission = q.value(8).isNull() ? QString() : q.value(8).toString();
+        out << l;
+    }
+    return out;
+}
+
+std::optional<Money> OrderEntry::perBucketCommission(const QString& product) const
+{
+    const QString mode = commissionMode();
+    if (mode == kProductMode) {
+        const auto p = productByName(db_, product);
+        return p ? Money::fromDb(p->value(u"业务员提成"_s)) : Money();
+    }
+    if (mode == kRegionMode || mode == kTypeMode)
+        return rate_;
+    return std::nullopt;
+}
+
+void OrderEntry::takeTypeRate(const QString& customerType)
+{
+    Sql q(db_, u"select * from 客户类型 where 客户类型=:客户类型"_s, {{u"客户类型"_s, customerType}});
+    q.run();
+    rate_ = q.next() ? Money::fromDb(q.value(u"提成"_s)) : Money();
+    q.finish();
+}
+
+void OrderEntry::insertLine(const QString& product, const QString& type, Money quantity, Money price, Money amount,
+                            Money due, const std::optional<Money>& original, const std::optional<Money>& commission)
+{
+    // The number columns the basket keeps as text hold plain decimals ("1", "12.5").
+    sqlRun(db_,
+           u"insert into 销售临时表 (产品名称,数量,总金额,提成,销售单价,电话号码,产品类型,应付货款,原价) "
+           "values (:产品名称,:数量,:总金额,:提成,:销售单价,:电话号码,:产品类型,:应付货款,:原价)"_s,
+           {{u"产品名称"_s, product},
+            {u"数量"_s, quantity.toString()},
+            {u"总金额"_s, amount.toString()},
+            {u"提成"_s, commission.value_or(Money()).toString()},
+            {u"销售单价"_s, price.toString()},
+            {u"电话号码"_s, key_},
+            {u"产品类型"_s, type},
+            {u"应付货款"_s, due},
+            {u"原价"_s, original ? original->toDb() : nullNumber()}});
+}
+
+void OrderEntry::updateLine(qint64 row, const std::optional<Money>& amount, const std::optional<Money>& due,
+                            const std::optional<QString>& commission, const std::optional<Money>& quantity,
+                            const std::optional<Money>& price)
+{
+    QStringList sets;
+    if (amount)
+        sets << u"总金额=:总金额"_s;
+    if (due)
+        sets << u"应付货款=:应付货款"_s;
+    if (commission)
+        sets << u"提成=:提成"_s;
+    if (quantity)
+        sets << u"数量=:数量"_s;
+    if (price)
+        sets << u"销售单价=:销售单价"_s;
+    if (sets.isEmpty())
+        return;
+    Sql q(db_, u"update 销售临时表 set %1 where rowid=:row and 电话号码=:电话号码"_s.arg(sets.join(u',')));
+    if (amount)
+        q.bind(u"总金额"_s, QVariant(amount->toString()));
+    if (due)
+        q.bind(u"应付货款"_s, *due);
+    if (commission)
+        q.bind(u"提成"_s, QVariant(*commission));
+    if (quantity)
+        q.bind(u"数量"_s, QVariant(quantity->toString()));
+    if (price)
+        q.bind(u"销售单价"_s, QVariant(price->toString()));
+    q.bind(u"row"_s, QVariant(row));
+    q.bind(u"电话号码"_s, QVariant(key_));
+    q.run();
+}
+
+OrderEntry::Added OrderEntry::addProduct(qint64 productId, const QString& customerType)
+{
+    Added added;
+    Sql q(db_, u"select * from 产品列表 where id=:id"_s, {{u"id"_s, productId}});
+    q.run();
+    if (!q.next())
+        return added;
+    const QSqlRecord p = q.record();
+    q.finish();
+    const QString name = p.value(u"产品名称"_s).toString();
+
+    Money price = Money::fromDb(p.value(u"单价"_s));
+    if (customerId_) {
+        Sql s(db_, u"select * from 特价表 where 客户编号=:客户编号 and 产品名称=:产品名称"_s,
+              {{u"客户编号"_s, customerId_}, {u"产品名称"_s, name}});
+        s.run();
+        if (s.next())
+            price = Money::fromDb(s.value(u"特价"_s));
+        s.finish();
+    } else if (commissionMode() == kTypeMode) {
+        takeTypeRate(customerType);
+    }
+    Money original = price;
+    if (paymentKind_ == QString::fromUtf8(kFree)) {
+        price = Money();
+        if (!rules_.freeKeepsOriginalPrice)
+            original = Money();
+    }
+    auto perBucket = perBucketCommission(name);
+    if (!perBucket && rules_.warnUnknownCommissionMode)
+        added.message = u"请重新设置送水提成设置"_s;
+    insertLine(name, p.value(u"产品类型"_s).toString(), Money::fromYuan(1), price, price, price, original,
+               perBucket.value_or(Money()));
+    added.added = true;
+    return added;
+}
+
+OrderEntry::Added OrderEntry::addLastProduct(const QString& productName, const QString& customerType)
+{
+    Added added;
+    const auto p = productByName(db_, productName);
+    if (!p)
+        return added;
+    if (!customerId_ && commissionMode() == kTypeMode)
+        takeTypeRate(customerType);
+    const Money price = paymentKind_ == QString::fromUtf8(kFree) ? Money() : Money::fromDb(p->value(u"单价"_s));
+    insertLine(productName, p->value(u"产品类型"_s).toString(), Money::fromYuan(1), price, price, price, std::nullopt,
+               perBucketCommission(productName).value_or(Money()));
+    added.added = true;
+    return added;
+}
+
+Status OrderEntry::setQuantity(qint64 row, const QString& typed)
+{
+    const auto quantity = Money::parse(typed);
+    if (!quantity)
+        return Status::failure(u"数量必须是数字！！"_s);
+    if (quantity->isNegative())
+        return Status::failure(u"数量不能为负数！！"_s);
+    const auto all = lines();
+    auto it = std::find_if(all.begin(), all.end(), [&](const BasketLine& l) { return l.row == row; });
+    if (it == all.end())
+        return Status::success();
+    const bool free = paymentKind_ == QString::fromUtf8(kFree);
+    const Money price = free ? Money() : it->unitPrice;
+    const Money amount = price.times(*quantity);
+    std::optional<Money> newAmount, newDue;
+    if (it->amount != amount) {
+        newAmount = amount;
+        newDue = amount;
+    }
+    // A product gone from the list keeps the commission it had; the amounts still follow the quantity.
+    std::optional<QString> commission;
+    if (commissionMode() != kProductMode || productByName(db_, it->product))
+        commission = perBucketCommission(it->product).value_or(Money()).times(*quantity).toString();
+    return inTransaction(db_, [&] { updateLine(row, newAmount, newDue, commission, *quantity); });
+}
+
+Status OrderEntry::setPrice(qint64 row, const QString& typed)
+{
+    const auto price = Money::parse(typed);
+    if (!price)
+        return Status::failure(u"单价必须是数字！！"_s);
+    if (price->isNegative())
+        return Status::failure(u"单价不能为负数！！"_s);
+    const auto all = lines();
+    auto it = std::find_if(all.begin(), all.end(), [&](const BasketLine& l) { return l.row == row; });
+    if (it == all.end())
+        return Status::success();
+    // A free order stays free whatever price is typed.
+    const Money amount = paymentKind_ == QString::fromUtf8(kFree) ? Money() : price->times(it->quantity);
+    std::optional<Money> newAmount, newDue;
+    if (it->amount != amount) {
+        newAmount = amount;
+        newDue = amount;
+    }
+    return inTransaction(db_, [&] { updateLine(row, newAmount, newDue, std::nullopt, std::nullopt, *price); });
+}
+
+void OrderEntry::deleteLine(qint64 row)
+{
+    sqlRun(db_, u"delete from 销售临时表 where rowid=:row and 电话号码=:电话号码"_s,
+           {{u"row"_s, row}, {u"电话号码"_s, key_}});
+}
+
+Status OrderEntry::reloadLastOrder()
+{
+    if (!customerId_)
+        return Status::success();
+    const bool free = paymentKind_ == QString::fromUtf8(kFree);
+    return inTransaction(db_, [&] {
+        const QString number =
+            sqlScalar(db_,
+                      u"select 单据编号 from 产品销售开票 where 客户编号=:客户编号 and 产品类型<>:产品类型  order by id desc limit 1"_s,
+                      {{u"客户编号"_s, customerId_}, {u"产品类型"_s, kEmptyBucket}})
+                .toString();
+        clearBasket();
+        if (number.isEmpty())
+            return;
+        Sql q(db_, u"select * from 产品销售开票 where 单据编号=:单据编号 order by id"_s, {{u"单据编号"_s, number}});
+        const auto old = q.all();
+        for (const QSqlRecord& l : old) {
+            const QString product = l.value(u"产品名称"_s).toString();
+            const Money quantity = Money::fromDb(l.value(u"数量"_s));
+            Money price = Money::fromDb(l.value(u"销售单价"_s));
+            Sql s(db_, u"select * from 特价表 where 客户编号=:客户编号 and 产品名称=:产品名称"_s,
+                  {{u"客户编号"_s, customerId_}, {u"产品名称"_s, product}});
+            s.run();
+            if (s.next())
+                price = Money::fromDb(s.value(u"特价"_s));
+            s.finish();
+            const Money amount = price.times(quantity);
+            // Reloading under "免费" keeps the order free.
+            insertLine(product, l.value(u"产品类型"_s).toString(), quantity, price, free ? Money() : amount, amount,
+                       price, perBucketCommission(product).value_or(Money()).times(quantity));
+        }
+    });
+}
+
+QString OrderEntry::smsText(const OrderInput& in, bool withRemark) const
+{
+    QString t = (in.name.isEmpty() ? u" "_s : in.name) + u"/"_s + in.phone + u"/"_s + in.address + u"["_s;
+    for (const BasketLine& l : lines()) {
+        if (l.product.isEmpty())
+            break;
+        t += l.product + u":"_s + l.quantity.toString();
+    }
+    t += u"]"_s + in.code + u"/"_s;
+    if (withRemark)
+        t += in.deliveryRemark + u"/"_s;
+    return t + smsSignature();
+}
+
+QString OrderEntry::smsSignature() const
+{
+    return sqlScalar(db_, u"select 短信尾 from 短信帐户 limit 1"_s).toString();
+}
+
+// ---------------------------------------------------------------- saving
+
+namespace {
+
+const QString kPrepaidShort = u"预付款金额不足，请采取其他方式支付！！"_s;
+
+}  // namespace
+
+QString OrderEntry::stockCheck(const QString& warehouse, const QList<BasketLine>& lines) const
+{
+    // Two lines of one product draw on the same stock: compare what the order takes so far.
+    QHash<QString, Money> taken;
+    for (const BasketLine& l : lines) {
+        const auto stock = books::productStock(db_, warehouse, l.product);
+        if (!stock)
+            return l.product + u"在"_s + warehouse + u"没有货了"_s;
+        taken[l.product] += l.quantity;
+        if (taken[l.product] > *stock)
+            return l.product + u"在"_s + warehouse + u"订水数量大于库存数量"_s;
+    }
+    return {};
+}
+
+SaveResult OrderEntry::save(const OrderInput& input)
+{
+    SaveResult r;
+    const auto refuse = [&](const QString& message) {
+        r.status = Status::failure(message);
+        return r;
+    };
+    OrderInput in = input;
+    const QDateTime now = Clock::instance().now();
+
+    // 1. an empty name becomes a space
+    if (in.name.trimmed().isEmpty())
+        in.name = u" "_s;
+    if (in.pickup)
+        in.worker.clear();
+    // 2. days since the previous order
+    const auto interval = daysSince(in.lastOrderTime, now);
+    // 3.
+    if (in.smsWorker && (in.worker.isEmpty() || in.worker == QString::fromUtf8(kNoWorker)))
+        return refuse(u"发送短信必须选择配送工！！"_s);
+
+    // 5. the basket's totals; every number in it must read as one
+    QList<BasketLine> basket;
+    {
+        Sql q(db_,
+              u"select rowid,产品名称,产品类型,数量,销售单价,总金额,应付货款,原价,提成 from 销售临时表 "
+              "where 电话号码=:电话号码 order by rowid"_s,
+              {{u"电话号码"_s, key_}});
+        q.run();
+        while (q.next()) {
+            BasketLine l;
+            l.row = q.value(0).toLongLong();
+            l.product = q.value(1).toString();
+            if (l.product.isEmpty())
+                break;  // the order ends at the first line without a product
+            l.productType = q.value(2).toString();
+            const auto quantity = basketNumber(q.value(3));
+            const auto price = basketNumber(q.value(4));
+            const auto amount = basketNumber(q.value(5));
+            const auto due = basketNumber(q.value(6));
+            const auto commission = basketNumber(q.value(8));
+            if (!quantity || quantity->isNegative()) {
+                q.finish();
+                return refuse(u"数量必须是数字！！"_s);
+            }
+            if (!price || !due || (!q.value(7).isNull() && !basketNumber(q.value(7)))) {
+                q.finish();
+                return refuse(u"单价必须是数字！！"_s);
+            }
+            if (!amount || !commission) {
+                q.finish();
+                return refuse(u"金额必须是数字！！"_s);
+            }
+            l.quantity = *quantity;
+            l.unitPrice = *price;
+            l.amount = *amount;
+            l.amountDue = *due;
+            if (!q.value(7).isNull())
+                l.originalPrice = basketNumber(q.value(7));
+            l.commission = commission->toString();
+            basket << l;
+        }
+    }
+    Money total, quantitySum;
+    for (const BasketLine& l : basket) {
+        total += l.amount;
+        quantitySum += l.quantity;
+    }
+    const qint64 wholeQuantity = quantitySum.units() / Money::kScale;
+    const bool prepaid = paymentKind_ == QString::fromUtf8(kPrepaid);
+
+    // 6. the prepaid balance as shown (an empty field is no balance)
+    if (prepaid) {
+        const Money shown = Money::parse(in.prepaidShown).value_or(Money());
+        if (shown < total)
+            return refuse(kPrepaidShort);
+    }
+    // 7., 8.
+    if (in.worker.isEmpty() && !in.pickup)
+        return refuse(u"请选择配送工！！"_s);
+    if (in.address.isEmpty())
+        return refuse(u"请填写客户地址！！"_s);
+    if (in.warehouse.isEmpty())
+        return refuse(u"请填写库房名称！！"_s);
+    // 9. without a customer number the customer is new
+    const bool newCustomer = customerId_ == 0;
+    // 10.
+    if (basket.isEmpty())
+        return refuse(u"请输入订水内容！！"_s);
+    // 11.
+    const bool checkStock = stockCheckOn();
+    if (checkStock) {
+        const QString m = stockCheck(in.warehouse, basket);
+        if (!m.isEmpty())
+            return refuse(m);
+    }
+    // 12.
+    if (newCustomer && sqlScalar(db_, u"select id from 客户资料 where 联系地址=:联系地址 limit 1"_s,
+                                 {{u"联系地址"_s, in.address}})
+                           .isValid())
+        return refuse(u"该用户被判断为新用户，但该地址已经被登记"_s);
+
+    const QDate orderDate = in.appointment ? in.appointmentDate : now.date();
+    const QString timeText = dates::isoDateTime(now);
+    const bool shipped = in.pickup || !shippingStepNeeded();
+    const QString operatorName = Session::current().operatorName;
+    r.checksPassed = true;
+
+    QString number;
+    qint64 customerId = customerId_;
+    qint64 ticketsLeft = 0;
+    try {
+        Transaction tx(db_);
+
+        // The order number is taken under the write lock, so two desks never share one.
+        const QString prefix = dates::compactDate(orderDate);
+        const QString highest =
+            sqlScalar(db_,
+                      u"select max(单据编号) as cc from 产品销售开票 where 单据编号 between :从 and :到 and length(单据编号)=12"_s,
+                      {{u"从"_s, prefix + u"0000"_s}, {u"到"_s, prefix + u"9999"_s}})
+                .toString();
+        int sequence = 1;
+        if (!highest.isEmpty()) {
+            bool ok = false;
+            sequence = highest.mid(8).toInt(&ok) + 1;
+            if (!ok)
+                throw Refusal(u"单据编号读取错误："_s + highest);
+        }
+        if (sequence > 9999)
+            throw Refusal(u"%1的单据编号已经用完（每天最多9999单），无法下单！！"_s.arg(dates::isoDate(orderDate)));
+        number = prefix + QString::number(sequence).rightJustified(4, u'0');
+
+        // The checks against balances and stock, repeated on what is stored now.
+        if (!newCustomer) {
+            Sql c(db_, u"select 预付款剩余 from 客户资料 where id=:id"_s, {{u"id"_s, customerId_}});
+            c.run();
+            if (!c.next())
+                throw Refusal(u"该客户资料已经不存在，请重新查询客户！！"_s);
+            const Money stored = Money::fromDb(c.value(0));
+            c.finish();
+            if (prepaid && stored < total)
+                throw Refusal(kPrepaidShort);
+        }
+        if (checkStock) {
+            const QString m = stockCheck(in.warehouse, basket);
+            if (!m.isEmpty())
+                throw Refusal(m);
+        }
+
+        // The customer record.
+        const Money spent = prepaid ? total : Money();
+        if (newCustomer) {
+            Sql ins(db_,
+                    u"insert into 客户资料 (客户姓名,联系电话,联系地址,手工编码,客户类型,客户单位,客户地区,小区域,备用1,订水总数量,订水总金额,订水总次数,提成,积分,预付款剩余)"
+                    " values (:客户姓名,:联系电话,:联系地址,:手工编码,:客户类型,:客户单位,:客户地区,:小区域,:备用1,:订水总数量,:订水总金额,:订水总次数,:提成,:积分,:预付款剩余)"_s,
+                    {{u"客户姓名"_s, in.name},
+                     {u"联系电话"_s, in.phone},
+                     {u"联系地址"_s, in.address},
+                     {u"手工编码"_s, in.code},
+                     {u"客户类型"_s, in.type},
+                     {u"客户单位"_s, in.company},
+                     {u"客户地区"_s, in.region},
+                     {u"小区域"_s, in.subRegion},
+                     {u"备用1"_s, in.remark},
+                     {u"订水总数量"_s, wholeQuantity},
+                     {u"订水总金额"_s, total},
+                     {u"订水总次数"_s, 1},
+                     {u"提成"_s, rate_},
+                     {u"积分"_s, spent},
+                     {u"预付款剩余"_s, Money()}});
+            ins.run();
+            customerId = ins.lastInsertId().toLongLong();
+        } else {
+            // Choosing an extra address makes it the default one; the old default stays among
+            // the extra addresses instead of being lost.
+            const QString oldAddress =
+                sqlScalar(db_, u"select 联系地址 from 客户资料 where id=:id"_s, {{u"id"_s, customerId}}).toString();
+            if (!oldAddress.isEmpty() && oldAddress != in.address
+                && !sqlScalar(db_, u"select 客户编号 from 多个地址 where 客户编号=:客户编号 and 客户地址=:客户地址 limit 1"_s,
+                              {{u"客户编号"_s, customerId}, {u"客户地址"_s, oldAddress}})
+                        .isValid())
+                sqlRun(db_, u"insert into 多个地址 (客户编号,客户地址) values (:客户编号,:客户地址)"_s,
+                       {{u"客户编号"_s, customerId}, {u"客户地址"_s, oldAddress}});
+            sqlRun(db_,
+                   u"update 客户资料 set 备用1=:备用1,联系电话=:联系电话,客户类型=:客户类型,客户地区=:客户地区,小区域=:小区域,客户姓名=:客户姓名,手工编码=:手工编码,客户单位=:客户单位"
+                   ",订水总数量=coalesce(订水总数量,0)+:订水总数量,订水总金额=coalesce(订水总金额,0)+:订水总金额,订水总次数=coalesce(订水总次数,0)+:订水总次数,预付款剩余=coalesce(预付款剩余,0)-:本次消费1,提成=:提成,积分=coalesce(积分,0)+:本次消费2"
+                   ",联系地址=:联系地址 where id=:id"_s,
+                   {{u"备用1"_s, in.remark},
+                    {u"联系电话"_s, in.phone},
+                    {u"客户类型"_s, in.type},
+                    {u"客户地区"_s, in.region},
+                    {u"小区域"_s, in.subRegion},
+                    {u"客户姓名"_s, in.name},
+                    {u"手工编码"_s, in.code},
+                    {u"客户单位"_s, in.company},
+                    {u"订水总数量"_s, wholeQuantity},
+                    {u"订水总金额"_s, total},
+                    {u"订水总次数"_s, 1},
+                    {u"本次消费1"_s, spent},
+                    {u"提成"_s, rate_},
+                    {u"本次消费2"_s, spent},
+                    {u"联系地址"_s, in.address},
+                    {u"id"_s, customerId}});
+        }
+
+        ticketsLeft = sqlScalar(db_, u"select sum(还剩数量) as cc from 客户水票总表 where 客户编号=:bh"_s,
+                                {{u"bh"_s, customerId}})
+                          .toLongLong();
+
+        // A prepaid order pays no commission to a worker who takes none for delivery.
+        bool workerTakesCommission = true;
+        if (prepaid && !in.worker.isEmpty()) {
+            Sql w(db_, u"select * from 员工列表 where 姓名=:姓名"_s, {{u"姓名"_s, in.worker}});
+            w.run();
+            if (w.next() && w.value(u"配送提成"_s).toString() == u"否"_s)
+                workerTakesCommission = false;
+            w.finish();
+        }
+
+        QString sms = in.name + u"/"_s + in.phone + u"/"_s + in.address + u"["_s;
+        Money before, after;
+        const QString insertText =
+            u"insert into 产品销售开票 (单据编号,购物日期,产品名称,数量,应付货款,配送工,客户编号,提成,欠款,区域,地址,电话,时间,收款方式,客户姓名,小区域,销售单价,已发数量,发货完毕,售前库存,售后库存,是否预约,预约时间,发货备注,交款完毕,手工编号,操作员,单位,发货时间"
+            ",回单登记,客户类型,库房名称,订水间隔天数,产品类型,历史欠桶,历史签单,剩余水票,订水时间,原价%1) values (:单据编号,:购物日期,:产品名称,:数量,:应付货款,:配送工,:客户编号,:提成,:欠款,:区域,:地址,:电话,:时间,:收款方式,:客户姓名,:小区域,:销售单价"
+            ",:已发数量,:发货完毕,:售前库存,:售后库存,:是否预约,:预约时间,:发货备注,:交款完毕,:手工编号,:操作员,:单位,:发货时间,:回单登记,:客户类型,:库房名称,:订水间隔天数,:产品类型,:历史欠桶,:历史签单,:剩余水票,:订水时间,:原价%2)"_s
+                .arg(in.recordingFile ? u",录音文件"_s : QString(), in.recordingFile ? u",:录音文件"_s : QString());
+        for (const BasketLine& l : basket) {
+            // A warehouse without a row for the product is left alone; the line repeats the
+            // figures of the line before.
+            const books::StockMove move =
+                books::adjustProductStock(db_, in.warehouse, l.product, -l.quantity, books::MissingStockRow::Leave);
+            if (move.found) {
+                before = move.before;
+                after = move.after;
+            }
+            sms += l.product + u":"_s + l.quantity.toString();
+            Money commission = Money::parse(l.commission).value_or(Money());
+            if (in.pickup || (prepaid && !workerTakesCommission))
+                commission = Money();
+            Sql ins(db_, insertText);
+            ins.bind(u"单据编号"_s, number)
+                .bind(u"购物日期"_s, dates::isoDate(orderDate))
+                .bind(u"产品名称"_s, l.product)
+                .bind(u"数量"_s, l.quantity)
+                .bind(u"应付货款"_s, l.amount)
+                .bind(u"配送工"_s, in.worker)
+                .bind(u"客户编号"_s, QVariant(customerId))
+                .bind(u"提成"_s, commission)
+                .bind(u"欠款"_s, l.amount)
+                .bind(u"区域"_s, in.region)
+                .bind(u"地址"_s, in.address)
+                .bind(u"电话"_s, in.phone)
+                .bind(u"时间"_s, timeText)
+                .bind(u"收款方式"_s, paymentKind_)
+                .bind(u"客户姓名"_s, in.name)
+                .bind(u"小区域"_s, in.subRegion)
+                .bind(u"销售单价"_s, l.unitPrice)
+                .bind(u"已发数量"_s, shipped ? l.quantity : Money())
+                .bind(u"发货完毕"_s, shipped)
+                .bind(u"售前库存"_s, before)
+                .bind(u"售后库存"_s, after)
+                .bind(u"是否预约"_s, in.appointment)
+                .bind(u"预约时间"_s, in.appointment ? QVariant(dates::isoDate(in.appointmentDate) + u" "_s
+                                                               + dates::timeOfDay(in.appointmentTime))
+                                                    : nullText())
+                .bind(u"发货备注"_s, in.deliveryRemark)
+                .bind(u"交款完毕"_s, prepaid)
+                .bind(u"手工编号"_s, in.code)
+                .bind(u"操作员"_s, operatorName)
+                .bind(u"单位"_s, in.company)
+                .bind(u"发货时间"_s, in.pickup ? timeText : QString(u""_s))
+                .bind(u"回单登记"_s, prepaid ? QVariant(u"否"_s) : nullText())
+                .bind(u"客户类型"_s, in.type)
+                .bind(u"库房名称"_s, in.warehouse)
+                .bind(u"订水间隔天数"_s, interval ? QVariant(*interval) : QVariant(QMetaType(QMetaType::LongLong)))
+                .bind(u"产品类型"_s, l.productType)
+                .bind(u"历史欠桶"_s, in.owedShown)
+                .bind(u"历史签单"_s, in.signedShown)
+                .bind(u"剩余水票"_s, QVariant(ticketsLeft))
+                .bind(u"订水时间"_s, dates::timeOfDay(Clock::instance().now().time()))
+                .bind(u"原价"_s, l.originalPrice ? l.originalPrice->toDb() : nullNumber());
+            if (in.recordingFile)
+                ins.bind(u"录音文件"_s, *in.recordingFile);
+            ins.run();
+        }
+        sms += u"]"_s + in.code + u"/"_s + smsSignature();
+
+        if (in.smsWorker) {
+            Sql w(db_, u"select * from 员工列表 where 姓名=:姓名"_s, {{u"姓名"_s, in.worker}});
+            w.run();
+            const bool found = w.next();
+            const QString phone = found ? w.value(u"电话"_s).toString() : QString();
+            w.finish();
+            if (found)
+                sqlRun(db_, u"insert into fasongneirong (neirong,shouji,xingming,fssj) values (:neirong,:shouji,:xingming,:fssj)"_s,
+                       {{u"neirong"_s, sms}, {u"shouji"_s, phone}, {u"xingming"_s, in.worker}, {u"fssj"_s, u""_s}});
+        }
+
+        sqlRun(db_, u"update 客户资料 set 最后订水时间=:最后订水时间 where id=:id"_s,
+               {{u"最后订水时间"_s, dates::isoDate(now.date())}, {u"id"_s, customerId}});
+        tx.commit();
+    } catch (const Refusal& e) {
+        r.status = Status::failure(e.text());
+        return r;
+    } catch (const SqlError& e) {
+        r.status = Status::failure(rules_.failurePrefix + e.text());
+        return r;
+    }
+
+    customerId_ = customerId;
+    r.orderNumber = number;
+    r.orderDate = orderDate;
+    r.total = total;
+    r.remainingTickets = ticketsLeft;
+    r.customerId = customerId;
+    return r;
+}
+
+SaveResult OrderEntry::saveCustomerOnly(const OrderInput& in)
+{
+    SaveResult r;
+    if (rules_.customerOnlyNeedsPhone && in.phone.trimmed().isEmpty()) {
+        r.status = Status::failure(u"请输入客户联系电话"_s);
+        return r;
+    }
+    Money rate;
+    if (commissionMode() == kTypeMode)
+        rate = Money::fromDb(sqlScalar(db_, u"select 提成 from 客户类型 where 客户类型=:客户类型"_s,
+                                       {{u"客户类型"_s, in.type}}));
+    qint64 id = 0;
+    r.checksPassed = true;
+    r.status = inTransaction(db_, [&] {
+        Sql ins(db_,
+                u"insert into 客户资料 (客户姓名,联系电话,联系地址,手工编码,客户类型,客户单位,客户地区,小区域,备用1,提成,订水总数量,订水总金额,订水总次数,积分,预付款剩余)"
+                " values (:客户姓名,:联系电话,:联系地址,:手工编码,:客户类型,:客户单位,:客户地区,:小区域,:备用1,:提成,:订水总数量,:订水总金额,:订水总次数,:积分,:预付款剩余)"_s,
+                {{u"客户姓名"_s, in.name},
+                 {u"联系电话"_s, in.phone},
+                 {u"联系地址"_s, in.address},
+                 {u"手工编码"_s, in.code},
+                 {u"客户类型"_s, in.type},
+                 {u"客户单位"_s, in.company},
+                 {u"客户地区"_s, in.region},
+                 {u"小区域"_s, in.subRegion},
+                 {u"备用1"_s, in.remark},
+                 {u"提成"_s, rate},
+                 {u"订水总数量"_s, 0},
+                 {u"订水总金额"_s, Money()},
+                 {u"订水总次数"_s, 0},
+                 {u"积分"_s, Money()},
+                 {u"预付款剩余"_s, Money()}});
+        ins.run();
+        id = ins.lastInsertId().toLongLong();
+    });
+    if (!r.status)
+        return r;
+    customerId_ = id;
+    rate_ = rate;
+    r.customerId = id;
+    if (rules_.customerOnlyNeedsPhone)
+        r.status.message = u"保存成功"_s;
+    return r;
+}
+
+// ---------------------------------------------------------------- lists
+
+QStringList OrderEntry::customerNames() const
+{
+    QStringList names{QString()};
+    for (const QString& n : column(db_, u"select 客户姓名 from 客户资料 order by id"_s))
+        names << n.trimmed();
+    return names;
+}
+
+QStringList OrderEntry::customerTypes() const
+{
+    return column(db_, u"select 客户类型 from 客户类型"_s);
+}
+
+QStringList OrderEntry::regions() const { return column(db_, u"select 区域 from 区域"_s); }
+
+QStringList OrderEntry::subRegions(const QString& region) const
+{
+    return QStringList{QString()} + column(db_, u"select 小区域 from 小区域 where 区域=:区域"_s, {{u"区域"_s, region}});
+}
+
+QStringList OrderEntry::warehouses() const { return column(db_, u"select 库房名称 from 库房名称 order by id"_s); }
+
+QStringList OrderEntry::allWorkers() const
+{
+    return QStringList{QString::fromUtf8(kNoWorker)} + column(db_, u"select 姓名 from 员工列表"_s);
+}
+
+QStringList OrderEntry::regionWorkers(const QString& region) const
+{
+    return QStringList{QString::fromUtf8(kNoWorker)}
+           + column(db_, u"select 姓名 from 员工列表 where 一级区域=:一级区域 or 一级区域=:一级区域2"_s,
+                    {{u"一级区域"_s, region}, {u"一级区域2"_s, u"全部"_s}});
+}
+
+QList<QSqlRecord> OrderEntry::products() const
+{
+    Sql q(db_, u"select * from 产品列表 order by id"_s);
+    return q.all();
+}
+
+}  // namespace wd::orders

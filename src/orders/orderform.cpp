@@ -1,0 +1,1009 @@
+#include "orders/orderform.h"
+
+#include "data/clock.h"
+#include "data/dates.h"
+#include "data/session.h"
+#include "ui/navigator.h"
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace wd::orders {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kWarning(255, 111, 111);
+OrderEntryForm::DeliveryNotePrinter& printer()
+{
+    static OrderEntryForm::DeliveryNotePrinter p;
+    return p;
+}
+
+void inform(const QString& text)
+{
+    if (!text.isEmpty())
+        Prompter::instance().inform(text);
+}
+
+QLineEdit* readOnlyField(const QString& name, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    return e;
+}
+
+QPushButton* button(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QComboBox* combo(const QString& name, bool editable, QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(editable);
+    if (editable)
+        c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+void setItems(QComboBox* c, const QStringList& items)
+{
+    const QSignalBlocker block(c);
+    const QString text = c->isEditable() ? c->currentText() : QString();
+    c->clear();
+    c->addItems(items);
+    if (c->isEditable())
+        c->setEditText(text);
+}
+
+void setComboText(QComboBox* c, const QString& text)
+{
+    const QSignalBlocker block(c);
+    const int i = c->findText(text);
+    if (c->isEditable()) {
+        if (i >= 0)
+            c->setCurrentIndex(i);
+        c->setEditText(text);
+    } else {
+        c->setCurrentIndex(i);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- basket model
+
+BasketModel::BasketModel(OrderEntry& entry, QObject* parent) : QAbstractTableModel(parent), entry_(entry) {}
+
+void BasketModel::reload()
+{
+    beginResetModel();
+    lines_ = entry_.lines();
+    endResetModel();
+}
+
+int BasketModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(lines_.size()); }
+int BasketModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant BasketModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= lines_.size())
+        return {};
+    const BasketLine& l = lines_.at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        switch (index.column()) {
+        case Product:
+            return l.product;
+        case Quantity:
+            return l.quantity.toString();
+        case Price:
+            return l.unitPrice.toString();
+        case Amount:
+            return l.amount.toString();
+        case Commission:
+            return l.commission;
+        }
+    }
+    if (role == Qt::TextAlignmentRole && index.column() != Product)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant BasketModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QStringList titles{u"产品名称"_s, u"数量"_s, u"销售单价"_s, u"总金额"_s, u"提成"_s};
+    return titles.value(section);
+}
+
+Qt::ItemFlags BasketModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() == Quantity || index.column() == Price)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool BasketModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= lines_.size())
+        return false;
+    const qint64 row = lines_.at(index.row()).row;
+    QString text = value.toString();
+    if (value.typeId() == QMetaType::Double)
+        text = Money::fromDouble(value.toDouble()).toString();
+    Status s;
+    try {
+        s = index.column() == Quantity ? entry_.setQuantity(row, text) : entry_.setPrice(row, text);
+    } catch (const SqlError& e) {
+        s = Status::failure(e.text());
+    }
+    if (!s)
+        Prompter::instance().warn(s.message);
+    // The amounts of the line change with it: show the stored line again.
+    lines_ = entry_.lines();
+    emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, ColumnCount - 1));
+    return s.ok;
+}
+
+// ---------------------------------------------------------------- numeric editors
+
+QWidget* NumberDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    auto* spin = new QDoubleSpinBox(parent);
+    spin->setDecimals(4);
+    spin->setRange(0, 999999999.0);
+    spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    spin->setFrame(false);
+    spin->installEventFilter(const_cast<NumberDelegate*>(this));
+    return spin;
+}
+
+void NumberDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* spin = static_cast<QDoubleSpinBox*>(editor);
+    spin->setValue(Money::fromDb(index.data(Qt::EditRole)).toDouble());
+    spin->selectAll();
+}
+
+void NumberDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* spin = static_cast<QDoubleSpinBox*>(editor);
+    spin->interpretText();
+    model->setData(index, Money::fromDouble(spin->value()).toString(), Qt::EditRole);
+}
+
+bool NumberDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        auto* editor = qobject_cast<QWidget*>(object);
+        emit commitData(editor);
+        emit closeEditor(editor);
+        emit spacePressed();
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// ---------------------------------------------------------------- the form
+
+void OrderEntryForm::setDeliveryNotePrinter(DeliveryNotePrinter p) { printer() = std::move(p); }
+bool OrderEntryForm::hasDeliveryNotePrinter() { return bool(printer()); }
+
+OrderEntryForm::OrderEntryForm(QSqlDatabase db, FormVariant variant, QWidget* parent)
+    : QDialog(parent), variant_(std::move(variant)), entry_(std::make_unique<OrderEntry>(db, variant_.rules))
+{
+    setWindowTitle(u"订水"_s);
+    buildUi();
+    connectUi();
+    prepare();
+}
+
+OrderEntryForm::~OrderEntryForm() = default;
+
+void OrderEntryForm::buildUi()
+{
+    auto* root = new QVBoxLayout(this);
+
+    // Customer fields on the left, the customer's facts on the right.
+    auto* top = new QHBoxLayout;
+    root->addLayout(top, 0);
+
+    auto* customerBox = new QGroupBox(u"客户信息"_s, this);
+    auto* g = new QGridLayout(customerBox);
+    top->addWidget(customerBox, 3);
+
+    phone_ = new QLineEdit(this);
+    phone_->setObjectName(u"Edit9"_s);
+    phone_->setMaxLength(255);
+    phoneSearch_ = button(u"查询"_s, u"btnPhoneSearch"_s, this);
+    name_ = combo(u"ComboBox3"_s, true, this);
+    name_->lineEdit()->setMaxLength(50);
+    nameSearch_ = button(u"查询"_s, u"btnNameSearch"_s, this);
+    code_ = new QLineEdit(this);
+    code_->setObjectName(u"Edit3"_s);
+    code_->setMaxLength(50);
+    codeSearch_ = button(u"查询"_s, u"btnCodeSearch"_s, this);
+    type_ = combo(u"ComboBox7"_s, true, this);
+    company_ = new QLineEdit(this);
+    company_->setObjectName(u"Edit4"_s);
+    company_->setMaxLength(50);
+    region_ = combo(u"ComboBox5"_s, true, this);
+    subRegion_ = combo(u"ComboBox6"_s, true, this);
+    address_ = combo(u"Com_dz"_s, true, this);
+    address_->lineEdit()->setMaxLength(255);
+    addressSearch_ = button(u"查询"_s, u"btnAddressSearch"_s, this);
+    addressSearch_->setVisible(variant_.addressLookup);
+    remark_ = new QLineEdit(this);
+    remark_->setObjectName(u"Edit2"_s);
+    remark_->setMaxLength(50);
+    customerNumber_ = new QLabel(QString::fromUtf8(kNoCustomer), this);
+    customerNumber_->setObjectName(u"Label14"_s);
+    oldCustomer_ = new QRadioButton(u"老客户"_s, this);
+    oldCustomer_->setObjectName(u"rb1"_s);
+    // Only a lookup can make the customer an existing one.
+    oldCustomer_->setEnabled(false);
+    newCustomer_ = new QRadioButton(u"新客户"_s, this);
+    newCustomer_->setObjectName(u"rb2"_s);
+    auto* customerHelp = button(u"？"_s, u"btnCustomerHelp"_s, this);
+    saveCustomerOnly_ = button(u"只保存新客户资料"_s, u"Button12"_s, this);
+    saveOnlyHelp_ = button(u"？"_s, u"btnSaveOnlyHelp"_s, this);
+
+    g->addWidget(new QLabel(u"电话号码"_s, this), 0, 0);
+    g->addWidget(phone_, 0, 1);
+    g->addWidget(phoneSearch_, 0, 2);
+    g->addWidget(new QLabel(u"客户姓名"_s, this), 0, 3);
+    g->addWidget(name_, 0, 4);
+    g->addWidget(nameSearch_, 0, 5);
+    g->addWidget(new QLabel(u"手工编码"_s, this), 1, 0);
+    g->addWidget(code_, 1, 1);
+    g->addWidget(codeSearch_, 1, 2);
+    g->addWidget(new QLabel(u"客户类型"_s, this), 1, 3);
+    g->addWidget(type_, 1, 4);
+    g->addWidget(new QLabel(u"客户单位"_s, this), 2, 0);
+    g->addWidget(company_, 2, 1);
+    g->addWidget(new QLabel(u"一级区域"_s, this), 2, 3);
+    g->addWidget(region_, 2, 4);
+    g->addWidget(new QLabel(u"二级区域"_s, this), 3, 3);
+    g->addWidget(subRegion_, 3, 4);
+    g->addWidget(new QLabel(u"客户编号"_s, this), 3, 0);
+    g->addWidget(customerNumber_, 3, 1);
+    g->addWidget(new QLabel(u"联系地址"_s, this), 4, 0);
+    g->addWidget(address_, 4, 1, 1, 4);
+    g->addWidget(addressSearch_, 4, 5);
+    g->addWidget(new QLabel(u"客户备注"_s, this), 5, 0);
+    g->addWidget(remark_, 5, 1, 1, 4);
+    auto* kinds = new QHBoxLayout;
+    kinds->addWidget(oldCustomer_);
+    kinds->addWidget(newCustomer_);
+    kinds->addWidget(customerHelp);
+    kinds->addStretch();
+    kinds->addWidget(saveCustomerOnly_);
+    kinds->addWidget(saveOnlyHelp_);
+    g->addLayout(kinds, 6, 0, 1, 6);
+    connect(customerHelp, &QPushButton::clicked, this,
+            [] { inform(u"老客户的单选框不能手动选择，必须由查询客户资料后电脑自动选择"_s); });
+    connect(saveOnlyHelp_, &QPushButton::clicked, this, [] {
+        inform(u"有的新客户只是咨询但不订水，此时就可以点击保存新客户资料的按钮，如果是新客户并且订水，请填写完新客户资料后直接点击下方的订水按钮！！"_s);
+    });
+
+    // The customer panel.
+    auto* panelBox = new QGroupBox(u"客户情况"_s, this);
+    auto* p = new QGridLayout(panelBox);
+    top->addWidget(panelBox, 2);
+    owed_ = readOnlyField(u"Editqt"_s, this);
+    owedDetail_ = button(u"查看详细"_s, u"btnOwedDetail"_s, this);
+    dispensers_ = readOnlyField(u"Edit6"_s, this);
+    dispenserDetail_ = button(u"查看详细"_s, u"btnDispenserDetail"_s, this);
+    lastOrderTime_ = readOnlyField(u"Edit8"_s, this);
+    signed_ = readOnlyField(u"Editqd"_s, this);
+    signedDetail_ = button(u"查看详细"_s, u"btnSignedDetail"_s, this);
+    cleaningInterval_ = readOnlyField(u"Edit1"_s, this);
+    lastCleaning_ = readOnlyField(u"Edit5"_s, this);
+    nextCleaning_ = readOnlyField(u"Edit7"_s, this);
+    lastProduct_ = readOnlyField(u"Editsccp"_s, this);
+    lastProductAdd_ = button(u"自动成为本次订水信息"_s, u"btnLastProduct"_s, this);
+    prepaid_ = readOnlyField(u"Edityfk"_s, this);
+    deposits_ = readOnlyField(u"Edit10"_s, this);
+    ticketSale_ = button(u"水票销售"_s, u"btnTicketSale"_s, this);
+    int r = 0;
+    p->addWidget(new QLabel(u"该用户欠桶数"_s, this), r, 0);
+    p->addWidget(owed_, r, 1);
+    p->addWidget(owedDetail_, r++, 2);
+    p->addWidget(new QLabel(u"是否租借了饮水机"_s, this), r, 0);
+    p->addWidget(dispensers_, r, 1);
+    p->addWidget(dispenserDetail_, r++, 2);
+    p->addWidget(new QLabel(u"上次订水时间"_s, this), r, 0);
+    p->addWidget(lastOrderTime_, r++, 1);
+    p->addWidget(new QLabel(u"签单情况"_s, this), r, 0);
+    p->addWidget(signed_, r, 1);
+    p->addWidget(signedDetail_, r++, 2);
+    p->addWidget(new QLabel(u"饮水机清洗频率"_s, this), r, 0);
+    p->addWidget(cleaningInterval_, r, 1);
+    p->addWidget(new QLabel(u"天"_s, this), r++, 2);
+    p->addWidget(new QLabel(u"上次清洗饮水机"_s, this), r, 0);
+    p->addWidget(lastCleaning_, r++, 1);
+    p->addWidget(new QLabel(u"预计下次清洗饮水机"_s, this), r, 0);
+    p->addWidget(nextCleaning_, r++, 1);
+    p->addWidget(new QLabel(u"上次订购产品"_s, this), r, 0);
+    p->addWidget(lastProduct_, r, 1);
+    p->addWidget(lastProductAdd_, r++, 2);
+    p->addWidget(new QLabel(u"预付款剩余"_s, this), r, 0);
+    p->addWidget(prepaid_, r, 1);
+    p->addWidget(new QLabel(u"元"_s, this), r++, 2);
+    p->addWidget(new QLabel(u"交纳押金"_s, this), r, 0);
+    p->addWidget(deposits_, r, 1);
+    p->addWidget(ticketSale_, r++, 2);
+
+    panelPages_ = new QTabWidget(this);
+    panelPages_->setObjectName(u"PageControl1"_s);
+    auto* ticketPage = new QWidget(this);
+    auto* tl = new QVBoxLayout(ticketPage);
+    tickets_ = new QTableWidget(0, 2, this);
+    tickets_->setObjectName(u"ticketGrid"_s);
+    tickets_->setHorizontalHeaderLabels({u"产品名称"_s, u"还剩数量"_s});
+    tickets_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tickets_->horizontalHeader()->setStretchLastSection(true);
+    ticketTotal_ = new QLabel(u"数量合计：0"_s, this);
+    ticketTotal_->setObjectName(u"ticketTotal"_s);
+    tl->addWidget(tickets_);
+    tl->addWidget(ticketTotal_);
+    panelPages_->addTab(ticketPage, u"该客户剩余水票"_s);
+    panelPages_->setMaximumHeight(160);
+    p->addWidget(panelPages_, r, 0, 1, 3);
+
+    // This order: warehouse, payment, worker, pick-up, appointment, remarks.
+    auto* orderBox = new QGroupBox(u"订水信息"_s, this);
+    auto* o = new QGridLayout(orderBox);
+    root->addWidget(orderBox, 0);
+    warehouse_ = combo(u"ComboBox4"_s, false, this);
+    paymentKind_ = combo(u"ComboBox2"_s, false, this);
+    paymentKind_->addItems(paymentKinds());
+    workerLabel_ = new QLabel(u"配送员"_s, this);
+    worker_ = combo(u"ComboBox1"_s, false, this);
+    pickup_ = new QCheckBox(u"客户自提水"_s, this);
+    pickup_->setObjectName(u"CheckBox1"_s);
+    appointment_ = new QCheckBox(u"预约送水时间"_s, this);
+    appointment_->setObjectName(u"CheckBox2"_s);
+    date_ = new QDateEdit(this);
+    date_->setObjectName(u"dp1"_s);
+    date_->setDisplayFormat(u"yyyy-MM-dd"_s);
+    date_->setCalendarPopup(true);
+    time_ = new QTimeEdit(this);
+    time_->setObjectName(u"dp2"_s);
+    time_->setDisplayFormat(u"hh:mm:ss"_s);
+    deliveryRemark_ = new QLineEdit(this);
+    deliveryRemark_->setObjectName(u"Edit14"_s);
+    smsWorker_ = new QCheckBox(u"短信通知配送工"_s, this);
+    smsWorker_->setObjectName(u"CheckBox3"_s);
+    loadLast_ = new QCheckBox(u"自动加载该客户上次订水内容"_s, this);
+    loadLast_->setObjectName(u"CheckBox4"_s);
+    o->addWidget(new QLabel(u"选择库房"_s, this), 0, 0);
+    o->addWidget(warehouse_, 0, 1);
+    o->addWidget(new QLabel(u"收款方式"_s, this), 0, 2);
+    o->addWidget(paymentKind_, 0, 3);
+    o->addWidget(workerLabel_, 0, 4);
+    o->addWidget(worker_, 0, 5);
+    o->addWidget(pickup_, 0, 6);
+    o->addWidget(appointment_, 1, 0);
+    o->addWidget(date_, 1, 1);
+    o->addWidget(time_, 1, 2);
+    o->addWidget(new QLabel(u"本次发货备注"_s, this), 1, 3);
+    o->addWidget(deliveryRemark_, 1, 4, 1, 2);
+    o->addWidget(smsWorker_, 1, 6);
+    o->addWidget(loadLast_, 2, 0, 1, 3);
+
+    // Products to choose from and the basket.
+    auto* grids = new QHBoxLayout;
+    root->addLayout(grids, 1);
+    auto* productBox = new QGroupBox(u"待选商品"_s, this);
+    auto* pl = new QVBoxLayout(productBox);
+    products_ = new QTableView(this);
+    products_->setObjectName(u"DBGridEh3"_s);
+    products_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    products_->setSelectionMode(QAbstractItemView::SingleSelection);
+    products_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    productModel_ = new QStandardItemModel(this);
+    products_->setModel(productModel_);
+    pl->addWidget(products_);
+    grids->addWidget(productBox, 1);
+
+    auto* basketBox = new QGroupBox(u"已选商品"_s, this);
+    auto* bl = new QVBoxLayout(basketBox);
+    basket_ = new QTableView(this);
+    basket_->setObjectName(variant_.basketGridName);
+    basketModel_ = new BasketModel(*entry_, this);
+    basket_->setModel(basketModel_);
+    basket_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    basket_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    auto* numbers = new NumberDelegate(basket_);
+    basket_->setItemDelegateForColumn(BasketModel::Quantity, numbers);
+    basket_->setItemDelegateForColumn(BasketModel::Price, numbers);
+    connect(numbers, &NumberDelegate::spacePressed, this, [this] { worker_->setFocus(); });
+    deleteLine_ = button(u"删除所选产品数据(&D)"_s, u"Button5"_s, this);
+    bl->addWidget(basket_);
+    bl->addWidget(deleteLine_);
+    grids->addWidget(basketBox, 1);
+
+    // Bottom row.
+    auto* bottom = new QHBoxLayout;
+    root->addLayout(bottom, 0);
+    basketKey_ = new QLabel(entry_->basketKey(), this);
+    basketKey_->setObjectName(u"Label34"_s);
+    openedAt_ = new QLabel(this);
+    openedAt_->setObjectName(u"Label21"_s);
+    smsButton_ = button(u"显示短信内容并复制到剪贴板"_s, u"Button14"_s, this);
+    smsMemo_ = new QPlainTextEdit(this);
+    smsMemo_->setObjectName(u"Memo1"_s);
+    smsMemo_->setReadOnly(true);
+    smsMemo_->setMaximumHeight(48);
+    print_ = button(u"打印(&P)"_s, u"Button8"_s, this);
+    saveButton_ = button(variant_.saveCaption, u"Button1"_s, this);
+    quit_ = button(u"退出(&C)"_s, u"Button3"_s, this);
+    bottom->addWidget(basketKey_);
+    bottom->addWidget(openedAt_);
+    bottom->addWidget(smsButton_);
+    bottom->addWidget(smsMemo_, 1);
+    bottom->addWidget(print_);
+    bottom->addWidget(saveButton_);
+    bottom->addWidget(quit_);
+
+    // Kept outside the visible area: its key only brings the basket into focus.
+    auto* hidden = button(u"left太大，看不到(&P)"_s, u"btnFocusBasket"_s, this);
+    hidden->setGeometry(-500, -500, 10, 10);
+    connect(hidden, &QPushButton::clicked, this, [this] { basket_->setFocus(); });
+
+    resize(1100, 760);
+}
+
+void OrderEntryForm::connectUi()
+{
+    connect(phoneSearch_, &QPushButton::clicked, this, &OrderEntryForm::lookupByPhone);
+    connect(nameSearch_, &QPushButton::clicked, this, &OrderEntryForm::lookupByName);
+    connect(codeSearch_, &QPushButton::clicked, this, &OrderEntryForm::lookupByCode);
+    connect(addressSearch_, &QPushButton::clicked, this, &OrderEntryForm::lookupByAddress);
+    if (variant_.nameList)
+        connect(name_, &QComboBox::activated, this, &OrderEntryForm::onNameChosen);
+    connect(region_, &QComboBox::activated, this, &OrderEntryForm::onRegionChosen);
+    connect(paymentKind_, &QComboBox::currentIndexChanged, this, &OrderEntryForm::onPaymentKindChosen);
+    connect(newCustomer_, &QRadioButton::clicked, this, &OrderEntryForm::goNewCustomer);
+    connect(newCustomer_, &QRadioButton::toggled, this, [this](bool on) {
+        saveCustomerOnly_->setVisible(on);
+        saveOnlyHelp_->setVisible(on);
+    });
+    connect(saveCustomerOnly_, &QPushButton::clicked, this, &OrderEntryForm::saveCustomerOnly);
+    connect(pickup_, &QCheckBox::toggled, this, [this](bool on) {
+        worker_->setVisible(!on);
+        workerLabel_->setVisible(!on);
+        if (on)
+            worker_->setCurrentIndex(-1);
+    });
+    connect(appointment_, &QCheckBox::toggled, this, [this](bool on) {
+        if (variant_.pickersFollowAppointment) {
+            date_->setVisible(on);
+            time_->setVisible(on);
+        }
+    });
+    connect(products_, &QTableView::doubleClicked, this, &OrderEntryForm::onProductDoubleClicked);
+    connect(deleteLine_, &QPushButton::clicked, this, [this] {
+        const QModelIndex i = basket_->currentIndex();
+        if (!i.isValid() || i.row() >= basketModel_->lines().size())
+            return;
+        entry_->deleteLine(basketModel_->lines().at(i.row()).row);
+        refreshBasket();
+    });
+    connect(loadLast_, &QCheckBox::clicked, this, &OrderEntryForm::onLoadLastToggled);
+    connect(smsButton_, &QPushButton::clicked, this, &OrderEntryForm::showSmsText);
+    connect(print_, &QPushButton::clicked, this, [this] {
+        if (printer())
+            printer()(*this);
+    });
+    connect(saveButton_, &QPushButton::clicked, this, &OrderEntryForm::save);
+    connect(quit_, &QPushButton::clicked, this, &QDialog::reject);
+
+    connect(lastProductAdd_, &QPushButton::clicked, this, [this] {
+        const auto added = entry_->addLastProduct(lastProduct_->text(), type_->currentText());
+        inform(added.message);
+        refreshBasket();
+    });
+    const auto customerContext = [this] {
+        NavContext ctx;
+        ctx.customerId = entry_->customerId() ? QString::number(entry_->customerId()) : QString();
+        return ctx;
+    };
+    connect(owedDetail_, &QPushButton::clicked, this,
+            [this, customerContext] { Navigator::instance().open(u"借桶情况查询"_s, this, customerContext()); });
+    connect(dispenserDetail_, &QPushButton::clicked, this,
+            [this, customerContext] { Navigator::instance().open(u"饮水机归还"_s, this, customerContext()); });
+    connect(signedDetail_, &QPushButton::clicked, this, [this, customerContext] {
+        NavContext ctx = customerContext();
+        ctx.searchText = name_->currentText();
+        ctx.searchField = u"姓名"_s;
+        Navigator::instance().open(u"签单查询"_s, this, ctx);
+    });
+    connect(ticketSale_, &QPushButton::clicked, this, [this, customerContext] {
+        if (!entry_->customerId()) {
+            inform(u"请先选择一个客户"_s);
+            return;
+        }
+        QPointer<OrderEntryForm> self(this);
+        Navigator::instance().open(u"水票销售"_s, this, customerContext());
+        if (self && entry_->customerId())
+            refreshTickets(entry_->tickets(entry_->customerId()));
+    });
+
+    // Enter walks through the form.
+    for (QWidget* w : std::initializer_list<QWidget*>{phone_, name_->lineEdit(), code_, company_, region_->lineEdit(),
+                                                      subRegion_->lineEdit(), remark_, deliveryRemark_, warehouse_,
+                                                      paymentKind_, worker_, pickup_, basket_})
+        w->installEventFilter(this);
+}
+
+void OrderEntryForm::prepare()
+{
+    const QDateTime now = Clock::instance().now();
+    date_->setDate(now.date());
+    time_->setTime(now.time());
+    newCustomer_->setChecked(true);
+    entry_->setNewCustomer();
+    openedAt_->setText(dates::isoDateTime(now));
+    loadLast_->setChecked(Session::current().station.loadLastOrder == u"是"_s);
+    deliveryRemark_->clear();
+    clearPanel();
+    if (variant_.nameList) {
+        const QSignalBlocker block(name_);
+        auto* model = new QStringListModel(entry_->customerNames(), name_);
+        name_->setModel(model);
+        name_->setCurrentIndex(-1);
+        name_->setEditText(QString());
+    }
+    setItems(warehouse_, entry_->warehouses());
+    warehouse_->setCurrentIndex(warehouse_->count() ? 0 : -1);
+    setItems(region_, entry_->regions());
+    setItems(type_, entry_->customerTypes());
+    pickup_->setChecked(false);
+    refreshBasket();
+
+    productModel_->clear();
+    productModel_->setHorizontalHeaderLabels({u"产品编号"_s, u"产品名称"_s, u"产品类型"_s, u"产品单位"_s, u"单价"_s});
+    for (const QSqlRecord& rec : entry_->products()) {
+        QList<QStandardItem*> row;
+        for (const char* col : {"产品编号", "产品名称", "产品类型", "产品单位", "单价"}) {
+            const QVariant v = rec.value(QString::fromUtf8(col));
+            auto* item = new QStandardItem(v.typeId() == QMetaType::Double ? Money::fromDb(v).toString() : v.toString());
+            item->setData(rec.value(u"id"_s), Qt::UserRole);
+            row << item;
+        }
+        productModel_->appendRow(row);
+    }
+
+    appointment_->setChecked(false);
+    if (variant_.pickersFollowAppointment) {
+        date_->setVisible(false);
+        time_->setVisible(false);
+    }
+    setItems(worker_, entry_->allWorkers());
+    worker_->setCurrentIndex(0);
+    setPaymentKindShown(entry_->paymentKind());
+    name_->setFocus();
+}
+
+void OrderEntryForm::clearPanel()
+{
+    owed_->setText(u"0"_s);
+    signed_->setText(u"0"_s);
+    setWarning(owed_, false);
+    setWarning(signed_, false);
+    owedDetail_->setVisible(false);
+    signedDetail_->setVisible(false);
+    dispensers_->clear();
+    dispenserDetail_->setVisible(false);
+    deposits_->clear();
+    lastOrderTime_->clear();
+    cleaningInterval_->clear();
+    lastCleaning_->clear();
+    nextCleaning_->clear();
+    lastProduct_->clear();
+    prepaid_->clear();
+    refreshTickets({});
+}
+
+void OrderEntryForm::setWarning(QLineEdit* field, bool on)
+{
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Base, on ? kWarning : QColor(Qt::white));
+    field->setPalette(pal);
+}
+
+void OrderEntryForm::refreshBasket()
+{
+    basketModel_->reload();
+}
+
+void OrderEntryForm::refreshTickets(const QList<TicketBalance>& list)
+{
+    tickets_->setRowCount(0);
+    qint64 sum = 0;
+    for (const TicketBalance& t : list) {
+        const int r = tickets_->rowCount();
+        tickets_->insertRow(r);
+        tickets_->setItem(r, 0, new QTableWidgetItem(t.product));
+        tickets_->setItem(r, 1, new QTableWidgetItem(QString::number(t.remaining)));
+        sum += t.remaining;
+    }
+    ticketTotal_->setText(u"数量合计："_s + QString::number(sum));
+}
+
+void OrderEntryForm::setPaymentKindShown(const QString& kind)
+{
+    const QSignalBlocker block(paymentKind_);
+    paymentKind_->setCurrentIndex(paymentKind_->findText(kind));
+}
+
+void OrderEntryForm::onPaymentKindChosen()
+{
+    entry_->setPaymentKind(paymentKind_->currentText());
+    refreshBasket();
+}
+
+void OrderEntryForm::onRegionChosen()
+{
+    const QString region = region_->currentText();
+    setItems(subRegion_, entry_->subRegions(region));
+    subRegion_->setEditText(QString());
+    if (variant_.regionNarrowsWorkers) {
+        setItems(worker_, entry_->regionWorkers(region));
+        worker_->setCurrentIndex(0);
+    }
+}
+
+void OrderEntryForm::onProductDoubleClicked(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const qint64 id = productModel_->item(index.row(), 0)->data(Qt::UserRole).toLongLong();
+    const auto added = entry_->addProduct(id, type_->currentText());
+    inform(added.message);
+    refreshBasket();
+}
+
+void OrderEntryForm::onLoadLastToggled(bool on)
+{
+    if (!on || !entry_->customerId())
+        return;
+    const Status s = entry_->reloadLastOrder();
+    if (!s)
+        Prompter::instance().warn(s.message);
+    refreshBasket();
+}
+
+// ---------------------------------------------------------------- lookups
+
+void OrderEntryForm::lookupByPhone() { runPhoneLookup(phone_->text()); }
+void OrderEntryForm::lookupByName() { runNameLookup(name_->currentText()); }
+void OrderEntryForm::lookupByCode() { runCodeLookup(code_->text()); }
+void OrderEntryForm::lookupByAddress() { runLikeLookup(LookupField::Address, address_->currentText()); }
+
+void OrderEntryForm::runPhoneLookup(const QString& phone) { runLikeLookup(LookupField::Phone, phone); }
+void OrderEntryForm::runNameLookup(const QString& name) { runLikeLookup(LookupField::Name, name); }
+void OrderEntryForm::runCodeLookup(const QString& code) { runLikeLookup(LookupField::Code, code); }
+
+void OrderEntryForm::runLikeLookup(LookupField field, const QString& text)
+{
+    const Lookup l = entry_->lookup(field, text);
+    switch (l.outcome) {
+    case Lookup::EmptySearch:
+        openPicker();
+        break;
+    case Lookup::NotFound:
+        goNewCustomer();
+        if (field == LookupField::Name) {
+            type_->setEditText(QString());
+            region_->setEditText(QString());
+            company_->clear();
+            address_->setEditText(QString());
+            remark_->clear();
+        }
+        inform(l.message);
+        break;
+    case Lookup::Several: {
+        inform(l.message);
+        static const char* fields[] = {"电话", "姓名", "编码", "地址"};
+        openPicker(text.trimmed(), QString::fromUtf8(fields[int(field)]));
+        break;
+    }
+    case Lookup::Found:
+        loadFound(l.customer);
+        break;
+    case Lookup::Unchanged:
+        break;
+    }
+}
+
+void OrderEntryForm::onNameChosen(int index)
+{
+    const QString name = name_->itemText(index);
+    const Lookup l = entry_->lookupExactName(name);
+    if (l.outcome == Lookup::NotFound) {
+        goNewCustomer();
+        inform(l.message);
+    } else if (l.outcome == Lookup::Found) {
+        // Choosing from the list keeps the full worker list.
+        loadFound(l.customer, false);
+    }
+}
+
+void OrderEntryForm::openPicker(const QString& searchText, const QString& searchField)
+{
+    NavContext ctx;
+    ctx.mode = variant_.pickerMode;
+    ctx.searchText = searchText;
+    ctx.searchField = searchField;
+    QPointer<OrderEntryForm> self(this);
+    // The list hands the customer back to this window only, and not at all once it has closed.
+    ctx.onPick = [self](qint64 id) {
+        if (self)
+            self->loadCustomerById(id);
+    };
+    Navigator::instance().open(u"客户资料管理"_s, this, ctx);
+}
+
+void OrderEntryForm::loadCustomerById(qint64 id)
+{
+    const auto customer = entry_->customerById(id);
+    if (!customer) {
+        goNewCustomer();
+        return;
+    }
+    loadFound(*customer);
+}
+
+void OrderEntryForm::goNewCustomer()
+{
+    entry_->setNewCustomer();
+    customerNumber_->setText(QString::fromUtf8(kNoCustomer));
+    refreshTickets({});
+    newCustomer_->setChecked(true);
+}
+
+void OrderEntryForm::loadFound(const QSqlRecord& customer, bool narrowWorkers)
+{
+    try {
+        applyFacts(entry_->load(customer, narrowWorkers));
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+    }
+}
+
+void OrderEntryForm::applyFacts(const CustomerFacts& f)
+{
+    setComboText(type_, f.type);
+    setComboText(region_, f.region);
+    setItems(subRegion_, entry_->subRegions(f.region));
+    setComboText(subRegion_, f.subRegion);
+    code_->setText(f.code);
+    setComboText(name_, f.name);
+    company_->setText(f.company);
+    remark_->setText(f.remark);
+    customerNumber_->setText(QString::number(f.id));
+    phone_->setText(f.phone);
+    lastOrderTime_->setText(f.lastOrderTime);
+    cleaningInterval_->setText(f.cleaningInterval);
+    lastCleaning_->setText(f.lastCleaning);
+    nextCleaning_->setText(f.nextCleaning);
+    prepaid_->setText(f.prepaidBalance);
+    oldCustomer_->setChecked(true);
+    setPaymentKindShown(f.paymentKind);
+
+    setItems(address_, f.addresses);
+    setComboText(address_, f.address);
+    if (f.workers) {
+        setItems(worker_, *f.workers);
+        worker_->setCurrentIndex(0);
+    }
+
+    owed_->setText(QString::number(f.owedBuckets));
+    setWarning(owed_, f.owedBuckets != 0);
+    owedDetail_->setVisible(f.owedBuckets != 0);
+    dispensers_->setText(f.dispensers);
+    dispenserDetail_->setVisible(f.dispensers != u"无"_s);
+    signed_->setText(f.signedCount.toString());
+    setWarning(signed_, !f.signedCount.isZero());
+    signedDetail_->setVisible(!f.signedCount.isZero());
+    deposits_->setText(f.deposits.toString());
+    lastProduct_->setText(f.lastProduct);
+    refreshTickets(f.tickets);
+
+    if (loadLast_->isChecked()) {
+        const Status s = entry_->reloadLastOrder();
+        if (!s)
+            Prompter::instance().warn(s.message);
+    }
+    refreshBasket();
+}
+
+// ---------------------------------------------------------------- saving
+
+OrderInput OrderEntryForm::gatherInput() const
+{
+    OrderInput in;
+    in.name = name_->currentText();
+    in.phone = phone_->text();
+    in.code = code_->text();
+    in.type = type_->currentText();
+    in.company = company_->text();
+    in.region = region_->currentText();
+    in.subRegion = subRegion_->currentText();
+    in.address = address_->currentText();
+    in.remark = remark_->text();
+    in.warehouse = warehouse_->currentText();
+    in.pickup = pickup_->isChecked();
+    in.worker = in.pickup ? QString() : worker_->currentText();
+    in.appointment = appointment_->isChecked();
+    in.appointmentDate = date_->date();
+    in.appointmentTime = time_->time();
+    in.deliveryRemark = deliveryRemark_->text();
+    in.smsWorker = smsWorker_->isChecked();
+    in.lastOrderTime = lastOrderTime_->text();
+    in.prepaidShown = prepaid_->text();
+    in.owedShown = Money::parse(owed_->text()).value_or(Money());
+    in.signedShown = Money::parse(signed_->text()).value_or(Money());
+    return in;
+}
+
+void OrderEntryForm::save()
+{
+    const OrderInput in = gatherInput();
+    if (!entry_->customerId())
+        newCustomer_->setChecked(true);
+    SaveResult r;
+    try {
+        r = entry_->save(in);
+    } catch (const SqlError& e) {
+        r.status = Status::failure(e.text());
+    }
+    if (r.checksPassed)
+        Navigator::instance().notifyOrdersChanged();
+    if (!r.status) {
+        // The form and its basket stay as they were, so the clerk can try again.
+        Prompter::instance().warn(r.status.message);
+        return;
+    }
+    lastSave_ = r;
+    customerNumber_->setText(QString::number(r.customerId));
+    afterSave(r);
+}
+
+void OrderEntryForm::afterSave(const SaveResult& r)
+{
+    if (variant_.appointmentNotice && appointment_->isChecked() && r.orderDate != Clock::instance().today())
+        inform(u"由于预约日期不是今天，此订水记录要在"_s + dates::isoDate(r.orderDate)
+               + u"发货记录上才能看到，或者在预约记录上可以查询到。"_s);
+    if (printer() && Session::current().station.printOnSave != u"否"_s)
+        printer()(*this);
+    accept();
+}
+
+void OrderEntryForm::saveCustomerOnly()
+{
+    SaveResult r;
+    try {
+        r = entry_->saveCustomerOnly(gatherInput());
+    } catch (const SqlError& e) {
+        r.status = Status::failure(e.text());
+    }
+    if (!r.status) {
+        Prompter::instance().warn(r.status.message);
+        return;
+    }
+    customerNumber_->setText(QString::number(r.customerId));
+    oldCustomer_->setChecked(true);
+    inform(r.status.message);
+    accept();
+}
+
+void OrderEntryForm::showSmsText()
+{
+    const QString text = entry_->smsText(gatherInput(), true);
+    smsMemo_->setPlainText(text);
+    QApplication::clipboard()->setText(text);
+    inform(text);
+}
+
+// ---------------------------------------------------------------- keys and closing
+
+bool OrderEntryForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            enterPressed(watched);
+            return true;
+        }
+        if (key == Qt::Key_Space && watched == basket_) {
+            worker_->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void OrderEntryForm::enterPressed(QObject* w)
+{
+    QPointer<OrderEntryForm> self(this);
+    if (w == phone_) {
+        lookupByPhone();
+        if (self)
+            name_->setFocus();
+    } else if (w == name_->lineEdit()) {
+        lookupByName();
+        if (self)
+            code_->setFocus();
+    } else if (w == code_) {
+        lookupByCode();
+        if (self)
+            type_->setFocus();
+    } else if (w == company_) {
+        region_->setFocus();
+    } else if (w == region_->lineEdit()) {
+        subRegion_->setFocus();
+    } else if (w == subRegion_->lineEdit()) {
+        address_->setFocus();
+    } else if (w == remark_ || w == deliveryRemark_) {
+        warehouse_->setFocus();
+    } else if (w == warehouse_) {
+        paymentKind_->setFocus();
+    } else if (w == paymentKind_) {
+        basket_->setFocus();
+    } else if (w == worker_) {
+        pickup_->setFocus();
+    } else if (w == pickup_) {
+        saveButton_->setFocus();
+    }
+}
+
+void OrderEntryForm::done(int result)
+{
+    // Closing empties this window's basket; the key is given back when the form goes.
+    try {
+        entry_->clearBasket();
+    } catch (const SqlError&) {
+    }
+    QDialog::done(result);
+}
+
+}  // namespace wd::orders

@@ -1,0 +1,39 @@
+#include "orders/txiaoshou.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace wd::orders {
+
+namespace {
+// The payment kind and the SMS box carry over from one opening of the form to the next.
+QString& lastPaymentKind()
+{
+    static QString k = QString::fromUtf8(kCash);
+    return k;
+}
+bool& lastSmsTick()
+{
+    static bool b = false;
+    return b;
+}
+}  // namespace
+
+FormVariant Txiaoshou::manualVariant() { return FormVariant{}; }
+
+Txiaoshou::Txiaoshou(QSqlDatabase db, QWidget* parent) : OrderEntryForm(std::move(db), manualVariant(), parent)
+{
+    setObjectName(QStringLiteral("Txiaoshou"));
+    if (paymentKind_->findText(lastPaymentKind()) >= 0)
+        paymentKind_->setCurrentIndex(paymentKind_->findText(lastPaymentKind()));
+    smsWorker_->setChecked(lastSmsTick());
+}
+
+void Txiaoshou::done(int result)
+{
+    lastPaymentKind() = paymentKind_->currentText();
+    lastSmsTick() = smsWorker_->isChecked();
+    OrderEntryForm::done(result);
+}
+
+}  // namespace wd::orders

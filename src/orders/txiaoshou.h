@@ -1,0 +1,20 @@
+#pragma once
+// The manual order form "订水": orders that did not come through the caller-ID box.
+
+#include "orders/orderform.h"
+
+namespace wd::orders {
+
+class Txiaoshou : public OrderEntryForm {
+    Q_OBJECT
+public:
+    explicit Txiaoshou(QSqlDatabase db, QWidget* parent = nullptr);
+
+    // The rules of this form.
+    static FormVariant manualVariant();
+
+protected:
+    void done(int result) override;
+};
+
+}  // namespace wd::orders

@@ -1,0 +1,87 @@
+#pragma once
+// A small station for the order tests: products with stock, workers, customer types and one
+// existing customer, and the session values the order forms read.
+
+#include "data/money.h"
+#include "data/session.h"
+#include "data/sql.h"
+#include "orders/orderentry.h"
+#include "support/tempstation.h"
+
+#include <QString>
+
+namespace wd::test {
+
+inline QString s(const char* text) { return QString::fromUtf8(text); }
+inline Money money(const char* text) { return *Money::parse(QString::fromUtf8(text)); }
+
+// Product ids as seeded.
+inline constexpr qint64 kPure = 1;     // 纯净水 12.5, commission 0.5, stock 100
+inline constexpr qint64 kMineral = 2;  // 矿泉水 15, commission 1, stock 50
+inline constexpr qint64 kBucket = 3;   // 空桶 30, type 空桶, no stock row
+
+inline void resetSession()
+{
+    Session& se = Session::current();
+    se.operatorName = s("管理员");
+    se.business = BusinessSwitches{};
+    se.business.commissionMode = s("产品");
+    se.business.shippingStep = s("需要");
+    se.station.stockWarning = s("提示");
+    se.station.loadLastOrder = s("否");
+    se.station.printOnSave = s("是");
+}
+
+// Seeds the station; returns the id of the existing customer 王五 (phone 13912345678,
+// address 东区1号, code A001, rate 0.8, prepaid 50, last order 2026-12-01).
+inline qint64 seedStation(TempStation& st)
+{
+    resetSession();
+    st.exec(s("insert into 产品列表 (产品编号,产品类型,产品名称,产品单位,单价,业务员提成) values "
+              "('P1','桶装水','纯净水','桶',12.5,0.5),('P2','桶装水','矿泉水','桶',15,1),('P3','空桶','空桶','个',30,0)"));
+    st.exec(s("insert into 库存总表 (库房名称,产品名称,数量) values ('主库房','纯净水',100),('主库房','矿泉水',50)"));
+    st.exec(s("insert into 员工列表 (姓名,电话,配送提成,一级区域) values ('张三','13800000001','是','东区'),"
+              "('李四','13800000002','否','全部'),('赵六','13800000003','是','西区')"));
+    st.exec(s("insert into 客户类型 (客户类型,提成) values ('单位',2),('家庭',1)"));
+    st.exec(s("insert into 区域 (区域) values ('东区'),('西区')"));
+    st.exec(s("insert into 小区域 (区域,小区域) values ('东区','花园小区'),('西区','河畔小区')"));
+    st.exec(s("insert into 短信帐户 (用户名,短信尾) values ('u','【禾沐水站】')"));
+    Sql q(st.db(),
+          s("insert into 客户资料 (客户类型,客户地区,联系电话,客户姓名,客户单位,联系地址,小区域,最后订水时间,手工编码,备用1,"
+            "订水总数量,订水总金额,订水总次数,提成,预付款剩余,积分) values ('家庭','东区','13912345678','王五','王家',"
+            "'东区1号','花园小区','2026-12-01','A001','老主顾',10,125,5,0.8,50,100)"));
+    q.run();
+    return q.lastInsertId().toLongLong();
+}
+
+// The fields of a plain cash order for 王五 delivered by 张三.
+inline orders::OrderInput inputFor(const QString& name = s("王五"))
+{
+    orders::OrderInput in;
+    in.name = name;
+    in.phone = s("13912345678");
+    in.code = s("A001");
+    in.type = s("家庭");
+    in.company = s("王家");
+    in.region = s("东区");
+    in.subRegion = s("花园小区");
+    in.address = s("东区1号");
+    in.remark = s("老主顾");
+    in.warehouse = s("主库房");
+    in.worker = s("张三");
+    in.lastOrderTime = s("2026-12-01");
+    in.prepaidShown = s("50");
+    in.owedShown = money("2");
+    in.signedShown = money("1");
+    in.deliveryRemark = s("放门口");
+    return in;
+}
+
+// Loads the existing customer into the entry, as a lookup by phone does.
+inline orders::CustomerFacts loadWang(orders::OrderEntry& e)
+{
+    auto l = e.lookup(orders::LookupField::Phone, s("13912345678"));
+    return e.load(l.customer);
+}
+
+}  // namespace wd::test
