@@ -472,6 +472,8 @@ void OrderEntryForm::buildUi()
     smsMemo_->setReadOnly(true);
     smsMemo_->setMaximumHeight(48);
     print_ = button(u"打印(&P)"_s, u"Button8"_s, this);
+    // Delivery notes are printed once their printing is installed.
+    print_->setEnabled(bool(printer()));
     saveButton_ = button(variant_.saveCaption, u"Button1"_s, this);
     quit_ = button(u"退出(&C)"_s, u"Button3"_s, this);
     bottom->addWidget(basketKey_);
