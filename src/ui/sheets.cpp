@@ -267,6 +267,12 @@ public:
         format_set_bold(bold_);
         text_ = workbook_add_format(workbook_);
         format_set_num_format(text_, "@");
+        // Cells holding line breaks wrap, so every line shows and the row grows to fit.
+        wrap_ = workbook_add_format(workbook_);
+        format_set_text_wrap(wrap_);
+        textWrap_ = workbook_add_format(workbook_);
+        format_set_num_format(textWrap_, "@");
+        format_set_text_wrap(textWrap_);
 
         worksheet_freeze_panes(sheet_, 1, 0);
         for (int c = 0; c < columns.size() && c < kMaxColumns; ++c) {
@@ -285,6 +291,14 @@ public:
             return fail(QStringLiteral("文件没有打开"));
         if (row_ >= kMaxRows)
             return failClose(QStringLiteral("行数超过电子表格的上限（%1行）").arg(kMaxRows));
+        // Spreadsheet programs do not always grow a row for wrapped lines when they open a file.
+        int lines = 1;
+        for (const QVariant& v : row) {
+            if (v.typeId() == QMetaType::QString)
+                lines = qMax(lines, int(v.toString().count(QLatin1Char('\n'))) + 1);
+        }
+        if (lines > 1)
+            worksheet_set_row(sheet_, row_, qMin(15.0 * lines, 409.0), nullptr);
         for (int c = 0; c < row.size() && c < kMaxColumns; ++c) {
             const bool asText = textColumns_.contains(c);
             const Cell cell = cellOf(row[c], asText);
@@ -293,8 +307,9 @@ public:
                 err = worksheet_write_number(sheet_, row_, lxw_col_t(c), cell.number, nullptr);
                 noteWidth(c, sheetNumberText(cell.number).size());
             } else if (cell.kind == Cell::Text) {
-                err = worksheet_write_string(sheet_, row_, lxw_col_t(c), xlsxText(cell.text).constData(),
-                                             asText ? text_ : nullptr);
+                const bool lines = cell.text.contains(QLatin1Char('\n'));
+                lxw_format* format = asText ? (lines ? textWrap_ : text_) : (lines ? wrap_ : nullptr);
+                err = worksheet_write_string(sheet_, row_, lxw_col_t(c), xlsxText(cell.text).constData(), format);
                 noteWidth(c, displayWidth(cell.text));
             }
             if (err != LXW_NO_ERROR)
@@ -372,6 +387,8 @@ private:
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* bold_ = nullptr;
     lxw_format* text_ = nullptr;
+    lxw_format* wrap_ = nullptr;
+    lxw_format* textWrap_ = nullptr;
     lxw_row_t row_ = 0;
 };
 

@@ -3,7 +3,10 @@
 
 #include "support/recordingprompter.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QDir>
+#include <QProgressDialog>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,6 +41,29 @@ std::unique_ptr<QStandardItemModel> customerModel()
     }
     return model;
 }
+
+// A long grid whose reading presses the progress dialog's "取消" when it reaches a given row, as
+// a clerk would while the export runs.
+class CancellingModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& = {}) const override { return 20000; }
+    int columnCount(const QModelIndex& = {}) const override { return 2; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::EditRole && role != Qt::DisplayRole)
+            return {};
+        if (index.row() == 5000 && index.column() == 0) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QProgressDialog*>(w)) {
+                    sawDialog = true;
+                    dialog->cancel();
+                }
+            }
+        }
+        return index.column() == 0 ? QVariant(index.row()) : QVariant(QStringLiteral("客户"));
+    }
+    mutable bool sawDialog = false;
+};
 
 }  // namespace
 
@@ -170,6 +196,23 @@ private slots:
         QCOMPARE(prompter.messages().first().kind, QStringLiteral("warn"));
         QCOMPARE(prompter.last(), failed.error);
         QVERIFY2(failed.error.startsWith(QStringLiteral("无法写入文件：文件夹不存在")), qPrintable(failed.error));
+    }
+
+    // A long export shows a progress dialog; its cancel stops the writing and leaves no file.
+    void progressDialogCancels()
+    {
+        RecordingPrompter prompter;
+        CancellingModel model;
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("长表.xlsx"));
+        setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
+        ExportSpec spec;
+        spec.title = QStringLiteral("租借桶流水账");
+        const ExportResult result = exportGrid(nullptr, &model, spec);
+        QVERIFY(model.sawDialog);
+        QCOMPARE(result.outcome, ExportOutcome::Cancelled);
+        QVERIFY(prompter.messages().isEmpty());
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
 private:
