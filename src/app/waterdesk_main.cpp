@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -27,6 +29,15 @@ void useScreenFont()
     QFont font = QApplication::font();
     font.setFamily(face);
     QApplication::setFont(font);
+}
+
+// The toolkit's own texts (standard buttons, file dialogs) in Chinese when the translations
+// are installed.
+void useChineseToolkitTexts(QApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
 }
 
 // Lets the splash screen be seen for a moment while the login form is prepared.
@@ -48,6 +59,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("waterdesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("vavidor"));
     useScreenFont();
+    useChineseToolkitTexts(app);
 
     const QString programDir = QCoreApplication::applicationDirPath();
     const QString folder = wd::station::resolveFolder(programDir);
