@@ -1,0 +1,54 @@
+#pragma once
+// Small pieces the stock and staff forms share: grids with the title-click sort, the current
+// row of a sorted grid, Enter moving between fields, and showing a failed operation.
+
+#include "data/sql.h"
+#include "stock/recordmodel.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace wd {
+
+class HeaderSortCycle;
+
+// A read-only grid over a record model, sortable by clicking a title.
+struct Grid {
+    QTableView* view = nullptr;
+    RecordModel* model = nullptr;
+    HeaderSortCycle* sort = nullptr;
+
+    Grid() = default;
+    Grid(QWidget* parent, QList<RecordModel::Column> columns, const QString& objectName = QStringLiteral("grid"));
+    // The model row of the grid's current row, -1 when there is none.
+    int currentRow() const;
+    // Reloads the rows, keeping the sort and, where it still exists, the current row number.
+    void setRecords(QList<QSqlRecord> records);
+};
+
+QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent);
+
+// Enter in one field moves the focus to the next, instead of closing the dialog.
+class EnterMoves : public QObject {
+public:
+    explicit EnterMoves(QObject* parent) : QObject(parent) {}
+    void add(QWidget* from, QWidget* to);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QHash<QObject*, QWidget*> next_;
+};
+
+// Shows the refusal or error of a failed operation; true when it succeeded.
+bool reportStatus(const Status& status);
+// Shows a database error that ended a command.
+void reportError(const QString& text);
+
+}  // namespace wd
