@@ -1,10 +1,12 @@
 #include "app/commands.h"
 
+#include "customers/customercommands.h"
+
 namespace wd {
 
 void registerAllCommands()
 {
-    // Each subsystem adds its register call here as its forms arrive.
+    registerCustomerCommands();
 }
 
 }  // namespace wd

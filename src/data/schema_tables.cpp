@@ -727,6 +727,7 @@ const QList<Index>& indexes()
         {u"ix_customers_address"_s, u"客户资料"_s, {u"联系地址"_s}},
         {u"ix_customers_code"_s, u"客户资料"_s, {u"手工编码"_s}},
         {u"ix_customers_name"_s, u"客户资料"_s, {u"客户姓名"_s}},
+        {u"ix_customers_type"_s, u"客户资料"_s, {u"客户类型"_s}},
         {u"ix_special_prices_customer_product"_s, u"特价表"_s, {u"客户编号"_s, u"产品名称"_s}},
         {u"ix_addresses_customer"_s, u"多个地址"_s, {u"客户编号"_s}},
 
@@ -739,6 +740,7 @@ const QList<Index>& indexes()
         {u"ix_tickets_customer_product"_s, u"客户水票总表"_s, {u"客户编号"_s, u"产品名称"_s}},
         {u"ix_ticket_sales_customer"_s, u"水票销售明细"_s, {u"客户编号"_s}},
         {u"ix_ticket_sales_time"_s, u"水票销售明细"_s, {u"时间"_s}},
+        {u"ix_ticket_sales_number"_s, u"水票销售明细"_s, {u"时间编号"_s}},
         {u"ix_ticket_refunds_customer"_s, u"水票回收表"_s, {u"客户编号"_s}},
         {u"ix_ticket_refunds_date"_s, u"水票回收表"_s, {u"日期"_s}},
         {u"ix_ticket_tracking_buyer"_s, u"水票跟踪"_s, {u"购买人编号"_s}},

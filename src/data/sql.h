@@ -78,7 +78,12 @@ public:
     Sql& bind(const QString& name, const QVariant& value);
     Sql& bind(const QString& name, Money value) { return bind(name, value.toDb()); }
     Sql& bind(const QString& name, const char* value) { return bind(name, QVariant(QString::fromUtf8(value))); }
+    Sql& bind(const QString& name, const QString& value) { return bind(name, QVariant(value)); }
     Sql& bind(const QString& name, bool value) { return bind(name, QVariant(value ? 1 : 0)); }
+    // Without these, an integer would convert to bool and bind 1.
+    Sql& bind(const QString& name, int value) { return bind(name, QVariant(value)); }
+    Sql& bind(const QString& name, qint64 value) { return bind(name, QVariant(value)); }
+    Sql& bind(const QString& name, double value) { return bind(name, QVariant(value)); }
 
     // Runs the statement; false on failure (error() tells why).
     bool exec();
