@@ -47,7 +47,7 @@ Tshangpin_list::Tshangpin_list(QSqlDatabase db, QWidget* parent)
 {
     setObjectName(s("Tshangpin_list"));
     setWindowTitle(s("商品列表"));
-    resize(820, 480);
+    resize(900, 480);
 
     auto* buttons = new QHBoxLayout;
     QPushButton* add = makeButton(s("新建"), s("newButton"), this);
@@ -128,6 +128,7 @@ Tshangpin_add::Tshangpin_add(QSqlDatabase db, qint64 id, QWidget* parent) : QDia
 {
     setObjectName(s("Tshangpin_add"));
     setWindowTitle(s("商品添加"));
+    setMinimumWidth(340);
 
     auto named = [this](QLineEdit* e, const char* objectName) {
         e->setObjectName(QString::fromLatin1(objectName));
