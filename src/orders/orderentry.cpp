@@ -178,10 +178,14 @@ void OrderEntry::setPaymentKind(const QString& kind)
     paymentKind_ = kind;
     const bool free = kind == QString::fromUtf8(kFree);
     const auto current = lines();
-    inTransaction(db_, [&] {
+    if (current.isEmpty())
+        return;
+    const Status s = inTransaction(db_, [&] {
         for (const BasketLine& l : current)
             updateLine(l.row, free ? Money() : l.unitPrice.times(l.quantity), std::nullopt, std::nullopt);
     });
+    if (!s)
+        throw SqlError(s.message);
 }
 
 // ---------------------------------------------------------------- lookups
@@ -777,6 +781,8 @@ SaveResult OrderEntry::save(const OrderInput& input)
         number = prefix + QString::number(sequence).rightJustified(4, u'0');
 
         // The checks against balances and stock, repeated on what is stored now.
+        if (newCustomer && prepaid && total > Money())
+            throw Refusal(kPrepaidShort);  // a new customer has paid nothing in yet
         if (!newCustomer) {
             Sql c(db_, u"select 预付款剩余 from 客户资料 where id=:id"_s, {{u"id"_s, customerId_}});
             c.run();

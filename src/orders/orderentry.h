@@ -150,6 +150,7 @@ public:
 
     QString paymentKind() const { return paymentKind_; }
     // Chooses the payment kind and re-prices the basket: 总金额 0 under "免费", else 数量 × 销售单价.
+    // Throws SqlError when the basket cannot be written.
     void setPaymentKind(const QString& kind);
 
     // Lookups. A like-search escapes "%" and "_" typed by the clerk.

@@ -229,7 +229,7 @@ OrderEntryForm::OrderEntryForm(QSqlDatabase db, FormVariant variant, QWidget* pa
     setWindowTitle(u"订水"_s);
     buildUi();
     connectUi();
-    prepare();
+    guarded([this] { prepare(); });
 }
 
 OrderEntryForm::~OrderEntryForm() = default;
@@ -525,8 +525,10 @@ void OrderEntryForm::connectUi()
         const QModelIndex i = basket_->currentIndex();
         if (!i.isValid() || i.row() >= basketModel_->lines().size())
             return;
-        entry_->deleteLine(basketModel_->lines().at(i.row()).row);
-        refreshBasket();
+        guarded([&] {
+            entry_->deleteLine(basketModel_->lines().at(i.row()).row);
+            refreshBasket();
+        });
     });
     connect(loadLast_, &QCheckBox::clicked, this, &OrderEntryForm::onLoadLastToggled);
     connect(smsButton_, &QPushButton::clicked, this, &OrderEntryForm::showSmsText);
@@ -538,9 +540,11 @@ void OrderEntryForm::connectUi()
     connect(quit_, &QPushButton::clicked, this, &QDialog::reject);
 
     connect(lastProductAdd_, &QPushButton::clicked, this, [this] {
-        const auto added = entry_->addLastProduct(lastProduct_->text(), type_->currentText());
-        inform(added.message);
-        refreshBasket();
+        guarded([this] {
+            const auto added = entry_->addLastProduct(lastProduct_->text(), type_->currentText());
+            inform(added.message);
+            refreshBasket();
+        });
     });
     const auto customerContext = [this] {
         NavContext ctx;
@@ -565,7 +569,7 @@ void OrderEntryForm::connectUi()
         QPointer<OrderEntryForm> self(this);
         Navigator::instance().open(u"水票销售"_s, this, customerContext());
         if (self && entry_->customerId())
-            refreshTickets(entry_->tickets(entry_->customerId()));
+            guarded([this] { refreshTickets(entry_->tickets(entry_->customerId())); });
     });
 
     // Enter walks through the form.
@@ -678,39 +682,47 @@ void OrderEntryForm::setPaymentKindShown(const QString& kind)
 
 void OrderEntryForm::onPaymentKindChosen()
 {
-    entry_->setPaymentKind(paymentKind_->currentText());
-    refreshBasket();
+    guarded([&] {
+        entry_->setPaymentKind(paymentKind_->currentText());
+        refreshBasket();
+    });
 }
 
 void OrderEntryForm::onRegionChosen()
 {
-    const QString region = region_->currentText();
-    setItems(subRegion_, entry_->subRegions(region));
-    subRegion_->setEditText(QString());
-    if (variant_.regionNarrowsWorkers) {
-        setItems(worker_, entry_->regionWorkers(region));
-        worker_->setCurrentIndex(0);
-    }
+    guarded([&] {
+        const QString region = region_->currentText();
+        setItems(subRegion_, entry_->subRegions(region));
+        subRegion_->setEditText(QString());
+        if (variant_.regionNarrowsWorkers) {
+            setItems(worker_, entry_->regionWorkers(region));
+            worker_->setCurrentIndex(0);
+        }
+    });
 }
 
 void OrderEntryForm::onProductDoubleClicked(const QModelIndex& index)
 {
-    if (!index.isValid())
-        return;
-    const qint64 id = productModel_->item(index.row(), 0)->data(Qt::UserRole).toLongLong();
-    const auto added = entry_->addProduct(id, type_->currentText());
-    inform(added.message);
-    refreshBasket();
+    guarded([&] {
+        if (!index.isValid())
+            return;
+        const qint64 id = productModel_->item(index.row(), 0)->data(Qt::UserRole).toLongLong();
+        const auto added = entry_->addProduct(id, type_->currentText());
+        inform(added.message);
+        refreshBasket();
+    });
 }
 
 void OrderEntryForm::onLoadLastToggled(bool on)
 {
-    if (!on || !entry_->customerId())
-        return;
-    const Status s = entry_->reloadLastOrder();
-    if (!s)
-        Prompter::instance().warn(s.message);
-    refreshBasket();
+    guarded([&] {
+        if (!on || !entry_->customerId())
+            return;
+        const Status s = entry_->reloadLastOrder();
+        if (!s)
+            Prompter::instance().warn(s.message);
+        refreshBasket();
+    });
 }
 
 // ---------------------------------------------------------------- lookups
@@ -726,47 +738,51 @@ void OrderEntryForm::runCodeLookup(const QString& code) { runLikeLookup(LookupFi
 
 void OrderEntryForm::runLikeLookup(LookupField field, const QString& text)
 {
-    const Lookup l = entry_->lookup(field, text);
-    switch (l.outcome) {
-    case Lookup::EmptySearch:
-        openPicker();
-        break;
-    case Lookup::NotFound:
-        goNewCustomer();
-        if (field == LookupField::Name) {
-            type_->setEditText(QString());
-            region_->setEditText(QString());
-            company_->clear();
-            address_->setEditText(QString());
-            remark_->clear();
+    guarded([&] {
+        const Lookup l = entry_->lookup(field, text);
+        switch (l.outcome) {
+        case Lookup::EmptySearch:
+            openPicker();
+            break;
+        case Lookup::NotFound:
+            goNewCustomer();
+            if (field == LookupField::Name) {
+                type_->setEditText(QString());
+                region_->setEditText(QString());
+                company_->clear();
+                address_->setEditText(QString());
+                remark_->clear();
+            }
+            inform(l.message);
+            break;
+        case Lookup::Several: {
+            inform(l.message);
+            static const char* fields[] = {"电话", "姓名", "编码", "地址"};
+            openPicker(text.trimmed(), QString::fromUtf8(fields[int(field)]));
+            break;
         }
-        inform(l.message);
-        break;
-    case Lookup::Several: {
-        inform(l.message);
-        static const char* fields[] = {"电话", "姓名", "编码", "地址"};
-        openPicker(text.trimmed(), QString::fromUtf8(fields[int(field)]));
-        break;
-    }
-    case Lookup::Found:
-        loadFound(l.customer);
-        break;
-    case Lookup::Unchanged:
-        break;
-    }
+        case Lookup::Found:
+            loadFound(l.customer);
+            break;
+        case Lookup::Unchanged:
+            break;
+        }
+    });
 }
 
 void OrderEntryForm::onNameChosen(int index)
 {
-    const QString name = name_->itemText(index);
-    const Lookup l = entry_->lookupExactName(name);
-    if (l.outcome == Lookup::NotFound) {
-        goNewCustomer();
-        inform(l.message);
-    } else if (l.outcome == Lookup::Found) {
-        // Choosing from the list keeps the full worker list.
-        loadFound(l.customer, false);
-    }
+    guarded([&] {
+        const QString name = name_->itemText(index);
+        const Lookup l = entry_->lookupExactName(name);
+        if (l.outcome == Lookup::NotFound) {
+            goNewCustomer();
+            inform(l.message);
+        } else if (l.outcome == Lookup::Found) {
+            // Choosing from the list keeps the full worker list.
+            loadFound(l.customer, false);
+        }
+    });
 }
 
 void OrderEntryForm::openPicker(const QString& searchText, const QString& searchField)
@@ -786,27 +802,38 @@ void OrderEntryForm::openPicker(const QString& searchText, const QString& search
 
 void OrderEntryForm::loadCustomerById(qint64 id)
 {
-    const auto customer = entry_->customerById(id);
-    if (!customer) {
-        goNewCustomer();
-        return;
-    }
-    loadFound(*customer);
+    guarded([&] {
+        const auto customer = entry_->customerById(id);
+        if (!customer) {
+            goNewCustomer();
+            return;
+        }
+        loadFound(*customer);
+    });
 }
 
 void OrderEntryForm::goNewCustomer()
 {
     entry_->setNewCustomer();
     customerNumber_->setText(QString::fromUtf8(kNoCustomer));
-    refreshTickets({});
+    // The facts of the customer shown before must not travel into the new customer's order.
+    clearPanel();
     newCustomer_->setChecked(true);
 }
 
 void OrderEntryForm::loadFound(const QSqlRecord& customer, bool narrowWorkers)
 {
+    guarded([&] { applyFacts(entry_->load(customer, narrowWorkers)); });
+}
+
+void OrderEntryForm::guarded(const std::function<void()>& step)
+{
+    // A database failure ends the step with its message; the form stays usable.
     try {
-        applyFacts(entry_->load(customer, narrowWorkers));
+        step();
     } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+    } catch (const Refusal& e) {
         Prompter::instance().warn(e.text());
     }
 }
@@ -915,7 +942,8 @@ void OrderEntryForm::afterSave(const SaveResult& r)
     if (variant_.appointmentNotice && appointment_->isChecked() && r.orderDate != Clock::instance().today())
         inform(u"由于预约日期不是今天，此订水记录要在"_s + dates::isoDate(r.orderDate)
                + u"发货记录上才能看到，或者在预约记录上可以查询到。"_s);
-    if (printer() && Session::current().station.printOnSave != u"否"_s)
+    const QString printOnSave = Session::current().station.printOnSave;
+    if (printer() && (printOnSave.isEmpty() || printOnSave == u"是"_s))
         printer()(*this);
     accept();
 }
@@ -940,10 +968,12 @@ void OrderEntryForm::saveCustomerOnly()
 
 void OrderEntryForm::showSmsText()
 {
-    const QString text = entry_->smsText(gatherInput(), true);
-    smsMemo_->setPlainText(text);
-    QApplication::clipboard()->setText(text);
-    inform(text);
+    guarded([&] {
+        const QString text = entry_->smsText(gatherInput(), true);
+        smsMemo_->setPlainText(text);
+        QApplication::clipboard()->setText(text);
+        inform(text);
+    });
 }
 
 // ---------------------------------------------------------------- keys and closing

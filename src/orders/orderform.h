@@ -131,6 +131,8 @@ protected:
     void setWarning(QLineEdit* field, bool on);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
+    // Runs a step of a slot, showing a database failure instead of ending the program.
+    void guarded(const std::function<void()>& step);
 
     // Controls (objectNames as the clerk's manual names them).
     QLineEdit* phone_;         // Edit9

@@ -584,6 +584,15 @@ private slots:
         QCOMPARE(r.status.message, s("预付款金额不足，请采取其他方式支付！！"));
         QCOMPARE(count(st, "产品销售开票"), 1);
         QCOMPARE(Money::fromDb(st.scalar(s("select 预付款剩余 from 客户资料 where id=%1").arg(wang))), money("30"));
+
+        // A new customer has no balance, whatever a field says.
+        OrderEntry n(st.db());
+        n.setPaymentKind(s("预付款"));
+        fill(n, s("纯净水:1"));
+        OrderInput ni = inputFor(s("新客户甲"));
+        ni.address = s("南区5号");
+        QCOMPARE(n.save(ni).status.message, s("预付款金额不足，请采取其他方式支付！！"));
+        QCOMPARE(count(st, "客户资料"), 1);
     }
 
     void freeOrderCountsOnlyTheVisit()

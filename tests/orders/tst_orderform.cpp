@@ -138,6 +138,10 @@ private slots:
         QVERIFY(child<QRadioButton>(form, "rb2")->isChecked());
         QVERIFY(child<QPushButton>(form, "Button12")->isVisible());
         QCOMPARE(form.entry().customerId(), 0);
+        QCOMPARE(child<QLineEdit>(form, "Editqt")->text(), s("0"));
+        QCOMPARE(child<QLineEdit>(form, "Editqt")->palette().color(QPalette::Base), QColor(Qt::white));
+        QVERIFY(child<QLineEdit>(form, "Edityfk")->text().isEmpty());
+        QVERIFY(child<QLineEdit>(form, "Edit8")->text().isEmpty());
 
         // An empty field opens the list in picker mode.
         typeAndEnter(child<QLineEdit>(form, "Edit9"), QString());
