@@ -307,8 +307,8 @@ public:
                 err = worksheet_write_number(sheet_, row_, lxw_col_t(c), cell.number, nullptr);
                 noteWidth(c, sheetNumberText(cell.number).size());
             } else if (cell.kind == Cell::Text) {
-                const bool lines = cell.text.contains(QLatin1Char('\n'));
-                lxw_format* format = asText ? (lines ? textWrap_ : text_) : (lines ? wrap_ : nullptr);
+                const bool multiline = cell.text.contains(QLatin1Char('\n'));
+                lxw_format* format = asText ? (multiline ? textWrap_ : text_) : (multiline ? wrap_ : nullptr);
                 err = worksheet_write_string(sheet_, row_, lxw_col_t(c), xlsxText(cell.text).constData(), format);
                 noteWidth(c, displayWidth(cell.text));
             }
@@ -353,8 +353,8 @@ public:
     void abort() override
     {
         if (workbook_) {
-            // Closing is the only way to free the workbook; its output is thrown away.
-            workbook_close(workbook_);
+            // Frees the workbook and its temporary files without assembling the file.
+            lxw_workbook_free(workbook_);
             workbook_ = nullptr;
             sheet_ = nullptr;
         }
