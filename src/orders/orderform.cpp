@@ -56,6 +56,7 @@ QLineEdit* readOnlyField(const QString& name, QWidget* parent)
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setReadOnly(true);
+    e->setMinimumWidth(130);
     return e;
 }
 
@@ -244,7 +245,8 @@ void OrderEntryForm::buildUi()
 
     auto* customerBox = new QGroupBox(u"客户信息"_s, this);
     auto* g = new QGridLayout(customerBox);
-    top->addWidget(customerBox, 3);
+    customerBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    top->addWidget(customerBox, 3, Qt::AlignTop);
 
     phone_ = new QLineEdit(this);
     phone_->setObjectName(u"Edit9"_s);
@@ -323,7 +325,8 @@ void OrderEntryForm::buildUi()
     // The customer panel.
     auto* panelBox = new QGroupBox(u"客户情况"_s, this);
     auto* p = new QGridLayout(panelBox);
-    top->addWidget(panelBox, 2);
+    panelBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    top->addWidget(panelBox, 2, Qt::AlignTop);
     owed_ = readOnlyField(u"Editqt"_s, this);
     owedDetail_ = button(u"查看详细"_s, u"btnOwedDetail"_s, this);
     dispensers_ = readOnlyField(u"Edit6"_s, this);
@@ -438,6 +441,7 @@ void OrderEntryForm::buildUi()
     products_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     productModel_ = new QStandardItemModel(this);
     products_->setModel(productModel_);
+    products_->setMinimumHeight(220);
     pl->addWidget(products_);
     grids->addWidget(productBox, 1);
 
@@ -447,6 +451,7 @@ void OrderEntryForm::buildUi()
     basket_->setObjectName(variant_.basketGridName);
     basketModel_ = new BasketModel(*entry_, this);
     basket_->setModel(basketModel_);
+    basket_->setMinimumHeight(220);
     basket_->setSelectionBehavior(QAbstractItemView::SelectItems);
     basket_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
@@ -464,6 +469,7 @@ void OrderEntryForm::buildUi()
     root->addLayout(bottom, 0);
     basketKey_ = new QLabel(entry_->basketKey(), this);
     basketKey_->setObjectName(u"Label34"_s);
+    basketKey_->setStyleSheet(u"color: gray; font-size: 8pt"_s);
     openedAt_ = new QLabel(this);
     openedAt_->setObjectName(u"Label21"_s);
     smsButton_ = button(u"显示短信内容并复制到剪贴板"_s, u"Button14"_s, this);

@@ -335,6 +335,30 @@ private slots:
         QCOMPARE(st.scalar(s("select 联系地址 from 客户资料 where 联系电话='888'")).toString(), s("南区7号"));
     }
 
+    void loadingReloadsTheLastOrderWhenAsked()
+    {
+        TempStation st;
+        RecordingPrompter prompter;
+        const qint64 wang = seedStation(st);
+        st.exec(s("insert into 产品销售开票 (单据编号,客户编号,产品名称,产品类型,数量,销售单价) values "
+                  "('202612010001',%1,'矿泉水','桶装水',2,14)").arg(wang));
+        Session::current().station.loadLastOrder = s("是");
+        Txiaoshou form(st.db());
+        QVERIFY(child<QCheckBox>(form, "CheckBox4")->isChecked());
+        typeAndEnter(child<QLineEdit>(form, "Edit9"), s("13912345678"));
+        QAbstractItemModel* basket = child<QTableView>(form, "DBGridEh1")->model();
+        QCOMPARE(basket->rowCount(), 1);
+        QCOMPARE(basket->index(0, 0).data().toString(), s("矿泉水"));
+        QCOMPARE(basket->index(0, 1).data().toString(), s("2"));
+        QCOMPARE(basket->index(0, 3).data().toString(), s("28"));
+        QCOMPARE(child<QLineEdit>(form, "Editsccp")->text(), s("矿泉水"));
+
+        // "自动成为本次订水信息" adds the last product at its list price.
+        QTest::mouseClick(child<QPushButton>(form, "btnLastProduct"), Qt::LeftButton);
+        QCOMPARE(basket->rowCount(), 2);
+        QCOMPARE(basket->index(1, 2).data().toString(), s("15"));
+    }
+
     void commandsOpenTheManualForm()
     {
         TempStation st;
