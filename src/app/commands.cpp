@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "customers/customercommands.h"
+#include "orders/ordercommands.h"
 #include "stock/stockcommands.h"
 
 namespace wd {
@@ -9,6 +10,7 @@ void registerAllCommands()
 {
     registerCustomerCommands();
     registerStockCommands();
+    registerOrderCommands();
 }
 
 }  // namespace wd

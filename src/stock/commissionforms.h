@@ -2,7 +2,7 @@
 // "配送提成查询" and its detail "提成明细".
 
 #include "stock/commission.h"
-#include "stock/formkit.h"
+#include "ui/formkit.h"
 
 #include <QDate>
 #include <QDialog>

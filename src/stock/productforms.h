@@ -1,7 +1,7 @@
 #pragma once
 // The product list, the product form and the product-type form.
 
-#include "stock/formkit.h"
+#include "ui/formkit.h"
 #include "stock/products.h"
 
 #include <QDialog>

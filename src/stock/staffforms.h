@@ -1,7 +1,7 @@
 #pragma once
 // The lists and forms of delivery workers, salesmen and suppliers.
 
-#include "stock/formkit.h"
+#include "ui/formkit.h"
 #include "stock/staff.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "stock/recordmodel.h"
+#include "ui/recordmodel.h"
 
 #include "data/money.h"
 

@@ -1,4 +1,4 @@
-#include "stock/formkit.h"
+#include "ui/formkit.h"
 
 #include "ui/headersort.h"
 #include "ui/prompter.h"

@@ -1,9 +1,9 @@
 #pragma once
-// Small pieces the stock and staff forms share: grids with the title-click sort, the current
+// Small pieces the forms share: grids with the title-click sort, the current
 // row of a sorted grid, Enter moving between fields, and showing a failed operation.
 
 #include "data/sql.h"
-#include "stock/recordmodel.h"
+#include "ui/recordmodel.h"
 
 #include <QHash>
 #include <QObject>
