@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -20,6 +21,8 @@ struct NavContext {
     QString mode;         // a mode text the opened form understands (e.g. picker modes)
     QString searchText;   // a value to put into the opened form's search field (e.g. a phone)
     QString searchField;  // which search field: "电话", "姓名", "编码", "地址"
+    QString style;              // the print style chosen beside a print command
+    QList<qint64> lineIds;      // the order lines the board shows, in board order
     // A picker hands the chosen customer back through this; the asking form guards it (e.g.
     // with a QPointer to itself) so that nothing happens when that window has gone.
     std::function<void(qint64 customerId)> onPick;
