@@ -11,8 +11,13 @@
 #include "ui/prompter.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QTimer>
@@ -40,15 +45,52 @@ void useChineseToolkitTexts(QApplication& app)
         QApplication::installTranslator(translator);
 }
 
-// Lets the splash screen be seen for a moment while the login form is prepared.
-void holdAtLeast(const QElapsedTimer& shown, int msecs)
+// The benchmark starts the program with WATERDESK_BENCH_EXIT set: "login" prints a line when
+// the login form is on screen and ends; "main" logs in with WATERDESK_BENCH_LOGIN
+// ("user<TAB>password"), prints how long the main window took and the peak memory, and ends.
+QString benchExit() { return qEnvironmentVariable("WATERDESK_BENCH_EXIT"); }
+
+qint64 peakRssKb()
 {
-    const qint64 left = msecs - shown.elapsed();
-    if (left <= 0)
-        return;
-    QEventLoop wait;
-    QTimer::singleShot(int(left), &wait, &QEventLoop::quit);
-    wait.exec();
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+void benchLine(const QString& text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+// Under measurement no box may wait for a click: messages go to the error stream.
+class BenchPrompter final : public wd::Prompter {
+public:
+    void inform(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void warn(const QString& text, const QString&) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    bool confirm(const QString& text, const QString&) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return true;
+    }
+};
+
+void benchLogin(wd::shell::Tlogin& login, QElapsedTimer& clicked)
+{
+    const QStringList parts = qEnvironmentVariable("WATERDESK_BENCH_LOGIN").split(QLatin1Char('\t'));
+    QTimer::singleShot(0, &login, [&login, &clicked, parts] {
+        if (auto* user = login.findChild<QComboBox*>(QStringLiteral("userCombo")))
+            user->setCurrentText(parts.value(0));
+        if (auto* password = login.findChild<QLineEdit*>(QStringLiteral("passwordEdit")))
+            password->setText(parts.value(1));
+        clicked.start();
+        if (auto* button = login.findChild<QPushButton*>(QStringLiteral("loginButton")))
+            button->click();
+    });
 }
 
 }  // namespace
@@ -60,6 +102,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("vavidor"));
     useScreenFont();
     useChineseToolkitTexts(app);
+
+    BenchPrompter benchPrompter;
+    if (!benchExit().isEmpty())
+        wd::Prompter::install(&benchPrompter);
 
     const QString programDir = QCoreApplication::applicationDirPath();
     const QString folder = wd::station::resolveFolder(programDir);
@@ -80,14 +126,19 @@ int main(int argc, char** argv)
     auto* splash = new wd::shell::Twelcome(folder, session.brandWord,
                                            wd::settings::get(folder, wd::settings::CompanyName));
     splash->show();
-    QElapsedTimer shown;
-    shown.start();
     QApplication::processEvents();
 
     wd::shell::Tlogin login(db);
-    holdAtLeast(shown, 1200);
     splash->hide();
     delete splash;
+    QElapsedTimer clicked;
+    if (benchExit() == QLatin1String("login"))
+        QTimer::singleShot(0, &login, [] {
+            benchLine(QStringLiteral("login-shown"));
+            std::_Exit(0);
+        });
+    else if (benchExit() == QLatin1String("main"))
+        benchLogin(login, clicked);
     if (login.exec() != QDialog::Accepted)
         return 0;
 
@@ -95,5 +146,11 @@ int main(int argc, char** argv)
     window.setDiskWarning(login.diskStatusText());
     QObject::connect(&window, &wd::shell::Tmain::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
+    if (benchExit() == QLatin1String("main"))
+        QTimer::singleShot(0, &window, [&clicked] {
+            benchLine(QStringLiteral("main-shown %1").arg(clicked.nsecsElapsed() / 1e6, 0, 'f', 1));
+            benchLine(QStringLiteral("peak-rss-kb %1").arg(peakRssKb()));
+            std::_Exit(0);
+        });
     return app.exec();
 }

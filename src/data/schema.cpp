@@ -59,12 +59,17 @@ QString createIndexSql(const Index& index)
     QStringList cols;
     for (const QString& c : index.columns)
         cols << QLatin1Char('"') + c + QLatin1Char('"');
-    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS \"%2\" ON \"%3\" (%4)")
+    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS \"%2\" ON \"%3\" (%4)%5")
         .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, index.table,
-             cols.join(QStringLiteral(", ")));
+             cols.join(QStringLiteral(", ")),
+             index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where);
 }
 
 namespace {
+
+// Indexes of earlier versions that did more harm than good: (发货完毕, 交款完毕) told the
+// planner too little and led it away from the partial indexes.
+const char* const kRetiredIndexes[] = {"ix_orders_shipped_paid"};
 
 QSet<QString> existingTables(QSqlDatabase db)
 {
@@ -169,6 +174,9 @@ bool ensureSchema(QSqlDatabase db, QString* error)
         for (const Index& ix : indexes())
             if (!haveIndexes.contains(ix.name))
                 complete = false;
+        for (const char* retired : kRetiredIndexes)
+            if (haveIndexes.contains(QString::fromLatin1(retired)))
+                complete = false;
         for (const auto& oneRow : oneRowTables())
             if (complete && isEmpty(db, oneRow.first))
                 complete = false;
@@ -194,6 +202,8 @@ bool ensureSchema(QSqlDatabase db, QString* error)
         }
         for (const Index& ix : indexes())
             sqlRun(db, createIndexSql(ix));
+        for (const char* retired : kRetiredIndexes)
+            sqlRun(db, QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QString::fromLatin1(retired)));
         seedOneRowTables(db);
         seedStation(db, created);
         tx.commit();

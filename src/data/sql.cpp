@@ -267,6 +267,8 @@ Transaction::Transaction(QSqlDatabase db) : db_(db)
     if (!q.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
         throw SqlError(errorText(q.lastError()));
     active_ = true;
+    if (SqlTrace::active())
+        SqlTrace::record(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), {});
 }
 
 Transaction::~Transaction()
@@ -284,6 +286,8 @@ void Transaction::commit()
         throw SqlError(err);
     }
     active_ = false;
+    if (SqlTrace::active())
+        SqlTrace::record(QStringLiteral("COMMIT"), {});
 }
 
 void Transaction::rollback()

@@ -177,6 +177,18 @@ Step statement(const QString& text, QList<Param> params = {})
     };
 }
 
+// "update t set c=0 where c is null", skipped where the column cannot hold NULL (a new
+// station's totals), which spares a scan of the table at every login.
+Step zeroNulls(const QString& table, const QString& column)
+{
+    return [=](QSqlDatabase db) {
+        for (const ColumnInfo& c : columnsOf(db, table))
+            if (c.name == column && c.notNull)
+                return;
+        sqlRun(db, QStringLiteral("update %1 set %2=0 where %2 is null").arg(table, column));
+    };
+}
+
 Step alter(const QString& table, const QString& column, const QString& type)
 {
     return [=](QSqlDatabase db) { alterColumnType(db, table, column, type); };
@@ -203,11 +215,14 @@ QString runBeforeLogin(QSqlDatabase db)
 {
     QList<Step> steps;
     for (const char* col : {"订水总数量", "订水总次数", "订水总金额", "预付款剩余", "积分"})
-        steps << statement(QStringLiteral("update 客户资料 set %1=0 where %1 is null").arg(QString::fromUtf8(col)));
-    steps << statement(QStringLiteral("update 供货商列表 set 欠空桶=0 where 欠空桶 is null"))
-          << statement(QStringLiteral("update 供货商列表 set 未付货款=0 where 未付货款 is null"))
-          << statement(QStringLiteral("update 产品销售开票 set 已发数量=数量 where 发货完毕=:发货完毕 and 配送工<>:配送工"),
-                       {{QStringLiteral("发货完毕"), true}, {QStringLiteral("配送工"), QStringLiteral("自提")}});
+        steps << zeroNulls(QStringLiteral("客户资料"), QString::fromUtf8(col));
+    steps << zeroNulls(QStringLiteral("供货商列表"), QStringLiteral("欠空桶"))
+          << zeroNulls(QStringLiteral("供货商列表"), QStringLiteral("未付货款"))
+          // Only lines whose shipped quantity differs are rewritten; the condition matches a partial
+          // index, so a station with millions of lines finds them without a scan.
+          << statement(QStringLiteral("update 产品销售开票 set 已发数量=数量 where 发货完毕=1 and "
+                                      "(已发数量 is null or 已发数量<>数量) and 配送工<>:配送工"),
+                       {{QStringLiteral("配送工"), QStringLiteral("自提")}});
     const QString dt = QStringLiteral("datetime");
     for (const char* col : {"购物日期", "结算日期", "签单日期", "预约时间"})
         steps << alter(QStringLiteral("产品销售开票"), QString::fromUtf8(col), dt);
@@ -245,8 +260,8 @@ QStringList runAfterLogin(QSqlDatabase db)
                        {{QStringLiteral("产品类型1"), water}, {QStringLiteral("产品类型2"), old}})
           << statement(QStringLiteral("update 商品类型 set 类型=:类型1 where 类型=:类型2"),
                        {{QStringLiteral("类型1"), water}, {QStringLiteral("类型2"), old}})
-          << statement(QStringLiteral("update 产品销售开票 set 产品类型=:产品类型1 where 产品类型=:产品类型2"),
-                       {{QStringLiteral("产品类型1"), water}, {QStringLiteral("产品类型2"), old}})
+          << statement(QStringLiteral("update 产品销售开票 set 产品类型=:产品类型1 where 产品类型='水'"),
+                       {{QStringLiteral("产品类型1"), water}})
           << statement(QStringLiteral("update 产品列表 set 空桶名称=产品名称 where 产品类型=:产品类型 and "
                                       "(空桶名称 is null or 空桶名称=:空桶名称)"),
                        {{QStringLiteral("产品类型"), water}, {QStringLiteral("空桶名称"), QStringLiteral("")}});

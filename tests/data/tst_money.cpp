@@ -1,6 +1,7 @@
 #include "data/dates.h"
 #include "data/money.h"
 #include "data/packing.h"
+#include "data/passwords.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -117,6 +118,38 @@ private slots:
                 QVERIFY(c.unicode() >= 60 && c.unicode() <= 123);
             QCOMPARE(wd::unpackText(packed), s);
         }
+    }
+
+    void pbkdf2Vectors_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("iterations");
+        QTest::addColumn<QByteArray>("hex");
+        QTest::newRow("1") << QByteArray("password") << QByteArray("salt") << 1
+                           << QByteArray("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+        QTest::newRow("4096") << QByteArray("password") << QByteArray("salt") << 4096
+                              << QByteArray("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+        QTest::newRow("long key and salt") << QByteArray("passwordPASSWORDpassword") << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt")
+                                           << 4096 << QByteArray("348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1");
+    }
+    void pbkdf2Vectors()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, iterations);
+        QFETCH(QByteArray, hex);
+        QCOMPARE(wd::passwords::pbkdf2Sha256(password, salt, iterations).toHex(), hex);
+    }
+
+    void passwordHashes()
+    {
+        const QString stored = wd::passwords::hash(QStringLiteral("水站888"));
+        QVERIFY(wd::passwords::isHashed(stored));
+        QVERIFY(wd::passwords::verify(QStringLiteral("水站888"), stored));
+        QVERIFY(!wd::passwords::verify(QStringLiteral("水站889"), stored));
+        QVERIFY(stored != wd::passwords::hash(QStringLiteral("水站888")));  // salted
+        QVERIFY(!wd::passwords::verify(QStringLiteral("x"), QStringLiteral("x")));
     }
 
     void unpackNeverCrashes()
