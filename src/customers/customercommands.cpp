@@ -1,6 +1,7 @@
 #include "customers/customercommands.h"
 
 #include "customers/customerform.h"
+#include "customers/customerlist.h"
 #include "customers/regionforms.h"
 #include "ui/navigator.h"
 
@@ -20,6 +21,11 @@ void registerCustomerCommands()
     nav.registerCommand(QStringLiteral("客户资料新增"), [](QWidget* parent, const NavContext&) {
         customers::openCustomerForm(parent, 0);
     });
+    // The customer list: beside the main window, or a picker of the form that asks for a customer.
+    for (const char* caption : {"客户资料管理", "最后订水时间查询", "客户资料"})
+        nav.registerCommand(QString::fromUtf8(caption), [](QWidget* parent, const NavContext& ctx) {
+            customers::openCustomerList(parent, ctx);
+        });
 }
 
 }  // namespace wd

@@ -1,0 +1,880 @@
+#include "customers/customerlist.h"
+
+#include "customers/customerform.h"
+#include "customers/customerimport.h"
+#include "customers/customerlistmodel.h"
+#include "customers/customerservice.h"
+#include "customers/grid.h"
+#include "customers/regionservice.h"
+#include "data/clock.h"
+#include "data/session.h"
+#include "ui/gridexport.h"
+#include "ui/prompter.h"
+#include "ui/sheets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace wd::customers {
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+void warn(const QString& text) { Prompter::instance().warn(text); }
+void inform(const QString& text) { Prompter::instance().inform(text); }
+
+// Rights this list asks for (group 1).
+constexpr int kImportExportRight = 8;  // 导入导出客户资料
+constexpr int kEditRight = 9;          // 客户资料修改
+
+// Files longer than this show a progress dialog while they are imported.
+constexpr int kImportProgressFrom = 500;
+
+std::function<QString(QWidget*)>& importChooser()
+{
+    static std::function<QString(QWidget*)> chooser;
+    return chooser;
+}
+
+QString chooseImportFile(QWidget* parent)
+{
+    if (importChooser())
+        return importChooser()(parent);
+    return QFileDialog::getOpenFileName(parent, s("从excel导入"), QString(),
+                                        s("表格文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
+}
+
+template <class F>
+bool reading(F&& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const SqlError& e) {
+        warn(e.text());
+        return false;
+    }
+}
+
+void setComboItems(QComboBox* box, const QStringList& items)
+{
+    const QString current = box->currentText();
+    box->blockSignals(true);
+    box->clear();
+    box->addItem(QString());
+    box->addItems(items);
+    const int at = box->findText(current);
+    box->setCurrentIndex(at < 0 ? 0 : at);
+    box->blockSignals(false);
+}
+
+// The refused rows of an import, with their row numbers and reasons.
+void showImportReport(QWidget* parent, const ImportResult& result)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(s("importReport"));
+    dialog.setWindowTitle(s("导入结果"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* summary = new QLabel(s("成功导入%1个客户，以下%2行没有导入：").arg(result.imported).arg(result.refused.size()),
+                               &dialog);
+    summary->setObjectName(s("importSummary"));
+    layout->addWidget(summary);
+    auto* table = new QTableWidget(int(result.refused.size()), 4, &dialog);
+    table->setObjectName(s("refusedGrid"));
+    table->setHorizontalHeaderLabels({s("行号"), s("原因"), s("客户姓名"), s("联系地址")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    for (int i = 0; i < result.refused.size(); ++i) {
+        const RefusedRow& r = result.refused.at(i);
+        table->setItem(i, 0, new QTableWidgetItem(QString::number(r.row)));
+        table->setItem(i, 1, new QTableWidgetItem(r.reason));
+        table->setItem(i, 2, new QTableWidgetItem(r.name));
+        table->setItem(i, 3, new QTableWidgetItem(r.address));
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(s("确定"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog.resize(720, 420);
+    dialog.exec();
+}
+
+}  // namespace
+
+bool keyPicksInMode(const QString& mode)
+{
+    static const QStringList modes = {s("销售1"),        s("销售2"),     s("回收水票"),  s("水票销售查询"),
+                                      s("水票剩余查询"), s("饮水机销售"), s("饮水机借用")};
+    return modes.contains(mode);
+}
+
+void Tkehu_list::setImportFileChooser(std::function<QString(QWidget*)> chooser) { importChooser() = std::move(chooser); }
+
+Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::Window), db_(db)
+{
+    setObjectName(s("Tkehu_list"));
+    setWindowTitle(s("客户资料"));
+    model_ = new CustomerListModel(db_, this);
+
+    auto* layout = new QVBoxLayout(this);
+    buildMenus();
+    layout->setMenuBar(menuBar_);
+
+    auto* searchBox = new QGroupBox(s("查询条件"), this);
+    searchBox->setObjectName(s("searchGroup"));
+    buildSearchGroup(searchBox);
+    layout->addWidget(searchBox);
+
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName(s("pages"));
+    auto* listPage = new QSplitter(Qt::Horizontal);
+    grid_ = new QTableView(listPage);
+    grid_->setObjectName(s("DBGridEh1"));
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid_->verticalHeader()->setVisible(false);
+    // Fixed row heights: the grid never measures rows it does not show.
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->horizontalHeader()->setSectionsClickable(true);
+    grid_->horizontalHeader()->setSortIndicatorShown(false);
+    grid_->installEventFilter(this);
+    // The grid shows its columns in its own order; the model keeps the query's (which the export writes).
+    QHeaderView* header = grid_->horizontalHeader();
+    const QStringList& order = gridColumnOrder();
+    for (int visual = 0; visual < order.size(); ++visual) {
+        const int logical = CustomerListModel::columnOf(order.at(visual));
+        header->moveSection(header->visualIndex(logical), visual);
+    }
+    header->resizeSection(CustomerListModel::columnOf(s("id")), 60);
+    header->resizeSection(CustomerListModel::columnOf(s("联系地址")), 220);
+    header->resizeSection(CustomerListModel::columnOf(s("联系电话")), 120);
+    header->resizeSection(CustomerListModel::columnOf(s("最后订水时间")), 140);
+    connect(header, &QHeaderView::sectionClicked, this, &Tkehu_list::titleClicked);
+    connect(grid_, &QTableView::doubleClicked, this, [this] { pick(); });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &Tkehu_list::currentChanged);
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (popup_)
+            popup_->popup(grid_->viewport()->mapToGlobal(at));
+    });
+
+    auto* ticketBox = new QGroupBox(s("客户剩余水票情况"), listPage);
+    auto* ticketLayout = new QVBoxLayout(ticketBox);
+    ticketGrid_ = new QTableView(ticketBox);
+    ticketGrid_->setObjectName(s("ticketGrid"));
+    ticketModel_ = new RowsModel({s("产品名称"), s("还剩数量")}, {}, this);
+    setUpGrid(ticketGrid_, ticketModel_);
+    ticketLayout->addWidget(ticketGrid_);
+    listPage->addWidget(grid_);
+    listPage->addWidget(ticketBox);
+    listPage->setStretchFactor(0, 5);
+    listPage->setStretchFactor(1, 1);
+    pages_->addWidget(listPage);
+
+    regionGrid_ = new QTableView;
+    regionGrid_->setObjectName(s("regionGrid"));
+    regionModel_ = new RowsModel({s("客户地区"), s("cc")}, {}, this);
+    setUpGrid(regionGrid_, regionModel_);
+    pages_->addWidget(regionGrid_);
+    layout->addWidget(pages_, 1);
+
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(s("bottomPanel"));
+    buildBottomPanel(bottom);
+    layout->addWidget(bottom);
+
+    // The grid's pop-up.
+    popup_ = new QMenu(this);
+    popup_->setObjectName(s("gridPopup"));
+    const QList<QPair<const char*, const char*>> popupCommands = {
+        {"手工开单", "手工订水"}, {"水票销售", "水票销售"}, {"水票回收", "客户退水票"}, {"空桶出租", "空桶出租"},
+        {"空桶回收", "租桶回收"}, {"客户追踪", "客户追踪"}, {"饮水机租借", "饮水机租借"},
+        {"修改水票剩余数量", "修改水票剩余数量"},
+    };
+    for (const auto& [caption, target] : popupCommands) {
+        QAction* a = popup_->addAction(s(caption));
+        a->setObjectName(s("popup") + s(caption));
+        const QString command = s(target);
+        if (command == s("客户追踪"))
+            connect(a, &QAction::triggered, this, [this] { openTracking(); });
+        else
+            connect(a, &QAction::triggered, this, [this, command] { runCustomerCommand(command); });
+        commandActions_.append({a, command});
+    }
+
+    result_->setText(s("查询结果：共有0条数据符合条件"));
+    resize(1100, 680);
+}
+
+Tkehu_list::~Tkehu_list() = default;
+
+QPushButton* Tkehu_list::addButton(const char* caption, const char* objectName, QWidget* parent)
+{
+    auto* b = new QPushButton(s(caption), parent);
+    b->setObjectName(QString::fromLatin1(objectName));
+    b->setAutoDefault(false);
+    return b;
+}
+
+void Tkehu_list::buildSearchGroup(QWidget* box)
+{
+    auto* g = new QGridLayout(box);
+    auto label = [box](const char* text) { return new QLabel(s(text), box); };
+    auto lineEdit = [box](const char* name) {
+        auto* e = new QLineEdit(box);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    auto comboBox = [box](const char* name) {
+        auto* c = new QComboBox(box);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setMinimumWidth(110);
+        return c;
+    };
+    region_ = comboBox("regionBox");
+    subRegion_ = comboBox("subRegionBox");
+    name_ = lineEdit("nameEdit");
+    phone_ = lineEdit("phoneEdit");
+    code_ = lineEdit("codeEdit");
+    type_ = comboBox("typeBox");
+    address_ = lineEdit("addressEdit");
+    company_ = lineEdit("companyEdit");
+    product_ = comboBox("productBox");
+
+    g->addWidget(label("一级区域"), 0, 0);
+    g->addWidget(region_, 0, 1);
+    g->addWidget(label("二级区域"), 0, 2);
+    g->addWidget(subRegion_, 0, 3);
+    g->addWidget(label("客户姓名"), 0, 4);
+    g->addWidget(name_, 0, 5);
+    g->addWidget(label("客户电话"), 0, 6);
+    g->addWidget(phone_, 0, 7);
+    g->addWidget(label("手工编码"), 0, 8);
+    g->addWidget(code_, 0, 9);
+    g->addWidget(label("客户类型"), 1, 0);
+    g->addWidget(type_, 1, 1);
+    g->addWidget(label("联系地址"), 1, 2);
+    g->addWidget(address_, 1, 3);
+    g->addWidget(label("客户单位"), 1, 4);
+    g->addWidget(company_, 1, 5);
+    g->addWidget(label("商品名称"), 1, 6);
+    g->addWidget(product_, 1, 7);
+
+    dateRange_ = new QCheckBox(s("最后订水时间区间从"), box);
+    dateRange_->setObjectName(s("dateRangeCheck"));
+    from_ = new QDateEdit(box);
+    from_->setObjectName(s("dateFrom"));
+    to_ = new QDateEdit(box);
+    to_->setObjectName(s("dateTo"));
+    for (QDateEdit* d : {from_, to_}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(s("yyyy-MM-dd"));
+    }
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(dateRange_);
+    dates->addWidget(from_);
+    dates->addWidget(new QLabel(s("到"), box));
+    dates->addWidget(to_);
+    noCommission_ = new QCheckBox(s("按客户提成无送水提成的客户"), box);
+    noCommission_->setObjectName(s("noCommissionCheck"));
+    overdue_ = new QCheckBox(s("超订水周期的客户"), box);
+    overdue_->setObjectName(s("overdueCheck"));
+    orderByLast_ = new QCheckBox(s("按最后订水时间排序"), box);
+    orderByLast_->setObjectName(s("orderByLastCheck"));
+    dates->addWidget(noCommission_);
+    dates->addWidget(overdue_);
+    dates->addWidget(orderByLast_);
+    dates->addStretch(1);
+    g->addLayout(dates, 2, 0, 1, 10);
+
+    result_ = new QLabel(box);
+    result_->setObjectName(s("resultLabel"));
+    g->addWidget(result_, 1, 8, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    auto* searchButton = addButton("查询", "searchButton", box);
+    searchButton->setDefault(true);
+    connect(searchButton, &QPushButton::clicked, this, [this] {
+        pages_->setCurrentIndex(0);
+        search();
+    });
+    buttons->addWidget(searchButton);
+    auto* summary = addButton("各区域汇总", "regionSummaryButton", box);
+    connect(summary, &QPushButton::clicked, this, &Tkehu_list::showRegionSummary);
+    buttons->addWidget(summary);
+    auto* tracking = addButton("客户追踪", "trackingButton", box);
+    connect(tracking, &QPushButton::clicked, this, &Tkehu_list::openTracking);
+    commandButtons_.append({tracking, s("客户追踪")});
+    buttons->addWidget(tracking);
+    auto* prepaid = addButton("预交货款", "prepaidButton", box);
+    connect(prepaid, &QPushButton::clicked, this, [this] { runCustomerCommand(s("预交货款"), true); });
+    commandButtons_.append({prepaid, s("预交货款")});
+    buttons->addWidget(prepaid);
+    const QList<std::tuple<const char*, const char*, const char*>> commands = {
+        {"水票销售", "ticketSaleButton", "水票销售"},     {"直接开单", "directOrderButton", "手工订水"},
+        {"水票回收", "ticketReturnButton", "客户退水票"}, {"空桶租借", "bucketRentButton", "空桶出租"},
+        {"空桶回收", "bucketTakeBackButton", "租桶回收"}, {"空桶归还", "bucketReturnButton", "借桶归还"},
+    };
+    for (const auto& [caption, name, target] : commands) {
+        auto* b = addButton(caption, name, box);
+        const QString command = s(target);
+        connect(b, &QPushButton::clicked, this, [this, command] { runCustomerCommand(command); });
+        commandButtons_.append({b, command});
+        buttons->addWidget(b);
+    }
+    videoButton_ = addButton("视频教程", "videoButton", box);
+    connect(videoButton_, &QPushButton::clicked, this, &Tkehu_list::openTutorial);
+    buttons->addWidget(videoButton_);
+    buttons->addStretch(1);
+    g->addLayout(buttons, 3, 0, 1, 10);
+
+    connect(region_, &QComboBox::currentIndexChanged, this, [this] { refillSubRegions(); });
+    // Enter in a search field searches.
+    for (QLineEdit* e : {name_, phone_, code_, address_, company_})
+        connect(e, &QLineEdit::returnPressed, searchButton, &QPushButton::click);
+}
+
+void Tkehu_list::buildBottomPanel(QWidget* panel)
+{
+    auto* row = new QHBoxLayout(panel);
+    auto* newButton = addButton("新建", "newButton", panel);
+    connect(newButton, &QPushButton::clicked, this, &Tkehu_list::newCustomer);
+    editButton_ = addButton("修改", "editButton", panel);
+    connect(editButton_, &QPushButton::clicked, this, &Tkehu_list::editCustomer);
+    auto* deleteButton = addButton("删除", "deleteButton", panel);
+    connect(deleteButton, &QPushButton::clicked, this, &Tkehu_list::deleteCustomer);
+    auto* exitButton = addButton("退出", "exitButton", panel);
+    connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
+    importButton_ = addButton("excel文件成批导入", "importButton", panel);
+    connect(importButton_, &QPushButton::clicked, this, &Tkehu_list::importFile);
+    auto* helpButton = addButton("excel文件成批导入必看", "importHelpButton", panel);
+    connect(helpButton, &QPushButton::clicked, this, &Tkehu_list::importHelp);
+    templateButton_ = addButton("下载导入模板", "templateButton", panel);
+    connect(templateButton_, &QPushButton::clicked, this, &Tkehu_list::downloadTemplate);
+    exportButton_ = addButton("导出至excel文件", "exportButton", panel);
+    connect(exportButton_, &QPushButton::clicked, this, &Tkehu_list::exportList);
+    for (QPushButton* b : {newButton, editButton_, deleteButton, exitButton, importButton_, helpButton, templateButton_,
+                           exportButton_})
+        row->addWidget(b);
+    row->addStretch(1);
+
+    // The form menu runs the buttons of the same meaning.
+    const QList<QPair<const char*, QPushButton*>> items = {
+        {"新建客户", newButton},         {"删除客户", deleteButton},     {"修改客户", editButton_},
+        {"从excel导入", importButton_},  {"导出到excel文件", exportButton_}, {"导入须知", helpButton},
+        {"下载导入模板", templateButton_}, {"退出", exitButton},
+    };
+    for (const auto& [caption, button] : items) {
+        QAction* a = menuBar_->addAction(s(caption));
+        a->setObjectName(s("menu") + s(caption));
+        QPushButton* b = button;
+        connect(a, &QAction::triggered, b, [b] {
+            if (b->isEnabled())
+                b->click();
+        });
+        menuActions_.append({a, b});
+    }
+}
+
+void Tkehu_list::buildMenus()
+{
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(s("formMenu"));
+    menuBar_->setNativeMenuBar(false);
+}
+
+void Tkehu_list::open(const NavContext& context, QWidget* asker)
+{
+    mode_ = context.mode;
+    onPick_ = context.onPick;
+    asker_ = asker;
+    hadAsker_ = asker != nullptr;
+
+    const QDate today = Clock::instance().today();
+    from_->setDate(today);
+    to_->setDate(today);
+    const QString commissionMode = Session::current().business.commissionMode;
+    noCommission_->setVisible(commissionMode == s("客户地区") || commissionMode == s("客户类型"));
+    noCommission_->setChecked(false);
+    applySpecialMode();
+    applyRights();
+    refreshCommands();
+    fillLists();
+    reading([&] { fillEmptyCodes(db_); });
+
+    if (!context.searchText.isEmpty()) {
+        const QString field = context.searchField;
+        QLineEdit* target = field == s("姓名") ? name_
+                            : field == s("编码") ? code_
+                            : field == s("地址") ? address_
+                                                 : phone_;
+        for (QLineEdit* e : {name_, phone_, code_, address_})
+            e->setText(e == target ? context.searchText : QString());
+    }
+    pages_->setCurrentIndex(0);
+    search();
+}
+
+void Tkehu_list::applySpecialMode()
+{
+    const bool special = Session::current().specialMode == s(kSpecialDisplayMode);
+    for (const QString& field : specialModeHiddenColumns())
+        grid_->setColumnHidden(CustomerListModel::columnOf(field), special);
+}
+
+void Tkehu_list::applyRights()
+{
+    const Session& session = Session::current();
+    const bool readable = !session.rights.isEmpty();
+    if (!readable)
+        warn(s("权限读取错误"));
+    const bool importExport = readable && session.hasRight(1, kImportExportRight);
+    importButton_->setEnabled(importExport);
+    exportButton_->setEnabled(importExport);
+    templateButton_->setEnabled(importExport);
+    editButton_->setEnabled(readable && session.hasRight(1, kEditRight));
+    for (const auto& [action, button] : menuActions_)
+        action->setEnabled(button->isEnabled());
+}
+
+void Tkehu_list::refreshCommands()
+{
+    // A command whose form is not in this program stays disabled.
+    const Navigator& nav = Navigator::instance();
+    for (const auto& [button, command] : commandButtons_)
+        button->setEnabled(nav.has(command));
+    for (const auto& [action, command] : commandActions_)
+        action->setEnabled(nav.has(command));
+    videoButton_->setEnabled(nav.has(s("网络视频教程")));
+}
+
+void Tkehu_list::fillLists()
+{
+    reading([&] {
+        setComboItems(region_, regionNames(db_));
+        setComboItems(type_, customerTypeNames(db_));
+        setComboItems(product_, productNames(db_));
+    });
+    refillSubRegions();
+}
+
+void Tkehu_list::refillSubRegions()
+{
+    const QString region = region_->currentText();
+    reading([&] { setComboItems(subRegion_, region.isEmpty() ? QStringList() : subRegionNames(db_, region)); });
+}
+
+CustomerFilter Tkehu_list::currentFilter() const
+{
+    CustomerFilter f;
+    f.name = name_->text();
+    f.phone = phone_->text();
+    f.code = code_->text();
+    f.region = region_->currentText();
+    f.subRegion = subRegion_->currentText();
+    f.type = type_->currentText();
+    f.address = address_->text();
+    f.company = company_->text();
+    f.product = product_->currentText();
+    f.lastOrderRange = dateRange_->isChecked();
+    f.from = from_->date();
+    f.to = to_->date();
+    f.withoutCommission = noCommission_->isVisibleTo(const_cast<Tkehu_list*>(this)) && noCommission_->isChecked();
+    f.overdue = overdue_->isChecked();
+    f.orderByLastOrder = orderByLast_->isChecked();
+    return f;
+}
+
+bool Tkehu_list::search()
+{
+    const qint64 keep = currentCustomerId();
+    const bool ok = reading([&] { model_->search(currentFilter()); });
+    showResultCount();
+    if (model_->count() > 0) {
+        const int row = keep ? model_->rowOf(keep) : -1;
+        grid_->setCurrentIndex(model_->index(row < 0 ? 0 : row, CustomerListModel::columnOf(s("客户姓名"))));
+    }
+    currentChanged();
+    return ok;
+}
+
+void Tkehu_list::showResultCount()
+{
+    result_->setText(s("查询结果：共有%1条记录符合查询条件").arg(model_->count()));
+}
+
+qint64 Tkehu_list::currentCustomerId() const
+{
+    const QModelIndex i = grid_->currentIndex();
+    return i.isValid() ? model_->customerId(i.row()) : 0;
+}
+
+void Tkehu_list::selectCustomer(qint64 customerId)
+{
+    const int row = model_->rowOf(customerId);
+    if (row >= 0) {
+        const QModelIndex i = model_->index(row, CustomerListModel::columnOf(s("客户姓名")));
+        grid_->setCurrentIndex(i);
+        grid_->scrollTo(i);
+    }
+}
+
+void Tkehu_list::currentChanged()
+{
+    const qint64 id = currentCustomerId();
+    QList<QSqlRecord> rows;
+    if (id)
+        reading([&] { rows = ticketBalances(db_, id); });
+    ticketModel_->setRows(rows);
+}
+
+void Tkehu_list::titleClicked(int column)
+{
+    // Ascending, descending, then the search's own order again.
+    int next = column;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (column == model_->sortColumn()) {
+        if (model_->sortOrder() == Qt::AscendingOrder)
+            order = Qt::DescendingOrder;
+        else
+            next = -1;
+    }
+    const qint64 keep = currentCustomerId();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    reading([&] { model_->sortBy(next, order); });
+    QApplication::restoreOverrideCursor();
+    QHeaderView* header = grid_->horizontalHeader();
+    header->setSortIndicatorShown(model_->sortColumn() >= 0);
+    if (model_->sortColumn() >= 0)
+        header->setSortIndicator(model_->sortColumn(), model_->sortOrder());
+    if (keep)
+        selectCustomer(keep);
+    if (!grid_->currentIndex().isValid() && model_->count() > 0)
+        grid_->setCurrentIndex(model_->index(0, CustomerListModel::columnOf(s("客户姓名"))));
+    currentChanged();
+}
+
+void Tkehu_list::showRegionSummary()
+{
+    QList<QSqlRecord> rows;
+    if (!reading([&] { rows = regionSummary(db_); }))
+        return;
+    regionModel_->setRows(rows);
+    pages_->setCurrentIndex(1);
+}
+
+void Tkehu_list::pick()
+{
+    const qint64 id = currentCustomerId();
+    if (!id)
+        return;
+    if (mode_.isEmpty()) {
+        if (editButton_->isEnabled())
+            editCustomer();
+        return;
+    }
+    // The dispenser ledger only looks; the list stays open.
+    if (mode_ == s("饮水机租借流水帐"))
+        return;
+    const auto handBack = onPick_;
+    const bool askerGone = hadAsker_ && !asker_;
+    close();
+    if (handBack && !askerGone)
+        handBack(id);
+}
+
+bool Tkehu_list::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grid_ && event->type() == QEvent::KeyPress && keyPicksInMode(mode_)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Moving about the grid stays possible; any other key picks.
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_Escape:
+            break;
+        default:
+            pick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tkehu_list::closeEvent(QCloseEvent* event)
+{
+    clearFilters();
+    QWidget::closeEvent(event);
+}
+
+void Tkehu_list::clearFilters()
+{
+    region_->setCurrentIndex(0);
+    refillSubRegions();
+    subRegion_->setCurrentIndex(0);
+    name_->clear();
+    phone_->clear();
+    code_->clear();
+    type_->setCurrentIndex(0);
+    address_->clear();
+    orderByLast_->setChecked(false);
+    dateRange_->setChecked(false);
+}
+
+void Tkehu_list::newCustomer()
+{
+    Tkehu_add form(0, this, db_);
+    form.exec();
+    if (!form.lastSavedId())
+        return;
+    search();
+    // The new customer when the search shows it, else the last row.
+    selectCustomer(form.lastSavedId());
+    if (model_->rowOf(form.lastSavedId()) < 0 && model_->count() > 0)
+        grid_->setCurrentIndex(model_->index(model_->count() - 1, CustomerListModel::columnOf(s("客户姓名"))));
+}
+
+void Tkehu_list::editCustomer()
+{
+    const qint64 id = currentCustomerId();
+    if (!id) {
+        warn(s(kNoCustomerChosen));
+        return;
+    }
+    bool found = false;
+    if (!reading([&] { found = customerRow(db_, id).has_value(); }))
+        return;
+    if (!found) {
+        warn(s(kNothingFound));
+        search();
+        return;
+    }
+    Tkehu_add form(id, this, db_);
+    form.exec();
+    if (form.lastSavedId())
+        search();
+}
+
+void Tkehu_list::deleteCustomer()
+{
+    const qint64 id = currentCustomerId();
+    if (!id) {
+        warn(s(kNoCustomerChosen));
+        return;
+    }
+    const int row = grid_->currentIndex().row();
+    if (!confirmAndDeleteCustomer(id, db_))
+        return;
+    search();
+    if (model_->count() > 0)
+        grid_->setCurrentIndex(
+            model_->index(qMin(row, model_->count() - 1), CustomerListModel::columnOf(s("客户姓名"))));
+}
+
+void Tkehu_list::runCustomerCommand(const QString& target, bool searchAfter)
+{
+    NavContext ctx;
+    const qint64 id = currentCustomerId();
+    if (id)
+        ctx.customerId = QString::number(id);
+    if (!Navigator::instance().open(target, this, ctx))
+        return;
+    if (searchAfter)
+        search();
+}
+
+void Tkehu_list::openTracking()
+{
+    if (!currentCustomerId()) {
+        warn(s(kNoCustomerChosen));
+        return;
+    }
+    runCustomerCommand(s("客户追踪"));
+}
+
+void Tkehu_list::exportList()
+{
+    ExportSpec spec;
+    spec.title = s("客户资料");
+    // Every column of the query but the last (the customer number); telephone and code as text.
+    spec.dropLast = 1;
+    spec.textColumns = {CustomerListModel::columnOf(s("联系电话")), CustomerListModel::columnOf(s("手工编码"))};
+    exportGrid(this, model_, spec);
+    if (!model_->readError().isEmpty())
+        warn(model_->readError());
+}
+
+void Tkehu_list::importFile()
+{
+    inform(s(kImportNotice));
+    const QString path = chooseImportFile(this);
+    if (path.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const SheetData sheet = readSheet(path);
+    const ImportCheck check = sheet.ok() ? checkImportSheet(sheet) : ImportCheck{};
+    QApplication::restoreOverrideCursor();
+    if (!sheet.ok()) {
+        warn(sheet.error);
+        return;
+    }
+    if (check.rows.isEmpty() && check.refused.isEmpty()) {
+        inform(s(kNothingFound));
+        return;
+    }
+
+    std::unique_ptr<QProgressDialog> progress;
+    if (check.rows.size() > kImportProgressFrom) {
+        progress = std::make_unique<QProgressDialog>(s("正在导入客户资料，请稍候……"), s("取消"), 0,
+                                                     int(check.rows.size()), this);
+        progress->setWindowTitle(s("excel文件成批导入"));
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setMinimumDuration(300);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+    }
+    auto onProgress = [&](int done, int) {
+        if (!progress)
+            return true;
+        progress->setValue(done);
+        return !progress->wasCanceled();
+    };
+    const ImportResult result = importCustomers(db_, check, onProgress);
+    progress.reset();
+
+    if (result.imported > 0) {
+        // All customers, in the chosen order, so the new ones are in sight.
+        CustomerFilter all;
+        all.orderByLastOrder = orderByLast_->isChecked();
+        reading([&] { model_->search(all); });
+        showResultCount();
+        if (model_->count() > 0)
+            grid_->setCurrentIndex(model_->index(model_->count() - 1, CustomerListModel::columnOf(s("客户姓名"))));
+        currentChanged();
+    }
+    if (!result.status.ok && !result.cancelled) {
+        warn(result.status.message);
+        return;
+    }
+    if (result.cancelled) {
+        inform(result.status.message);
+        return;
+    }
+    if (result.refused.isEmpty())
+        inform(s("成功导入%1个客户！！").arg(result.imported));
+    else
+        showImportReport(this, result);
+}
+
+void Tkehu_list::importHelp()
+{
+    inform(s(kImportHelp));
+    // The example lies in the station folder; it is written there the first time it is asked for.
+    const QString folder =
+        Session::current().stationFolder.isEmpty() ? QDir::currentPath() : Session::current().stationFolder;
+    const QString path = QDir(folder).filePath(s(kTemplateFileName));
+    if (!QFileInfo::exists(path)) {
+        QString error;
+        if (!writeImportTemplate(path, &error)) {
+            warn(error);
+            return;
+        }
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        warn(s("无法打开示例文件：") + QDir::toNativeSeparators(path));
+}
+
+void Tkehu_list::downloadTemplate()
+{
+    const SheetTable table = importTemplate();
+    QStandardItemModel model(0, int(table.columns.size()));
+    model.setHorizontalHeaderLabels(table.columns);
+    for (const QVariantList& values : table.rows) {
+        QList<QStandardItem*> items;
+        for (const QVariant& v : values) {
+            auto* item = new QStandardItem;
+            item->setData(v, Qt::EditRole);
+            items << item;
+        }
+        model.appendRow(items);
+    }
+    ExportSpec spec;
+    spec.title = table.title;
+    spec.textColumns = table.textColumns;
+    exportGrid(this, &model, spec);
+}
+
+void Tkehu_list::openTutorial() { Navigator::instance().open(s("网络视频教程"), this); }
+
+Tkehu_list* openCustomerList(QWidget* parent, const NavContext& context, QSqlDatabase db)
+{
+    if (context.onPick || !context.mode.isEmpty()) {
+        // A picker of its own, a window of the form that asked: it closes with that form, and
+        // that form's modality does not shut it out.
+        auto* picker = new Tkehu_list(db, parent);
+        picker->setAttribute(Qt::WA_DeleteOnClose);
+        picker->open(context, parent);
+        picker->show();
+        picker->raise();
+        picker->activateWindow();
+        return picker;
+    }
+    static QPointer<Tkehu_list> single;
+    if (single && single->database().connectionName() != db.connectionName())
+        delete single.data();
+    if (!single)
+        single = new Tkehu_list(db, parent);
+    single->open(context, nullptr);
+    single->show();
+    single->raise();
+    single->activateWindow();
+    return single;
+}
+
+}  // namespace wd::customers

@@ -1,0 +1,137 @@
+#include "customers/customerlistmodel.h"
+
+#include "customers/customerservice.h"
+
+namespace wd::customers {
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+constexpr int kPagesKept = 64;
+
+bool isMoneyColumn(const QString& field)
+{
+    static const QStringList money = {s("提成"), s("订水总金额"), s("预付款剩余"), s("积分")};
+    return money.contains(field);
+}
+
+bool isNumberColumn(const QString& field)
+{
+    static const QStringList numbers = {s("洗机频率"), s("订水总数量"), s("订水总次数"), s("订水周期"), s("id")};
+    return numbers.contains(field) || isMoneyColumn(field);
+}
+
+}  // namespace
+
+CustomerListModel::CustomerListModel(QSqlDatabase db, QObject* parent) : QAbstractTableModel(parent), db_(db) {}
+
+void CustomerListModel::search(const CustomerFilter& filter)
+{
+    const QString field = sortColumn_ >= 0 ? listColumns().value(sortColumn_) : QString();
+    QList<qint64> ids = searchCustomerIds(db_, filter, field, sortOrder_);
+    beginResetModel();
+    filter_ = filter;
+    ids_ = std::move(ids);
+    pages_.clear();
+    recent_.clear();
+    readError_.clear();
+    endResetModel();
+}
+
+void CustomerListModel::sortBy(int column, Qt::SortOrder order)
+{
+    const int oldColumn = sortColumn_;
+    const Qt::SortOrder oldOrder = sortOrder_;
+    sortColumn_ = column >= 0 && column < listColumns().size() ? column : -1;
+    sortOrder_ = order;
+    try {
+        search(filter_);
+    } catch (...) {
+        sortColumn_ = oldColumn;
+        sortOrder_ = oldOrder;
+        throw;
+    }
+}
+
+const QList<QSqlRecord>& CustomerListModel::page(int pageIndex) const
+{
+    auto it = pages_.find(pageIndex);
+    if (it != pages_.end()) {
+        if (recent_.isEmpty() || recent_.last() != pageIndex) {
+            recent_.removeOne(pageIndex);
+            recent_.append(pageIndex);
+        }
+        return *it;
+    }
+    const int first = pageIndex * kPageRows;
+    const QList<qint64> ids = ids_.mid(first, kPageRows);
+    QList<QSqlRecord> rows;
+    try {
+        const QList<QSqlRecord> found = customerListRows(db_, ids);
+        // A customer deleted since the search keeps its place as an empty row.
+        qsizetype at = 0;
+        const int idColumn = columnOf(s("id"));
+        for (qint64 id : ids) {
+            if (at < found.size() && found.at(at).value(idColumn).toLongLong() == id)
+                rows.append(found.at(at++));
+            else
+                rows.append(QSqlRecord());
+        }
+    } catch (const SqlError& e) {
+        readError_ = e.text();
+        rows = QList<QSqlRecord>(ids.size());
+    }
+    while (recent_.size() >= kPagesKept)
+        pages_.remove(recent_.takeFirst());
+    recent_.append(pageIndex);
+    return *pages_.insert(pageIndex, rows);
+}
+
+QSqlRecord CustomerListModel::record(int row) const
+{
+    if (row < 0 || row >= ids_.size())
+        return {};
+    return page(row / kPageRows).value(row % kPageRows);
+}
+
+int CustomerListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(ids_.size()); }
+
+int CustomerListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(listColumns().size());
+}
+
+QVariant CustomerListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= ids_.size())
+        return {};
+    const QString& field = listColumns().at(index.column());
+    if (role == Qt::TextAlignmentRole)
+        return isNumberColumn(field) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const QSqlRecord& r = page(index.row() / kPageRows).at(index.row() % kPageRows);
+    if (r.isEmpty())
+        return field == s("id") ? QVariant(ids_.at(index.row())) : QVariant();
+    const QVariant v = r.value(index.column());
+    if (v.isNull())
+        return role == Qt::EditRole ? QVariant() : QVariant(QString());
+    if (role == Qt::EditRole)
+        return v;
+    if (isMoneyColumn(field))
+        return displayNumber(v);
+    return v.toString();
+}
+
+QVariant CustomerListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    const QString field = listColumns().value(section);
+    return field == s("id") ? s("Id") : field;
+}
+
+}  // namespace wd::customers

@@ -1,0 +1,75 @@
+#pragma once
+// Searching the customers for the customer list: the search conditions as the clerk filled them,
+// the statement they make (every typed value bound), and the small read-only lists beside the
+// main grid. No widgets.
+
+#include "data/sql.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace wd::customers {
+
+// The search group as the clerk filled it. Empty texts add no condition.
+struct CustomerFilter {
+    QString name;       // 客户姓名, contains
+    QString phone;      // 联系电话, contains
+    QString code;       // 手工编码, contains
+    QString region;     // 客户地区, equal
+    QString subRegion;  // 小区域, equal
+    QString type;       // 客户类型, equal
+    QString address;    // 联系地址, contains
+    QString company;    // 客户单位, contains
+    QString product;    // 产品名称, equal
+    bool lastOrderRange = false;  // "最后订水时间区间从" ticked: from..to, both days included
+    QDate from;
+    QDate to;
+    bool withoutCommission = false;  // "按客户提成无送水提成的客户"
+    bool overdue = false;            // "超订水周期的客户": last order + cycle before today
+    bool orderByLastOrder = false;   // "按最后订水时间排序"
+};
+
+// The columns of the list's query, in query order (the order the export writes); `id` is last.
+const QStringList& listColumns();
+// The grid's own column order (field names as in listColumns()).
+const QStringList& gridColumnOrder();
+// The columns the special display mode "晴川未晚" hides.
+const QStringList& specialModeHiddenColumns();
+inline constexpr const char* kSpecialDisplayMode = "晴川未晚";
+
+// A typed text as a "contains" pattern for `like ... escape '\'`: % and _ (and the escape
+// character itself) match only themselves.
+QString containsPattern(const QString& typed);
+
+// The where/order part of the search, with its values, ready to follow "select ... from 客户资料".
+struct SearchStatement {
+    QString where;    // " where 1=1 and ..."
+    QString orderBy;  // " order by ..."
+    QList<QPair<QString, QVariant>> values;  // parameter name (without ':') and value
+};
+// today is the day "超订水周期" compares with. sortField, when not empty, orders by that list column
+// first (ascending or descending), then as the search orders.
+SearchStatement searchStatement(const CustomerFilter& filter, const QDate& today, const QString& sortField = {},
+                                Qt::SortOrder sortOrder = Qt::AscendingOrder);
+
+// The numbers of the customers found, in the list's order. Throws SqlError.
+QList<qint64> searchCustomerIds(QSqlDatabase db, const CustomerFilter& filter, const QString& sortField = {},
+                                Qt::SortOrder sortOrder = Qt::AscendingOrder);
+// The list's rows of these customers (columns of listColumns()), read to the end; customers
+// deleted meanwhile are missing. Throws SqlError.
+QList<QSqlRecord> customerListRows(QSqlDatabase db, const QList<qint64>& ids);
+
+// Every customer matches a "contains" search on the manual code once it holds text, not NULL.
+void fillEmptyCodes(QSqlDatabase db);
+
+// "各区域汇总": 客户地区, cc.
+QList<QSqlRecord> regionSummary(QSqlDatabase db);
+// "客户剩余水票情况" of one customer: 产品名称, 还剩数量 (and the other columns of the row).
+QList<QSqlRecord> ticketBalances(QSqlDatabase db, qint64 customerId);
+
+}  // namespace wd::customers
