@@ -2,6 +2,7 @@
 
 #include "customers/customerform.h"
 #include "customers/customerlist.h"
+#include "customers/customerstatsform.h"
 #include "customers/regionforms.h"
 #include "ui/navigator.h"
 
@@ -26,6 +27,9 @@ void registerCustomerCommands()
         nav.registerCommand(QString::fromUtf8(caption), [](QWidget* parent, const NavContext& ctx) {
             customers::openCustomerList(parent, ctx);
         });
+    nav.registerCommand(QStringLiteral("客户订水情况统计"), [](QWidget* parent, const NavContext&) {
+        customers::openPurchaseStatistics(parent);
+    });
 }
 
 }  // namespace wd

@@ -170,6 +170,7 @@ Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::W
     grid_->verticalHeader()->setVisible(false);
     // Fixed row heights: the grid never measures rows it does not show.
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
     grid_->horizontalHeader()->setSectionsClickable(true);
     grid_->horizontalHeader()->setSortIndicatorShown(false);
     grid_->installEventFilter(this);
