@@ -1,6 +1,8 @@
 #include "shell/mainwindow.h"
 
 #include "data/session.h"
+#include "data/sql.h"
+#include "shell/board.h"
 #include "shell/exitservice.h"
 #include "shell/operatorservice.h"
 #include "ui/baskets.h"
@@ -10,6 +12,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -33,6 +37,18 @@ const QString kManualOrderF1 = QStringLiteral("手工订水F1");
 const QString kQuickOrder = QStringLiteral("快速开单");
 const QString kTracking = QStringLiteral("客户追踪");
 const QString kVersion = QStringLiteral("2013.02.27.18.00");
+const QString kSinglePrint = QStringLiteral("单张打印");
+const QString kBatchPrint = QStringLiteral("成批打印");
+const QString kShowFilter = QStringLiteral("显示查询条件");
+const QString kHideFilter = QStringLiteral("隐藏查询条件");
+
+// The board's own buttons: they need no form and no right.
+bool isBoardCommand(const CommandEntry& e)
+{
+    static const QStringList captions{QStringLiteral("查询"), QStringLiteral("查询未发货"), QStringLiteral("查询未收款"),
+                                      kShowFilter, QStringLiteral("导出到EXCEL")};
+    return e.place == Place::Button && captions.contains(e.caption);
+}
 
 QString objectNameOf(const CommandEntry& e)
 {
@@ -59,6 +75,12 @@ bool sameEntry(const CommandEntry& a, const CommandEntry& b)
 Tmain::ExitHooks& Tmain::exitHooks()
 {
     static ExitHooks hooks;
+    return hooks;
+}
+
+Tmain::StartHooks& Tmain::startHooks()
+{
+    static StartHooks hooks;
     return hooks;
 }
 
@@ -183,8 +205,13 @@ void Tmain::buildCentre()
     layout->addLayout(top);
 
     auto* second = new QHBoxLayout;
-    for (const char* c : {"查询", "查询未发货", "查询未收款", "显示查询条件", "导出到EXCEL"})
-        second->addWidget(buttonFor(QString::fromUtf8(c)));
+    QHash<QString, QPushButton*> boardButtons;
+    for (const char* c : {"查询", "查询未发货", "查询未收款", "显示查询条件", "导出到EXCEL"}) {
+        QPushButton* b = buttonFor(QString::fromUtf8(c));
+        boardButtons.insert(b->text(), b);
+        second->addWidget(b);
+    }
+    filterButton_ = boardButtons.value(kShowFilter);
     second->addSpacing(12);
     for (const char* c : {"录音重放", "停止播放录音", "重启Q型来电接收盒"})
         second->addWidget(buttonFor(QString::fromUtf8(c)));
@@ -198,6 +225,16 @@ void Tmain::buildCentre()
     board->setContextMenuPolicy(Qt::CustomContextMenu);
     boardArea_ = board;
     layout->addWidget(board, 1);
+    auto* boardLayout = new QVBoxLayout(board);
+    boardLayout->setContentsMargins(2, 2, 2, 2);
+    board_ = new OrderBoard(db_, board);
+    boardLayout->addWidget(board_);
+    // The query buttons sit in the filter panel; showing and exporting stay in the row.
+    for (const char* c : {"查询", "查询未发货", "查询未收款"})
+        board_->placeButton(QString::fromUtf8(c), boardButtons.value(QString::fromUtf8(c)));
+    connect(board_, &OrderBoard::filterPanelToggled, this,
+            [this](bool shown) { filterButton_->setText(shown ? kHideFilter : kShowFilter); });
+    lineProvider_ = [this] { return board_->selectedLine(); };
 
     boardMenu_ = new QMenu(this);
     boardMenu_->setObjectName(QStringLiteral("boardMenu"));
@@ -210,6 +247,7 @@ void Tmain::buildCentre()
     }
     connect(board, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { boardMenu_->popup(boardArea_->mapToGlobal(at)); });
+    connect(board_, &OrderBoard::contextMenuAt, this, [this](const QPoint& at) { boardMenu_->popup(at); });
 
     setCentralWidget(centre);
     // The single-print style starts at the station's setting.
@@ -269,7 +307,8 @@ void Tmain::applyRights()
 {
     const Navigator& nav = Navigator::instance();
     for (Slot& slot : commands_) {
-        const bool on = rightAllows(slot.entry) && (slot.entry.rightsOnly || nav.has(slot.entry.caption));
+        const bool on = isBoardCommand(slot.entry) ||
+                        (rightAllows(slot.entry) && (slot.entry.rightsOnly || nav.has(slot.entry.caption)));
         if (slot.action)
             slot.action->setEnabled(on);
         if (slot.button)
@@ -304,9 +343,22 @@ void Tmain::runCommand(const CommandEntry& e)
 {
     if (!isCommandEnabled(e) || e.rightsOnly)
         return;
+    if (isBoardCommand(e) && runBoardCommand(e.caption))
+        return;
     NavContext context;
     if (e.selectedLine)
         context = selectedLine();
+    if (e.place == Place::Button && (e.caption == kSinglePrint || e.caption == kBatchPrint)) {
+        // Print forms get the board's lines and the style chosen beside their button; the
+        // single-print style becomes the running style of the whole program.
+        context = selectedLine();
+        if (e.caption == kSinglePrint) {
+            context.style = singlePrintStyle_->currentText();
+            Session::current().station.singlePrintMethod = context.style;
+        } else {
+            context.style = batchPrintStyle_->currentText();
+        }
+    }
     if (e.place == Place::Popup && e.caption == kTracking && context.customerId.isEmpty()) {
         Prompter::instance().warn(QStringLiteral("没有选择任何客户！！"));
         return;
@@ -322,6 +374,65 @@ void Tmain::runCommand(const CommandEntry& e)
         context.searchField = QStringLiteral("电话");
     }
     Navigator::instance().open(e.caption, this, context);
+}
+
+bool Tmain::runBoardCommand(const QString& caption)
+{
+    if (!board_)
+        return false;
+    if (caption == QStringLiteral("查询"))
+        board_->query();
+    else if (caption == QStringLiteral("查询未发货"))
+        board_->queryUnshipped();
+    else if (caption == QStringLiteral("查询未收款"))
+        board_->queryUnpaid();
+    else if (caption == kShowFilter)
+        board_->toggleFilterPanel();
+    else if (caption == QStringLiteral("导出到EXCEL"))
+        board_->exportLines();
+    else
+        return false;
+    return true;
+}
+
+void Tmain::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!started_)
+        startUp();
+}
+
+void Tmain::startUp()
+{
+    if (started_)
+        return;
+    started_ = true;
+    StartHooks& hooks = startHooks();
+    auto report = [](const SqlError& err) { Prompter::instance().warn(err.text()); };
+    // An SMS account with a user name starts the sending timer.
+    try {
+        const QString user = sqlScalar(db_, QStringLiteral("select 用户名 from 短信帐户")).toString();
+        if (!user.isEmpty() && hooks.startSmsTimer)
+            hooks.startSmsTimer(this);
+    } catch (const SqlError& err) {
+        report(err);
+    }
+    if (hooks.startCallerIdDevice)
+        hooks.startCallerIdDevice(this);
+    // Date pickers, special display mode, colour flag and the first refresh.
+    board_->start();
+    if (hooks.startOverdueReminder)
+        hooks.startOverdueReminder(this);
+    try {
+        Sql q(db_, QStringLiteral("select * from 预约设置"));
+        const QList<QSqlRecord> rows = q.all();
+        const int ahead = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("提前分钟")).toInt();
+        const int repeat = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("间隔分钟")).toInt();
+        if (ahead != 0 && hooks.startBookingReminders)
+            hooks.startBookingReminders(this, repeat);
+    } catch (const SqlError& err) {
+        report(err);
+    }
 }
 
 void Tmain::runF1()

@@ -1,7 +1,8 @@
 #pragma once
-// The main window: menu bar, tool bar, the order board's pop-up menu and buttons, status bar,
-// F1 and the exit sequence. Every command opens its form through the Navigator and is enabled
-// only when a form is registered for it and the operator's rights allow it.
+// The main window: menu bar, tool bar, the order board with its pop-up menu and buttons, status
+// bar, F1, the start and the exit sequence. Every command opens its form through the Navigator
+// and is enabled only when a form is registered for it and the operator's rights allow it; the
+// board's own buttons are the board's functions and always work.
 
 #include "shell/rights.h"
 #include "ui/navigator.h"
@@ -17,8 +18,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QShowEvent;
 
 namespace wd::shell {
+
+class OrderBoard;
 
 class Tmain : public QMainWindow {
     Q_OBJECT
@@ -42,8 +46,9 @@ public:
     void setSelectedLineProvider(LineProvider provider) { lineProvider_ = std::move(provider); }
     NavContext selectedLine() const { return lineProvider_ ? lineProvider_() : NavContext{}; }
 
-    // Where the order board goes; its pop-up menu is already attached to it.
+    // The order board and the frame that holds it; its pop-up menu is attached to both.
     QWidget* boardArea() const { return boardArea_; }
+    OrderBoard* board() const { return board_; }
     QMenu* boardMenu() const { return boardMenu_; }
     QLineEdit* quickOrderField() const { return quickOrder_; }
 
@@ -62,6 +67,19 @@ public:
     };
     static ExitHooks& exitHooks();
 
+    // Steps of showing the main window that other subsystems provide: the caller-ID device of
+    // the login choice, the SMS sending timer (when an SMS account exists), the overdue-customer
+    // reminder, and the booking reminders (when bookings are reminded, with the repeat interval).
+    struct StartHooks {
+        std::function<void(Tmain*)> startCallerIdDevice;
+        std::function<void(Tmain*)> startSmsTimer;
+        std::function<void(Tmain*)> startOverdueReminder;
+        std::function<void(Tmain*, int repeatMinutes)> startBookingReminders;
+    };
+    static StartHooks& startHooks();
+    // What showing the main window starts; runs once, at the first show.
+    void startUp();
+
     static QString captionFor(const QString& programTitle);
 
 signals:
@@ -70,6 +88,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     struct Slot {
@@ -87,6 +106,7 @@ private:
     void bind(QAction* action, const CommandEntry& e);
     void bind(QAbstractButton* button, const CommandEntry& e);
     void runF1();
+    bool runBoardCommand(const QString& caption);
 
     QSqlDatabase db_;
     QList<Slot> commands_;
@@ -94,6 +114,8 @@ private:
     QMenu* helpMenu_ = nullptr;
     QMenu* boardMenu_ = nullptr;
     QWidget* boardArea_ = nullptr;
+    OrderBoard* board_ = nullptr;
+    QAbstractButton* filterButton_ = nullptr;
     QLineEdit* quickOrder_ = nullptr;
     QComboBox* singlePrintStyle_ = nullptr;
     QComboBox* batchPrintStyle_ = nullptr;
@@ -102,6 +124,7 @@ private:
     QLabel* statusBackup_ = nullptr;
     LineProvider lineProvider_;
     bool exiting_ = false;
+    bool started_ = false;
 };
 
 }  // namespace wd::shell

@@ -1,0 +1,772 @@
+#include "shell/board.h"
+
+#include "data/clock.h"
+#include "data/dates.h"
+#include "data/session.h"
+#include "ui/gridexport.h"
+#include "ui/headersort.h"
+#include "ui/prompter.h"
+
+#include <QAbstractTableModel>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace wd::shell {
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+const QString kOrderEditing = QStringLiteral("订单修改");
+
+RecordModel::Kind kindOf(const BoardColumn& c)
+{
+    if (!c.numeric)
+        return RecordModel::Kind::Text;
+    if (c.field == u("销售单价") || c.field == u("应付货款") || c.field == u("提成"))
+        return RecordModel::Kind::Money;
+    return RecordModel::Kind::Number;
+}
+
+QList<RecordModel::Column> modelColumns()
+{
+    QList<RecordModel::Column> out;
+    for (const BoardColumn& c : boardColumns())
+        out.append({c.title, c.field, kindOf(c)});
+    return out;
+}
+
+// A selected cell keeps its state colour and is drawn with black text; a frame marks the row.
+class StateDelegate : public QStyledItemDelegate {
+public:
+    StateDelegate(BoardModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!model_->coloured() || !(option.state & QStyle::State_Selected)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        opt.state &= ~QStyle::State_Selected;
+        opt.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, opt, index);
+        painter->save();
+        painter->setPen(QPen(Qt::black, 1));
+        const QRect r = option.rect;
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (model_->coloured())
+            option->palette.setColor(QPalette::Text, Qt::black);
+    }
+
+private:
+    BoardModel* model_;
+};
+
+// The lines as the export writes them: every column of the line but its number, raw values.
+class ExportModel : public QAbstractTableModel {
+public:
+    ExportModel(QList<QSqlRecord> rows, QStringList fields)
+        : rows_(std::move(rows)), fields_(std::move(fields))
+    {
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(fields_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        return rows_.at(index.row()).value(fields_.at(index.column()));
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole)
+            return fields_.value(section);
+        return {};
+    }
+
+private:
+    QList<QSqlRecord> rows_;
+    QStringList fields_;
+};
+
+}  // namespace
+
+// ---- model ----
+
+BoardModel::BoardModel(QObject* parent) : RecordModel(modelColumns(), parent) {}
+
+void BoardModel::setLines(QList<QSqlRecord> lines)
+{
+    QVector<LineState> states;
+    states.reserve(lines.size());
+    for (const QSqlRecord& r : lines)
+        states.append(lineState(r));
+    states_ = std::move(states);
+    setRecords(std::move(lines));
+}
+
+void BoardModel::setColoured(bool on)
+{
+    if (coloured_ == on)
+        return;
+    coloured_ = on;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
+QVariant BoardModel::data(const QModelIndex& index, int role) const
+{
+    if (coloured_ && index.isValid() && index.row() < states_.size()) {
+        if (role == Qt::BackgroundRole)
+            return OrderBoard::stateColour(states_.at(index.row()));
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::black);
+    }
+    return RecordModel::data(index, role);
+}
+
+// ---- board ----
+
+QColor OrderBoard::stateColour(LineState state)
+{
+    switch (state) {
+    case LineState::UnshippedUnpaid:
+        return QColor(166, 202, 240);
+    case LineState::PaidUnshipped:
+        return QColor(192, 220, 192);
+    case LineState::ShippedUnpaid:
+        return QColor(255, 149, 149);
+    case LineState::ShippedPaid:
+        return QColor(255, 255, 170);
+    case LineState::PrepaidUnregistered:
+        break;
+    }
+    return QColor(0, 255, 255);
+}
+
+QString OrderBoard::stateLegend(LineState state)
+{
+    switch (state) {
+    case LineState::UnshippedUnpaid:
+        return u("未发货并且未交款：");
+    case LineState::PaidUnshipped:
+        return u("未发货，已收款：");
+    case LineState::ShippedUnpaid:
+        return u("已发货未交款：");
+    case LineState::ShippedPaid:
+        return u("已交款已发货：");
+    case LineState::PrepaidUnregistered:
+        break;
+    }
+    return u("预付款未回单：");
+}
+
+OrderBoard::OrderBoard(QSqlDatabase db, QWidget* parent) : QWidget(parent), db_(db), service_(db)
+{
+    setObjectName(QStringLiteral("orderBoard"));
+    // Only the grid offers the board's pop-up menu.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(4);
+    buildPanel(outer);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    buildGrid(row);
+    buildSide(row);
+    outer->addLayout(row, 1);
+    panel_->hide();
+    showFigures();
+
+    // Every form that changes orders raises one signal; the board follows it once shown.
+    connect(&Navigator::instance(), &Navigator::ordersChanged, this, [this] {
+        if (started_)
+            refresh();
+    });
+}
+
+void OrderBoard::buildPanel(QVBoxLayout* outer)
+{
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("filterPanel"));
+    auto* h = new QHBoxLayout(panel_);
+    h->setContentsMargins(0, 0, 0, 0);
+
+    auto* regions = new QGroupBox(u("区域信息"), panel_);
+    auto* rg = new QGridLayout(regions);
+    allRegions_ = new QRadioButton(u("所有区域"), regions);
+    allRegions_->setObjectName(QStringLiteral("allRegions"));
+    someRegions_ = new QRadioButton(u("指定区域"), regions);
+    someRegions_->setObjectName(QStringLiteral("someRegions"));
+    region_ = new QComboBox(regions);
+    region_->setObjectName(QStringLiteral("regionBox"));
+    region_->setMinimumWidth(90);
+    subRegion_ = new QComboBox(regions);
+    subRegion_->setObjectName(QStringLiteral("subRegionBox"));
+    subRegion_->setMinimumWidth(90);
+    rg->addWidget(allRegions_, 0, 0, 1, 2);
+    rg->addWidget(someRegions_, 1, 0);
+    rg->addWidget(new QLabel(u("一级区域"), regions), 1, 1);
+    rg->addWidget(region_, 1, 2);
+    rg->addWidget(new QLabel(u("二级区域"), regions), 2, 1);
+    rg->addWidget(subRegion_, 2, 2);
+    allRegions_->setChecked(true);
+    connect(allRegions_, &QRadioButton::toggled, this, [this] { updateRegionControls(); });
+    // The second-level list follows the first-level choice.
+    connect(region_, &QComboBox::activated, this, [this] { fillSubRegions(); });
+    h->addWidget(regions);
+
+    auto* workers = new QGroupBox(u("配送工信息"), panel_);
+    auto* wg = new QVBoxLayout(workers);
+    auto* wl = new QHBoxLayout;
+    workerOn_ = new QCheckBox(u("配送工"), workers);
+    workerOn_->setObjectName(QStringLiteral("workerCheck"));
+    worker_ = new QComboBox(workers);
+    worker_->setObjectName(QStringLiteral("workerBox"));
+    worker_->setMinimumWidth(90);
+    wl->addWidget(workerOn_);
+    wl->addWidget(worker_, 1);
+    wg->addLayout(wl);
+    workerButtons_ = new QHBoxLayout;
+    wg->addLayout(workerButtons_);
+    wg->addStretch();
+    connect(workerOn_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            fillWorkers();
+    });
+    h->addWidget(workers);
+
+    auto* order = new QGroupBox(u("排列顺序"), panel_);
+    auto* og = new QVBoxLayout(order);
+    byTime_ = new QRadioButton(u("时间"), order);
+    byTime_->setObjectName(QStringLiteral("orderByTime"));
+    byRegion_ = new QRadioButton(u("区域"), order);
+    byRegion_->setObjectName(QStringLiteral("orderByRegion"));
+    byTime_->setChecked(true);
+    og->addWidget(byTime_);
+    og->addWidget(byRegion_);
+    og->addStretch();
+    h->addWidget(order);
+
+    auto* state = new QGroupBox(u("物流状态"), panel_);
+    auto* sg = new QGridLayout(state);
+    sg->setVerticalSpacing(2);
+    const QStringList texts = logisticStateTexts();
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* b = new QRadioButton(texts.at(i), state);
+        b->setObjectName(QStringLiteral("state%1").arg(i));
+        states_.append(b);
+        sg->addWidget(b, i == 0 ? 0 : (i - 1) % 2 + 1, i == 0 ? 0 : (i - 1) / 2);
+    }
+    states_.first()->setChecked(true);
+    h->addWidget(state);
+
+    auto* time = new QGroupBox(u("时间设置"), panel_);
+    auto* tg = new QGridLayout(time);
+    todayOnly_ = new QRadioButton(u("今日业务"), time);
+    todayOnly_->setObjectName(QStringLiteral("todayOnly"));
+    period_ = new QRadioButton(u("任意时间段业务从"), time);
+    period_->setObjectName(QStringLiteral("period"));
+    from_ = new QDateEdit(time);
+    from_->setObjectName(QStringLiteral("fromDate"));
+    to_ = new QDateEdit(time);
+    to_->setObjectName(QStringLiteral("toDate"));
+    for (QDateEdit* d : {from_, to_}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setEnabled(false);
+    }
+    todayOnly_->setChecked(true);
+    tg->addWidget(todayOnly_, 0, 0, 1, 3);
+    tg->addWidget(period_, 1, 0, 1, 3);
+    tg->addWidget(from_, 2, 0);
+    tg->addWidget(new QLabel(u("到"), time), 2, 1);
+    tg->addWidget(to_, 2, 2);
+    connect(period_, &QRadioButton::toggled, this, [this](bool on) {
+        from_->setEnabled(on);
+        to_->setEnabled(on);
+    });
+    h->addWidget(time);
+
+    queryButtonSlot_ = new QVBoxLayout;
+    queryButtonSlot_->addStretch();
+    h->addLayout(queryButtonSlot_);
+    h->addStretch();
+    outer->addWidget(panel_);
+    updateRegionControls();
+}
+
+void OrderBoard::buildGrid(QHBoxLayout* row)
+{
+    gridGroup_ = new QGroupBox(this);
+    gridGroup_->setObjectName(QStringLiteral("boardGroup"));
+    auto* v = new QVBoxLayout(gridGroup_);
+    v->setContentsMargins(2, 2, 2, 2);
+    v->setSpacing(0);
+
+    grid_ = new QTableView(gridGroup_);
+    grid_->setObjectName(QStringLiteral("boardGrid"));
+    model_ = new BoardModel(grid_);
+    sort_ = new HeaderSortCycle(grid_, model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(22);
+    grid_->setItemDelegate(new StateDelegate(model_, grid_));
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QHeaderView* header = grid_->horizontalHeader();
+    header->setDefaultSectionSize(80);
+    header->setHighlightSections(false);
+    const QList<BoardColumn>& cols = boardColumns();
+    for (int c = 0; c < cols.size(); ++c) {
+        const QString& f = cols.at(c).field;
+        if (f == u("时间") || f == u("单据编号"))
+            header->resizeSection(c, 130);
+        else if (f == u("地址"))
+            header->resizeSection(c, 160);
+        else if (f == u("电话"))
+            header->resizeSection(c, 100);
+        else if (cols.at(c).numeric)
+            header->resizeSection(c, 56);
+    }
+    connect(grid_, &QTableView::doubleClicked, this, [this] {
+        if (Navigator::instance().has(kOrderEditing))
+            Navigator::instance().open(kOrderEditing, this, selectedLine());
+    });
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = grid_->indexAt(at);
+        if (index.isValid())
+            grid_->setCurrentIndex(index);
+        emit contextMenuAt(grid_->viewport()->mapToGlobal(at));
+    });
+    v->addWidget(grid_, 1);
+
+    // The footer row: one line under the grid, column for column.
+    footer_ = new QTableView(gridGroup_);
+    footer_->setObjectName(QStringLiteral("boardFooter"));
+    footerModel_ = new QStandardItemModel(1, int(cols.size()), footer_);
+    footer_->setModel(footerModel_);
+    footer_->horizontalHeader()->hide();
+    footer_->verticalHeader()->hide();
+    footer_->verticalHeader()->setDefaultSectionSize(22);
+    footer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    footer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    footer_->setSelectionMode(QAbstractItemView::NoSelection);
+    footer_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    footer_->setFocusPolicy(Qt::NoFocus);
+    footer_->setFixedHeight(24);
+    footer_->setStyleSheet(QStringLiteral("QTableView { background: palette(button); }"));
+    for (int c = 0; c < cols.size(); ++c) {
+        auto* item = new QStandardItem;
+        if (cols.at(c).numeric || cols.at(c).field == u("单据编号"))
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        footerModel_->setItem(0, c, item);
+    }
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) { footer_->setColumnWidth(section, size); });
+    connect(grid_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(grid_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        footer_->horizontalScrollBar()->setRange(0, max);
+    });
+    syncFooterWidths();
+    v->addWidget(footer_);
+    row->addWidget(gridGroup_, 1);
+}
+
+void OrderBoard::buildSide(QHBoxLayout* row)
+{
+    auto* side = new QWidget(this);
+    side->setObjectName(QStringLiteral("boardSide"));
+    auto* v = new QVBoxLayout(side);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+
+    auto* legend = new QGroupBox(side);
+    legend->setObjectName(QStringLiteral("colourLegend"));
+    auto* lg = new QGridLayout(legend);
+    lg->setVerticalSpacing(2);
+    lg->setContentsMargins(6, 4, 6, 4);
+    const LineState order[] = {LineState::UnshippedUnpaid, LineState::PaidUnshipped, LineState::ShippedUnpaid,
+                               LineState::ShippedPaid, LineState::PrepaidUnregistered};
+    int r = 0;
+    for (LineState s : order) {
+        lg->addWidget(new QLabel(stateLegend(s), legend), r, 0);
+        auto* swatch = new QLabel(legend);
+        swatch->setFixedSize(36, 14);
+        swatch->setAutoFillBackground(true);
+        QPalette p = swatch->palette();
+        p.setColor(QPalette::Window, stateColour(s));
+        swatch->setPalette(p);
+        swatch->setFrameShape(QFrame::Box);
+        swatch->setObjectName(QStringLiteral("legend%1").arg(r));
+        lg->addWidget(swatch, r, 1);
+        ++r;
+    }
+    colour_ = new QCheckBox(u("需要颜色显示"), legend);
+    colour_->setObjectName(QStringLiteral("colourCheck"));
+    lg->addWidget(colour_, r, 0, 1, 2);
+    connect(colour_, &QCheckBox::clicked, this, [this](bool on) { setColourDisplay(on); });
+    v->addWidget(legend);
+
+    auto* today = new QGroupBox(u("今日统计"), side);
+    today->setObjectName(QStringLiteral("todayFigures"));
+    auto* fg = new QGridLayout(today);
+    fg->setVerticalSpacing(1);
+    fg->setContentsMargins(6, 4, 6, 4);
+    const QList<FigureInfo>& infos = figureInfos();
+    int line = -1;
+    for (const FigureInfo& info : infos) {
+        auto* value = new QLabel(today);
+        value->setObjectName(QStringLiteral("figure%1").arg(int(info.figure)));
+        value->setMinimumWidth(58);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        figureValues_.append(value);
+        if (info.label.isEmpty()) {
+            // The money of the ticket sales, beside their count.
+            fg->addWidget(value, line, 2);
+            continue;
+        }
+        ++line;
+        auto* label = new QLabel(info.label, today);
+        fg->addWidget(label, line, 0);
+        fg->addWidget(value, line, 1);
+        if (info.figure == Figure::Ordered) {
+            for (QLabel* l : {label, value}) {
+                l->setToolTip(u(kOrderedHint));
+                l->installEventFilter(this);
+                l->setCursor(Qt::PointingHandCursor);
+                orderedLabels_.append(l);
+            }
+        }
+        if (!info.moreCommand.isEmpty()) {
+            auto* more = new QPushButton(QStringLiteral("..."), today);
+            more->setObjectName(QStringLiteral("more%1").arg(int(info.figure)));
+            more->setFixedSize(24, 18);
+            more->setAutoDefault(false);
+            const QString command = info.moreCommand;
+            connect(more, &QPushButton::clicked, this, [this, command] { openMore(command); });
+            moreButtons_.append({more, command});
+            fg->addWidget(more, line, 3);
+        }
+    }
+    fg->setColumnStretch(0, 0);
+    v->addWidget(today);
+    v->addStretch();
+    side->setFixedWidth(side->sizeHint().width());
+    row->addWidget(side);
+    updateMoreButtons();
+}
+
+void OrderBoard::placeButton(const QString& caption, QPushButton* button)
+{
+    if (!button)
+        return;
+    if (caption == u("查询"))
+        queryButtonSlot_->insertWidget(0, button);
+    else
+        workerButtons_->addWidget(button);
+}
+
+bool OrderBoard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && orderedLabels_.contains(static_cast<QLabel*>(watched))) {
+        Prompter::instance().inform(u(kOrderedNotice));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrderBoard::start()
+{
+    const QDate today = Clock::instance().today();
+    from_->setDate(today);
+    to_->setDate(today);
+    applyHiddenColumns();
+    try {
+        region_->clear();
+        region_->addItems(service_.regions());
+        const bool on = service_.colourDisplay();
+        colour_->setChecked(on);
+        model_->setColoured(on);
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+    }
+    started_ = true;
+    refresh();
+}
+
+void OrderBoard::applyHiddenColumns()
+{
+    const bool special = Session::current().specialMode == u(kSpecialDisplayMode);
+    for (int c : specialModeHiddenColumns()) {
+        grid_->setColumnHidden(c, special);
+        footer_->setColumnHidden(c, special);
+    }
+}
+
+void OrderBoard::syncFooterWidths()
+{
+    for (int c = 0; c < footerModel_->columnCount(); ++c)
+        footer_->setColumnWidth(c, grid_->columnWidth(c));
+}
+
+QString OrderBoard::dateText(const QDate& d) const
+{
+    QString text = dates::isoDate(d);
+    const QString sep = Session::current().dateSeparator;
+    if (!sep.isEmpty() && sep != u("-"))
+        text.replace(QLatin1Char('-'), sep);
+    return text;
+}
+
+QString OrderBoard::todayCaption() const
+{
+    return u("程序启动后，默认显示") + dateText(Clock::instance().today()) +
+           u("的当日订单，历史订单请在查询统计下的订单查询里查询");
+}
+
+QString OrderBoard::caption() const { return gridGroup_->title(); }
+
+BoardFilter OrderBoard::panelFilter() const
+{
+    BoardFilter f;
+    f.allRegions = allRegions_->isChecked();
+    f.region = region_->currentText();
+    f.subRegion = subRegion_->currentText();
+    f.workerOn = workerOn_->isChecked();
+    f.worker = worker_->currentText();
+    f.order = byRegion_->isChecked() ? BoardOrder::ByRegion : BoardOrder::ByTime;
+    for (int i = 0; i < states_.size(); ++i)
+        if (states_.at(i)->isChecked())
+            f.state = LogisticState(i);
+    f.today = todayOnly_->isChecked();
+    f.from = from_->date();
+    f.to = to_->date();
+    return f;
+}
+
+void OrderBoard::load(BoardLoad kind)
+{
+    if (kind == BoardLoad::Unshipped || kind == BoardLoad::Unpaid) {
+        allRegions_->setChecked(true);
+        subRegion_->clear();
+    }
+    const BoardFilter f = panelFilter();
+    try {
+        showLines(service_.load(kind, f, Clock::instance().today()));
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+        return;
+    }
+    if (kind == BoardLoad::Query && !f.today)
+        gridGroup_->setTitle(u("当前显示的是：") + dateText(f.from) + u("到") + dateText(f.to) + u("的订单"));
+    else
+        gridGroup_->setTitle(todayCaption());
+}
+
+void OrderBoard::showLines(BoardLines lines)
+{
+    model_->setLines(std::move(lines.rows));
+    sort_->reapply();
+    const QList<BoardColumn>& cols = boardColumns();
+    for (int c = 0; c < cols.size(); ++c) {
+        QString text;
+        if (cols.at(c).sum) {
+            const Money sum = lines.sums.value(cols.at(c).field);
+            text = kindOf(cols.at(c)) == RecordModel::Kind::Money ? sum.toString(2) : sum.toString();
+        }
+        else if (cols.at(c).field == u("单据编号"))
+            text = u(kFooterTotalText);
+        footerModel_->item(0, c)->setText(text);
+    }
+    // The cursor goes to the last line.
+    const int rows = sort_->proxy()->rowCount();
+    if (rows > 0) {
+        grid_->setCurrentIndex(sort_->proxy()->index(rows - 1, 0));
+        grid_->scrollToBottom();
+    }
+}
+
+void OrderBoard::refresh()
+{
+    load(BoardLoad::Refresh);
+    computeFigures();
+    updateMoreButtons();
+}
+
+void OrderBoard::computeFigures()
+{
+    try {
+        service_.computeFigures(Clock::instance().today(), figures_);
+    } catch (const SqlError& e) {
+        showFigures();
+        Prompter::instance().warn(e.text());
+        return;
+    }
+    showFigures();
+}
+
+void OrderBoard::showFigures()
+{
+    for (int i = 0; i < kFigureCount && i < figureValues_.size(); ++i)
+        figureValues_.at(i)->setText(figures_.text(Figure(i)));
+}
+
+void OrderBoard::query() { load(BoardLoad::Query); }
+
+void OrderBoard::queryUnshipped() { load(BoardLoad::Unshipped); }
+
+void OrderBoard::queryUnpaid() { load(BoardLoad::Unpaid); }
+
+void OrderBoard::toggleFilterPanel()
+{
+    panel_->setVisible(!panel_->isVisibleTo(this));
+    emit filterPanelToggled(filterPanelShown());
+}
+
+bool OrderBoard::filterPanelShown() const { return panel_->isVisibleTo(const_cast<OrderBoard*>(this)); }
+
+bool OrderBoard::colourDisplay() const { return model_->coloured(); }
+
+void OrderBoard::setColourDisplay(bool on)
+{
+    try {
+        service_.setColourDisplay(on);
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+        colour_->setChecked(model_->coloured());
+        return;
+    }
+    colour_->setChecked(on);
+    model_->setColoured(on);
+    query();
+}
+
+void OrderBoard::updateRegionControls()
+{
+    const bool some = someRegions_->isChecked();
+    subRegion_->setEnabled(some);
+    if (!some)
+        subRegion_->clear();
+}
+
+void OrderBoard::fillSubRegions()
+{
+    try {
+        const QStringList list = service_.subRegions(region_->currentText());
+        subRegion_->clear();
+        subRegion_->addItems(list);
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+    }
+}
+
+void OrderBoard::fillWorkers()
+{
+    try {
+        const QString current = worker_->currentText();
+        const QStringList list = service_.workers();
+        worker_->clear();
+        worker_->addItems(list);
+        if (list.contains(current))
+            worker_->setCurrentText(current);
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+    }
+}
+
+void OrderBoard::updateMoreButtons()
+{
+    for (const auto& [button, command] : moreButtons_)
+        button->setEnabled(Navigator::instance().has(command));
+}
+
+void OrderBoard::openMore(const QString& command)
+{
+    NavContext context;
+    context.mode = u(kTodayFiguresMode);
+    Navigator::instance().open(command, this, context);
+}
+
+QList<qint64> OrderBoard::lineIds() const
+{
+    QList<qint64> ids;
+    QSortFilterProxyModel* proxy = sort_->proxy();
+    ids.reserve(proxy->rowCount());
+    for (int r = 0; r < proxy->rowCount(); ++r)
+        ids << model_->record(proxy->mapToSource(proxy->index(r, 0)).row()).value(u("id")).toLongLong();
+    return ids;
+}
+
+NavContext OrderBoard::selectedLine() const
+{
+    NavContext c;
+    const QModelIndex index = grid_->currentIndex();
+    if (index.isValid()) {
+        const QSqlRecord& r = model_->record(sort_->proxy()->mapToSource(index).row());
+        const QVariant customer = r.value(u("客户编号"));
+        c.customerId = customer.isNull() ? QString() : customer.toString();
+        c.orderNumber = r.value(u("单据编号")).toString();
+        c.lineId = r.value(u("id")).toLongLong();
+    }
+    c.lineIds = lineIds();
+    return c;
+}
+
+void OrderBoard::exportLines()
+{
+    QList<QSqlRecord> rows;
+    QSortFilterProxyModel* proxy = sort_->proxy();
+    rows.reserve(proxy->rowCount());
+    for (int r = 0; r < proxy->rowCount(); ++r)
+        rows << model_->record(proxy->mapToSource(proxy->index(r, 0)).row());
+    // Every column of the line but its number, as the statement reads them.
+    QStringList fields;
+    QSqlRecord shape = rows.isEmpty() ? db_.record(u("产品销售开票")) : rows.first();
+    for (int i = 0; i < shape.count(); ++i)
+        if (shape.fieldName(i) != u("id"))
+            fields << shape.fieldName(i);
+    ExportModel model(std::move(rows), fields);
+    ExportSpec spec;
+    spec.title = u("销售记录");
+    // The order number stays text, so its leading digits and length survive.
+    const int number = int(fields.indexOf(u("单据编号")));
+    if (number >= 0)
+        spec.textColumns.insert(number);
+    exportGrid(this, &model, spec);
+}
+
+}  // namespace wd::shell

@@ -1,0 +1,316 @@
+#include "shell/boardservice.h"
+
+#include "data/clock.h"
+#include "data/dates.h"
+
+#include <QPair>
+
+namespace wd::shell {
+
+namespace {
+
+using Binds = QList<QPair<QString, QVariant>>;
+
+struct Condition {
+    QString where;  // " where ..." without the order
+    QString order;  // " order by ..."
+    Binds binds;
+};
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+void addWorker(Condition& c, const BoardFilter& f)
+{
+    // The worker's name is bound, never pasted into the statement.
+    if (f.workerOn) {
+        c.where += u(" and 配送工=:配送工");
+        c.binds.append({u("配送工"), f.worker});
+    }
+}
+
+void addOrder(Condition& c, const BoardFilter& f)
+{
+    c.order = f.order == BoardOrder::ByRegion ? u(" order by 区域,小区域,id") : u(" order by id");
+}
+
+Condition conditionFor(BoardLoad kind, const BoardFilter& f, const QDate& today)
+{
+    Condition c;
+    const QString day = dates::isoDate(today);
+    switch (kind) {
+    case BoardLoad::Refresh:
+    case BoardLoad::Unshipped:
+    case BoardLoad::Unpaid:
+        c.where = u(" where 购物日期=:rq and 单据编号<>:单据编号");
+        c.binds.append({u("rq"), day});
+        c.binds.append({u("单据编号"), QString(u(""))});
+        if (kind == BoardLoad::Unshipped) {
+            c.where += u(" and 发货完毕=:wb");
+            c.binds.append({u("wb"), 0});
+        } else if (kind == BoardLoad::Unpaid) {
+            c.where += u(" and 交款完毕=:wb");
+            c.binds.append({u("wb"), 0});
+        }
+        break;
+    case BoardLoad::Query: {
+        c.where = u(" where 1=1");
+        if (f.today) {
+            c.where += u(" and 购物日期=:rq");
+            c.binds.append({u("rq"), day});
+        } else {
+            // Whole days, the day after the last one excluded.
+            c.where += u(" and 购物日期>=:rq1 and 购物日期<:rq2");
+            c.binds.append({u("rq1"), dates::isoDate(f.from)});
+            c.binds.append({u("rq2"), dates::isoDate(f.to.addDays(1))});
+        }
+        c.where += u(" and 单据编号<>:单据编号");
+        c.binds.append({u("单据编号"), QString(u(""))});
+        if (!f.allRegions) {
+            c.where += u(" and 区域=:区域");
+            c.binds.append({u("区域"), f.region});
+        }
+        if (!f.subRegion.isEmpty()) {
+            c.where += u(" and 小区域=:小区域");
+            c.binds.append({u("小区域"), f.subRegion});
+        }
+        if (f.state != LogisticState::All) {
+            const bool paid = f.state == LogisticState::PaidUnshipped || f.state == LogisticState::ShippedPaid;
+            const bool shipped = f.state == LogisticState::ShippedUnpaid || f.state == LogisticState::ShippedPaid;
+            c.where += u(" and 交款完毕=:wb1 and 发货完毕=:wb2");
+            c.binds.append({u("wb1"), paid ? 1 : 0});
+            c.binds.append({u("wb2"), shipped ? 1 : 0});
+        }
+        break;
+    }
+    }
+    addWorker(c, f);
+    addOrder(c, f);
+    return c;
+}
+
+void bindAll(Sql& q, const Binds& binds)
+{
+    for (const auto& b : binds)
+        q.bind(b.first, b.second);
+}
+
+// A half-open day for the ledgers whose time columns hold a date and a time.
+struct Day {
+    QString from, to;
+};
+
+}  // namespace
+
+const QList<BoardColumn>& boardColumns()
+{
+    static const QList<BoardColumn> columns = [] {
+        struct Row {
+            const char* field;
+            const char* title;
+            bool sum;
+            bool numeric;
+        };
+        static const Row rows[] = {
+            {"时间", "订水时间", false, false},   {"手工编号", "", false, false},   {"客户姓名", "", false, false},
+            {"产品名称", "", false, false},       {"收款方式", "", false, false},   {"数量", "订水数", true, true},
+            {"已发数量", "已发数", true, true},   {"回桶数量", "回桶数", true, true}, {"租桶数", "", true, true},
+            {"借桶数", "", true, true},           {"配送工", "", false, false},     {"电话", "", false, false},
+            {"地址", "", false, false},           {"销售单价", "单价", false, true}, {"区域", "", false, false},
+            {"应付货款", "", true, true},         {"实付票数", "", true, true},     {"小区域", "", false, false},
+            {"提成", "", false, true},            {"签单数", "", true, true},       {"签单人姓名", "", false, false},
+            {"单据编号", "", false, false},       {"剩余水票", "", false, true},    {"操作员", "", false, false},
+        };
+        QList<BoardColumn> out;
+        for (const Row& r : rows) {
+            const QString field = QString::fromUtf8(r.field);
+            const QString title = *r.title ? QString::fromUtf8(r.title) : field;
+            out.append({field, title, r.sum, r.numeric});
+        }
+        return out;
+    }();
+    return columns;
+}
+
+const QList<int>& specialModeHiddenColumns()
+{
+    static const QList<int> hidden{5, 11, 15, 16, 17};
+    return hidden;
+}
+
+const QStringList& logisticStateTexts()
+{
+    static const QStringList texts{u("全    部"), u("未发货并且未交款"), u("未发货已收款"), u("已发货未收款"),
+                                   u("已发货已收款")};
+    return texts;
+}
+
+LineState lineState(const QSqlRecord& line)
+{
+    const bool paid = line.value(u("交款完毕")).toInt() != 0;
+    const bool shipped = line.value(u("发货完毕")).toInt() != 0;
+    if (line.value(u("收款方式")).toString() == u("预付款") && shipped && line.value(u("回单登记")).toString() == u("否"))
+        return LineState::PrepaidUnregistered;
+    if (!paid && !shipped)
+        return LineState::UnshippedUnpaid;
+    if (paid && !shipped)
+        return LineState::PaidUnshipped;
+    if (!paid && shipped)
+        return LineState::ShippedUnpaid;
+    return LineState::ShippedPaid;
+}
+
+const QList<FigureInfo>& figureInfos()
+{
+    static const QList<FigureInfo> infos = {
+        {Figure::Ordered, u("今日订水："), u("  桶"), false, {}},
+        {Figure::Shipped, u("今日送水："), u("  桶"), false, {}},
+        {Figure::Unshipped, u("未送桶数："), u("  桶"), false, {}},
+        {Figure::Cash, u("送水收款："), u(" 元"), true, u("订单查询")},
+        {Figure::Tickets, u("送水收票："), u("  张"), false, {}},
+        {Figure::Signed, u("送水签单："), u("  桶"), false, {}},
+        {Figure::Free, u("免费桶数："), u("  桶"), false, {}},
+        {Figure::Rented, u("今日租桶："), u("  桶"), false, u("出租桶情况查询")},
+        {Figure::RentalReturns, u("租桶回收："), u("  桶"), false, u("出租桶回收情况查询")},
+        {Figure::Lent, u("今日借桶："), u("  桶"), false, u("借桶情况查询")},
+        {Figure::LentReturns, u("借桶归还："), u("  桶"), false, u("还桶情况查询")},
+        {Figure::TicketsSold, u("水票销售："), u("  张"), false, u("水票销售记录查询")},
+        {Figure::TicketMoney, QString(), u("  元"), false, {}},
+        {Figure::TicketsGiven, u("水票赠送："), u("  张"), false, {}},
+        {Figure::TicketsReturned, u("退 水 票："), u("  张"), false, u("客户退水票查询")},
+        {Figure::CreditTickets, u("今日还票："), u("  张"), false, u("签单还票查询")},
+        {Figure::CreditMoney, u("今日还款："), u("  元"), false, u("签单还款查询")},
+    };
+    return infos;
+}
+
+QString TodayFigures::text(Figure f) const
+{
+    const FigureInfo& info = figureInfos().at(int(f));
+    const Money v = value(f);
+    return (info.money ? v.toString(2) : v.toString(0)) + info.unit;
+}
+
+BoardLines BoardService::load(BoardLoad kind, const BoardFilter& filter, const QDate& today) const
+{
+    const Condition c = conditionFor(kind, filter, today);
+    BoardLines out;
+    {
+        Sql q(db_, u("select * from 产品销售开票") + c.where + c.order);
+        bindAll(q, c.binds);
+        out.rows = q.all();
+    }
+    // The footer sums come from the same conditions, not from walking the rows.
+    QStringList sums;
+    QStringList fields;
+    for (const BoardColumn& col : boardColumns())
+        if (col.sum) {
+            sums << u("sum(") + col.field + u(")");
+            fields << col.field;
+        }
+    Sql q(db_, u("select ") + sums.join(QLatin1Char(',')) + u(" from 产品销售开票") + c.where);
+    bindAll(q, c.binds);
+    q.run();
+    const bool row = q.next();
+    for (int i = 0; i < fields.size(); ++i)
+        out.sums.insert(fields.at(i), row ? Money::fromDb(q.value(i)) : Money());
+    q.finish();
+    return out;
+}
+
+void BoardService::computeFigures(const QDate& today, TodayFigures& figures) const
+{
+    const QString rq = dates::isoDate(today);
+    const dates::DayRange day = dates::dayRange(today);
+    const QString water = u("桶装水");
+    auto set = [&figures](Figure f, const QVariant& v) { figures.values[size_t(f)] = Money::fromDb(v); };
+    auto one = [&](Figure f, const char* text, Params params) { set(f, sqlScalar(db_, u(text), params)); };
+    // Ledgers whose time column holds a date and time: from today to tomorrow, tomorrow excluded.
+    auto byTime = [&](Figure f, const char* text) {
+        set(f, sqlScalar(db_, u(text), {{u("sj1"), day.from}, {u("sj2"), day.to}}));
+    };
+
+    one(Figure::Ordered, "select sum(数量) as cc from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型",
+        {{u("rq"), rq}, {u("产品类型"), water}});
+    one(Figure::Shipped, "select sum(已发数量) as cc from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型",
+        {{u("rq"), rq}, {u("产品类型"), water}});
+    one(Figure::Unshipped,
+        "select (sum(数量)-sum(已发数量)) as cc from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型",
+        {{u("rq"), rq}, {u("产品类型"), water}});
+    // Cash collection writes the order's whole amount into each of its lines: count each order once.
+    one(Figure::Cash,
+        "select sum(实付货款) as cc from (select 单据编号,实付货款 from 产品销售开票 where 结算日期=:rq and "
+        "收款方式=:收款方式 and 交款完毕=:交款完毕 group by 单据编号,实付货款) a",
+        {{u("rq"), rq}, {u("收款方式"), u("现金")}, {u("交款完毕"), true}});
+    one(Figure::Tickets, "select sum(实付票数) as cc from 产品销售开票 where 结算日期=:rq and 收款方式=:收款方式",
+        {{u("rq"), rq}, {u("收款方式"), u("水票")}});
+    one(Figure::Signed, "select sum(签单数) as cc from 产品销售开票 where 签单日期=:rq", {{u("rq"), rq}});
+    one(Figure::Free, "select sum(数量) as cc from 产品销售开票 where 购物日期=:rq and 销售单价=0", {{u("rq"), rq}});
+    byTime(Figure::Rented, "select sum(桶数) as cc from 出租桶明细 where 时间>=:sj1 and 时间<:sj2");
+    byTime(Figure::RentalReturns, "select sum(桶数) as cc from 回收桶 where 回收桶时间>=:sj1 and 回收桶时间<:sj2");
+    byTime(Figure::Lent, "select sum(桶数) as cc from 欠桶明细表 where 时间>=:sj1 and 时间<:sj2");
+    byTime(Figure::LentReturns, "select sum(桶数) as cc from 还桶 where 时间>=:sj1 and 时间<:sj2");
+    {
+        Sql q(db_, u("select sum(购买数量) as cc,sum(实付货款) as dd from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"),
+              {{u("sj1"), day.from}, {u("sj2"), day.to}});
+        q.run();
+        const bool row = q.next();
+        const QVariant cc = row ? q.value(0) : QVariant();
+        const QVariant dd = row ? q.value(1) : QVariant();
+        q.finish();
+        set(Figure::TicketsSold, cc);
+        set(Figure::TicketMoney, dd);
+    }
+    byTime(Figure::TicketsGiven, "select sum(赠送水票数量) as cc from 水票销售明细 where 时间>=:sj1 and 时间<:sj2");
+    // These ledgers keep the day; a range also finds rows written with a time of day.
+    byTime(Figure::TicketsReturned, "select sum(回收数量) as cc from 水票回收表 where 日期>=:sj1 and 日期<:sj2");
+    byTime(Figure::CreditTickets, "select sum(数量) as cc from 签单还票明细表 where 日期>=:sj1 and 日期<:sj2");
+    byTime(Figure::CreditMoney, "select sum(金额) as cc from 签单还款明细表 where 日期>=:sj1 and 日期<:sj2");
+}
+
+BoardService::Refreshed BoardService::refresh(const BoardFilter& panel) const
+{
+    const QDate today = Clock::instance().today();
+    Refreshed r;
+    r.lines = load(BoardLoad::Refresh, panel, today);
+    computeFigures(today, r.figures);
+    return r;
+}
+
+bool BoardService::colourDisplay() const
+{
+    return sqlScalar(db_, u("select 需要颜色 from 颜色显示")).toInt() != 0;
+}
+
+void BoardService::setColourDisplay(bool on) const
+{
+    sqlRun(db_, u("update 颜色显示 set 需要颜色=:需要颜色"), {{u("需要颜色"), on}});
+}
+
+QStringList BoardService::regions() const
+{
+    QStringList out;
+    Sql q(db_, u("select * from 区域"));
+    for (const QSqlRecord& r : q.all())
+        out << r.value(u("区域")).toString();
+    return out;
+}
+
+QStringList BoardService::subRegions(const QString& region) const
+{
+    QStringList out{QString()};
+    Sql q(db_, u("select * from 小区域 where 区域=:区域"), {{u("区域"), region}});
+    for (const QSqlRecord& r : q.all())
+        out << r.value(u("小区域")).toString();
+    return out;
+}
+
+QStringList BoardService::workers() const
+{
+    QStringList out;
+    Sql q(db_, u("select * from 员工列表"));
+    for (const QSqlRecord& r : q.all())
+        out << r.value(u("姓名")).toString();
+    return out;
+}
+
+}  // namespace wd::shell
