@@ -1,0 +1,99 @@
+#include "hotpaths.h"
+
+#include "data/sql.h"
+#include "orders/orderentry.h"
+
+#include <QRandomGenerator>
+#include <memory>
+
+namespace wd::bench {
+
+Samples takeSamples(QSqlDatabase db, int count)
+{
+    Samples s;
+    QRandomGenerator rng(42);
+    const qint64 maxId = sqlScalar(db, QStringLiteral("select max(id) from 客户资料")).toLongLong();
+    for (int i = 0; i < count && maxId > 0; ++i) {
+        const qint64 id = 1 + qint64(rng.bounded(quint64(maxId)));
+        Sql q(db, QStringLiteral("select 联系电话, 客户姓名 from 客户资料 where id=:id"), {{QStringLiteral("id"), id}});
+        const auto rows = q.all();
+        if (rows.isEmpty())
+            continue;
+        // a caller-ID box reports the whole first number
+        s.phones << rows.first().value(0).toString().section(QLatin1Char(','), 0, 0);
+        s.customers << id;
+        s.nameParts << rows.first().value(1).toString().left(2);
+    }
+    Sql p(db, QStringLiteral("select id from 产品列表 where 产品类型='桶装水' order by id limit 3"));
+    for (const auto& r : p.all())
+        s.products << r.value(0).toLongLong();
+    s.warehouse = sqlScalar(db, QStringLiteral("select 库房名称 from 库房名称 order by id limit 1")).toString();
+    return s;
+}
+
+QList<HotPath> hotPaths(const Samples& samples)
+{
+    QList<HotPath> paths;
+
+    // A call comes in: the number is looked up and the order form is loaded with every fact.
+    {
+        auto entry = std::make_shared<std::unique_ptr<orders::OrderEntry>>();
+        HotPath h;
+        h.name = QStringLiteral("来电→订水单就绪");
+        h.target = QStringLiteral("< 30 ms, ≤ 1.5× floor");
+        h.targetMs = 30;
+        h.targetRatio = 1.5;
+        h.prepare = [entry](QSqlDatabase, int) { entry->reset(); };
+        h.run = [entry, samples](QSqlDatabase db, int rep) {
+            *entry = std::make_unique<orders::OrderEntry>(db);
+            const auto found = (*entry)->customersByPhone(samples.phones.at(rep % samples.phones.size()));
+            if (!found.isEmpty())
+                (*entry)->load(found.first());
+        };
+        paths << h;
+    }
+
+    // Saving an order of three lines.
+    {
+        auto entry = std::make_shared<std::unique_ptr<orders::OrderEntry>>();
+        auto input = std::make_shared<orders::OrderInput>();
+        HotPath h;
+        h.name = QStringLiteral("保存3行订单");
+        h.target = QStringLiteral("< 20 ms, ≤ 1.5× floor");
+        h.targetMs = 20;
+        h.targetRatio = 1.5;
+        h.readOnly = false;
+        h.prepare = [entry, input, samples](QSqlDatabase db, int rep) {
+            *entry = std::make_unique<orders::OrderEntry>(db);
+            const qint64 id = samples.customers.at(rep % samples.customers.size());
+            const auto record = (*entry)->customerById(id);
+            const orders::CustomerFacts f = (*entry)->load(*record);
+            (*entry)->setPaymentKind(QString::fromUtf8(orders::kCash));
+            for (qint64 p : samples.products)
+                (*entry)->addProduct(p, f.type);
+            *input = {};
+            input->name = f.name;
+            input->phone = f.phone;
+            input->code = f.code;
+            input->type = f.type;
+            input->company = f.company;
+            input->region = f.region;
+            input->subRegion = f.subRegion;
+            input->address = f.address;
+            input->remark = f.remark;
+            input->warehouse = samples.warehouse;
+            input->worker = QString::fromUtf8(orders::kNoWorker);
+            input->lastOrderTime = f.lastOrderTime;
+            input->prepaidShown = f.prepaidBalance;
+        };
+        h.run = [entry, input](QSqlDatabase, int) {
+            const orders::SaveResult r = (*entry)->save(*input);
+            if (!r.status.ok)
+                qFatal("save failed: %s", qPrintable(r.status.message));
+        };
+        paths << h;
+    }
+    return paths;
+}
+
+}  // namespace wd::bench

@@ -1,0 +1,36 @@
+#pragma once
+// The operations whose speed the clerks feel, run through the project's own services.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace wd::bench {
+
+struct HotPath {
+    QString name;     // shown in the table
+    QString target;   // the goal in words, e.g. "< 30 ms, ≤ 1.5× floor"
+    double targetMs = 0;     // absolute goal for p50, 0 for none
+    double targetRatio = 0;  // goal for project/floor, 0 for none
+    // Runs the operation once on db; rep numbers the repetition (for varying inputs).
+    std::function<void(QSqlDatabase db, int rep)> run;
+    // Prepares what a repetition needs before the clock starts (may be empty).
+    std::function<void(QSqlDatabase db, int rep)> prepare;
+    // Read-only paths are also timed on the copy with the original single index.
+    bool readOnly = true;
+};
+
+// Samples taken from the station before timing (phones, customers, names).
+struct Samples {
+    QStringList phones;       // a part of a real customer's phone
+    QList<qint64> customers;
+    QStringList nameParts;    // contains-search inputs
+    QList<qint64> products;   // three water products
+    QString warehouse;
+};
+Samples takeSamples(QSqlDatabase db, int count);
+
+QList<HotPath> hotPaths(const Samples& samples);
+
+}  // namespace wd::bench
