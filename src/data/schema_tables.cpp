@@ -731,6 +731,8 @@ const QList<Index>& indexes()
         {u"ix_customers_code"_s, u"客户资料"_s, {u"手工编码"_s}},
         {u"ix_customers_name"_s, u"客户资料"_s, {u"客户姓名"_s}},
         {u"ix_customers_type"_s, u"客户资料"_s, {u"客户类型"_s}},
+        // Contains-searches on the phone scan this narrow index instead of the whole table.
+        {u"ix_customers_phone"_s, u"客户资料"_s, {u"联系电话"_s}},
         {u"ix_customers_last_order"_s, u"客户资料"_s, {u"最后订水时间"_s}},
         {u"ix_customers_region"_s, u"客户资料"_s, {u"客户地区"_s, u"小区域"_s}},
         {u"ix_special_prices_customer_product"_s, u"特价表"_s, {u"客户编号"_s, u"产品名称"_s}},

@@ -198,8 +198,11 @@ Lookup OrderEntry::lookup(LookupField field, const QString& typed) const
         return result;
     const FieldSearch f = searchOf(field);
     const QString col = QString::fromUtf8(f.column);
-    // The column name comes from the list above, never from typed text.
-    Sql q(db_, u"select * from 客户资料 where %1 like :v escape '\\' order by id limit 2"_s.arg(col),
+    // The column name comes from the list above, never from typed text. The contains-search runs
+    // over the column's narrow index (a covering scan) and only the matches are read whole.
+    Sql q(db_,
+          u"select * from 客户资料 where id in (select id from 客户资料 where %1 like :v escape '\\') "
+          "order by id limit 2"_s.arg(col),
           {{u"v"_s, containsPattern(t)}});
     q.run();
     QList<QSqlRecord> rows;
@@ -258,7 +261,9 @@ std::optional<QSqlRecord> OrderEntry::customerById(qint64 id) const
 
 QList<QSqlRecord> OrderEntry::customersByPhone(const QString& phone) const
 {
-    Sql q(db_, u"select * from 客户资料 where 联系电话 like :v escape '\\' order by id"_s,
+    Sql q(db_,
+          u"select * from 客户资料 where id in (select id from 客户资料 where 联系电话 like :v escape '\\') "
+          "order by id"_s,
           {{u"v"_s, containsPattern(phone.trimmed())}});
     return q.all();
 }
