@@ -27,6 +27,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace wd::shell {
@@ -617,6 +618,8 @@ void OrderBoard::showLines(BoardLines lines)
     if (rows > 0) {
         grid_->setCurrentIndex(sort_->proxy()->index(rows - 1, 0));
         grid_->scrollToBottom();
+        // Before the first show the view has no height yet: scroll again once it is laid out.
+        QTimer::singleShot(0, grid_, [grid = grid_] { grid->scrollTo(grid->currentIndex()); });
     }
 }
 
