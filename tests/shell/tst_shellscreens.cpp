@@ -1,6 +1,7 @@
 // Renders the login form and the main window offscreen; with WD_SCREENSHOT_DIR set, the
 // pictures are saved there for a person to look at.
 
+#include "boardfixture.h"
 #include "data/schema.h"
 #include "data/session.h"
 #include "shell/login.h"
@@ -73,9 +74,11 @@ void TestShellScreens::forms()
     s.rights = QStringList(9, QString(31, QLatin1Char('1')));
     s.station.programName = QStringLiteral("revodezov");
     s.backupAgeText = QStringLiteral("您从未进行过数据备份，请及时进行数据备份");
+    // The main window with a day of orders on its board.
+    test::seedBoardDay(ts);
     Tmain w(ts.db());
     w.setDiskWarning(QStringLiteral("软件装到了/盘，/盘为系统盘，数据安全性非常低"));
-    w.resize(1100, 640);
+    w.resize(1280, 760);
     save(w, QStringLiteral("main"));
 
     Tcaozuoyuan_list rights(ts.db());
