@@ -347,6 +347,8 @@ void OrderBoard::buildGrid(QHBoxLayout* row)
     grid_->setItemDelegate(new StateDelegate(model_, grid_));
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Always there, so the footer below can keep the same width for its columns.
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QHeaderView* header = grid_->horizontalHeader();
     header->setDefaultSectionSize(80);
     header->setHighlightSections(false);
@@ -399,11 +401,14 @@ void OrderBoard::buildGrid(QHBoxLayout* row)
             [this](int section, int, int size) { footer_->setColumnWidth(section, size); });
     connect(grid_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_->horizontalScrollBar(),
             &QScrollBar::setValue);
-    connect(grid_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-        footer_->horizontalScrollBar()->setRange(0, max);
-    });
     syncFooterWidths();
-    v->addWidget(footer_);
+    // The footer's viewport is as wide as the grid's, beside a gap where the grid has its scroll bar.
+    auto* footerRow = new QHBoxLayout;
+    footerRow->setContentsMargins(0, 0, 0, 0);
+    footerRow->setSpacing(0);
+    footerRow->addWidget(footer_, 1);
+    footerRow->addSpacing(grid_->verticalScrollBar()->sizeHint().width());
+    v->addLayout(footerRow);
     row->addWidget(gridGroup_, 1);
 }
 

@@ -21,7 +21,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -345,6 +347,18 @@ void TestBoard::specialModeAndFooter()
     QCOMPARE(footerText(16), QStringLiteral("3"));
     QCOMPARE(footerText(0), QString());
     QCOMPARE(board.grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("订水时间"));
+
+    // Scrolled to the far right, each footer cell stays under its column.
+    board.resize(700, 500);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    board.grid()->horizontalHeader()->resizeSection(21, 150);
+    QScrollBar* bar = board.grid()->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QCOMPARE(footer->columnWidth(21), 150);
+    QCOMPARE(footer->columnViewportPosition(21), board.grid()->columnViewportPosition(21));
+    QCOMPARE(footer->columnViewportPosition(23), board.grid()->columnViewportPosition(23));
     Session::current().specialMode = QStringLiteral("0");
 }
 
