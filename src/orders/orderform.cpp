@@ -41,7 +41,9 @@ namespace {
 const QColor kWarning(255, 111, 111);
 OrderEntryForm::DeliveryNotePrinter& printer()
 {
-    static OrderEntryForm::DeliveryNotePrinter p;
+    static OrderEntryForm::DeliveryNotePrinter p = [](OrderEntryForm& form) {
+        print::printFormNote(form.entry().db(), form.deliveryNote(), &form);
+    };
     return p;
 }
 
@@ -478,7 +480,6 @@ void OrderEntryForm::buildUi()
     smsMemo_->setReadOnly(true);
     smsMemo_->setMaximumHeight(48);
     print_ = button(u"打印(&P)"_s, u"Button8"_s, this);
-    // Delivery notes are printed once their printing is installed.
     print_->setEnabled(bool(printer()));
     saveButton_ = button(variant_.saveCaption, u"Button1"_s, this);
     quit_ = button(u"退出(&C)"_s, u"Button3"_s, this);
@@ -540,7 +541,7 @@ void OrderEntryForm::connectUi()
     connect(smsButton_, &QPushButton::clicked, this, &OrderEntryForm::showSmsText);
     connect(print_, &QPushButton::clicked, this, [this] {
         if (printer())
-            printer()(*this);
+            guarded([this] { printer()(*this); });
     });
     connect(saveButton_, &QPushButton::clicked, this, &OrderEntryForm::save);
     connect(quit_, &QPushButton::clicked, this, &QDialog::reject);
@@ -950,8 +951,38 @@ void OrderEntryForm::afterSave(const SaveResult& r)
                + u"发货记录上才能看到，或者在预约记录上可以查询到。"_s);
     const QString printOnSave = Session::current().station.printOnSave;
     if (printer() && (printOnSave.isEmpty() || printOnSave == u"是"_s))
-        printer()(*this);
+        guarded([this] { printer()(*this); });
     accept();
+}
+
+print::FormNote OrderEntryForm::deliveryNote() const
+{
+    print::FormNote n;
+    const OrderInput in = gatherInput();
+    if (lastSave_) {
+        n.savedOrderNumber = lastSave_->orderNumber;
+        n.savedTotal = lastSave_->total;
+        n.savedTickets = lastSave_->remainingTickets;
+        n.customerId = lastSave_->customerId;
+    } else {
+        n.customerId = entry_->customerId();
+    }
+    n.customerNumber = customerNumber_->text();
+    n.name = in.name;
+    n.phone = in.phone;
+    n.address = in.address;
+    n.company = in.company;
+    n.remark = in.remark;
+    n.code = in.code;
+    n.deliveryRemark = in.deliveryRemark;
+    n.worker = in.worker;
+    n.paymentKind = entry_->paymentKind();
+    n.owedBuckets = owed_->text();
+    n.signedCount = signed_->text();
+    for (const BasketLine& l : entry_->lines())
+        n.lines.append({l.product, l.productType, l.quantity, l.unitPrice, l.amount, l.amountDue, l.originalPrice,
+                        l.commission});
+    return n;
 }
 
 void OrderEntryForm::saveCustomerOnly()

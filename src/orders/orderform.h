@@ -5,6 +5,7 @@
 // the lookups and the save's before and after steps are virtual for the forms that go further.
 
 #include "orders/orderentry.h"
+#include "print/deliverynotes.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -95,9 +96,12 @@ public:
     virtual OrderInput gatherInput() const;
     // The last successful save of this form (number, total, tickets left), for printing.
     const std::optional<SaveResult>& lastSave() const { return lastSave_; }
+    // What the delivery note of this form shows: its fields and basket, and the last save's
+    // number and totals once there is one (before a save: no number, the basket's own total).
+    print::FormNote deliveryNote() const;
 
-    // Printing of delivery notes installs itself here; until then the print button stays disabled
-    // and nothing is printed after a save.
+    // How the form prints its delivery note (the print module's note unless replaced); with
+    // none the print button stays disabled and nothing is printed after a save.
     using DeliveryNotePrinter = std::function<void(OrderEntryForm& form)>;
     static void setDeliveryNotePrinter(DeliveryNotePrinter printer);
     static bool hasDeliveryNotePrinter();

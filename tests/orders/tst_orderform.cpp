@@ -1,6 +1,7 @@
 #include "orderfixture.h"
 #include "orders/ordercommands.h"
 #include "orders/txiaoshou.h"
+#include "print/printing.h"
 #include "support/recordingprompter.h"
 #include "ui/navigator.h"
 
@@ -16,7 +17,9 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace wd;
 using namespace wd::orders;
@@ -68,6 +71,25 @@ int basketRows(TempStation& st, const QString& key)
 
 class TestOrderForm : public QObject {
     Q_OBJECT
+
+    // Delivery notes go to PDF files; the templates are copied into this folder.
+    QTemporaryDir printDir_;
+    std::unique_ptr<print::PdfOutput> pdf_;
+    std::unique_ptr<print::OutputGuard> output_;
+
+    // A form for 王五 with one 纯净水 in the basket, paid in cash, delivered by 张三.
+    void fillCashOrder(Txiaoshou& form)
+    {
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        typeAndEnter(child<QLineEdit>(form, "Edit9"), s("13912345678"));
+        QComboBox* kind = child<QComboBox>(form, "ComboBox2");
+        kind->setCurrentIndex(kind->findText(s("现金")));
+        QComboBox* worker = child<QComboBox>(form, "ComboBox1");
+        worker->setCurrentIndex(worker->findText(s("张三")));
+        doubleClickRow(child<QTableView>(form, "DBGridEh3"), 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -79,6 +101,13 @@ private slots:
     void init()
     {
         resetSession();
+        Session::current().stationFolder = printDir_.path();
+        Session::current().station.shopName = s("禾沐水站");
+        Session::current().station.singlePrintMethod = s("自定义报表");
+        Session::current().station.noteTemplateStyle = s("样式一");
+        output_.reset();
+        pdf_ = std::make_unique<print::PdfOutput>(printDir_.path());
+        output_ = std::make_unique<print::OutputGuard>(pdf_.get());
         pickerOpened() = 0;
         pickerAsked() = NavContext{};
     }
@@ -147,6 +176,64 @@ private slots:
         typeAndEnter(child<QLineEdit>(form, "Edit9"), QString());
         QCOMPARE(pickerOpened(), 2);
         QVERIFY(pickerAsked().searchText.isEmpty());
+    }
+
+    void printBeforeSaveShowsTheBasket()
+    {
+        TempStation st;
+        RecordingPrompter prompter;
+        seedStation(st);
+        Txiaoshou form(st.db());
+        fillCashOrder(form);
+        QPushButton* print = child<QPushButton>(form, "Button8");
+        QVERIFY(print->isEnabled());
+        QTest::mouseClick(print, Qt::LeftButton);
+        QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.texts().join(u'|')));
+        QCOMPARE(pdf_->printed().size(), 1);
+        QVERIFY(pdf_->printed().first().preview);
+        const QString html = pdf_->printed().first().job.html;
+        // No order number yet; the basket's own total.
+        QVERIFY(!html.contains(s("20261212")));
+        QVERIFY(html.contains(s("应收合计：12.50")));
+        QVERIFY(html.contains(s("东区1号")));
+        QVERIFY(form.isVisible());
+    }
+
+    void printOnSave_data()
+    {
+        QTest::addColumn<QString>("printOnSave");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<double>("widthMm");  // 0: nothing printed
+        QTest::newRow("custom") << s("是") << s("自定义报表") << 76.2;
+        QTest::newRow("roll ticket") << s("是") << s("POS76") << 76.2;
+        QTest::newRow("word style prints nothing here") << s("是") << s("word2003") << 0.0;
+        QTest::newRow("not on saving") << s("否") << s("自定义报表") << 0.0;
+    }
+    void printOnSave()
+    {
+        QFETCH(QString, printOnSave);
+        QFETCH(QString, style);
+        QFETCH(double, widthMm);
+        TempStation st;
+        RecordingPrompter prompter;
+        seedStation(st);
+        Session::current().station.printOnSave = printOnSave;
+        Session::current().station.singlePrintMethod = style;
+        Txiaoshou form(st.db());
+        fillCashOrder(form);
+        QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
+        QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.texts().join(u'|')));
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        if (widthMm == 0) {
+            QVERIFY(pdf_->printed().isEmpty());
+            return;
+        }
+        QCOMPARE(pdf_->printed().size(), 1);
+        const print::PrintJob& job = pdf_->printed().first().job;
+        QCOMPARE(job.widthMm, widthMm);
+        // The saved order's number and total.
+        QVERIFY(job.html.contains(s("202612120001")));
+        QVERIFY(job.html.contains(s("12.50")));
     }
 
     void nameListChoiceLoadsExactly()
