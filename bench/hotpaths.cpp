@@ -1,7 +1,9 @@
 #include "hotpaths.h"
 
 #include "data/sql.h"
+#include "customers/customersearch.h"
 #include "orders/orderentry.h"
+#include "shell/boardservice.h"
 
 #include <QRandomGenerator>
 #include <memory>
@@ -90,6 +92,35 @@ QList<HotPath> hotPaths(const Samples& samples)
             const orders::SaveResult r = (*entry)->save(*input);
             if (!r.status.ok)
                 qFatal("save failed: %s", qPrintable(r.status.message));
+        };
+        paths << h;
+    }
+    // The order board's refresh: today's lines and the sixteen figures.
+    {
+        HotPath h;
+        h.name = QStringLiteral("订单看板刷新");
+        h.target = QStringLiteral("< 60 ms, ≤ 1.5× floor");
+        h.targetMs = 60;
+        h.targetRatio = 1.5;
+        h.run = [](QSqlDatabase db, int) {
+            shell::BoardService board(db);
+            const auto r = board.refresh(shell::BoardFilter{});
+            (void)r;
+        };
+        paths << h;
+    }
+
+    // The customer list's contains-search, with the first screen of rows.
+    {
+        HotPath h;
+        h.name = QStringLiteral("客户模糊查询");
+        h.target = QStringLiteral("< 30 ms");
+        h.targetMs = 30;
+        h.run = [samples](QSqlDatabase db, int rep) {
+            customers::CustomerFilter f;
+            f.name = samples.nameParts.at(rep % samples.nameParts.size());
+            const QList<qint64> ids = customers::searchCustomerIds(db, f);
+            (void)customers::customerListRows(db, ids.mid(0, 200));
         };
         paths << h;
     }

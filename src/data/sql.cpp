@@ -204,8 +204,22 @@ QList<QSqlRecord> Sql::all()
 {
     run();
     QList<QSqlRecord> rows;
-    while (query_->next())
-        rows << query_->record();
+    // The record's shape is built once; each row is a copy of it with its own values, which is
+    // much cheaper than asking the driver for a new record per row.
+    QSqlRecord shape;
+    int columns = -1;
+    while (query_->next()) {
+        if (columns < 0) {
+            shape = query_->record();
+            columns = shape.count();
+            rows << shape;
+            continue;
+        }
+        QSqlRecord row = shape;
+        for (int i = 0; i < columns; ++i)
+            row.setValue(i, query_->value(i));
+        rows << row;
+    }
     query_->finish();
     return rows;
 }
