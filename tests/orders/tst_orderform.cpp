@@ -93,6 +93,10 @@ class TestOrderForm : public QObject {
 private slots:
     void initTestCase()
     {
+        // WD_PRINT_KEEP keeps the printed notes to look at.
+        printDir_.setAutoRemove(qEnvironmentVariableIsEmpty("WD_PRINT_KEEP"));
+        if (!printDir_.autoRemove())
+            qInfo("notes printed into %s", qPrintable(printDir_.path()));
         Navigator::instance().registerCommand(s("客户资料管理"), [](QWidget*, const NavContext& ctx) {
             pickerAsked() = ctx;
             ++pickerOpened();

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -290,6 +293,51 @@ private slots:
         ctx.lineIds.clear();
         QVERIFY(Navigator::instance().open(s("成批打印"), nullptr, ctx));
         QCOMPARE(prompter_->last(), s(kNothingToPrint));
+    }
+
+    void longSheetsRunOverPages()
+    {
+        QList<qint64> board;
+        for (int i = 0; i < 90; ++i)
+            board << insertLine(*st_, s("2026121201%1").arg(i, 2, 10, QLatin1Char('0')), s("2026-12-12"), s("客户%1").arg(i),
+                                s("纯净水"), 1, 12.5, 12.5, s("现金"), seeded_.customer);
+        QVERIFY(printBatch(st_->db(), s("自定义"), board, nullptr));
+        const QString file = pdf_->lastFile();
+        QVERIFY(pdfPages(file) >= 2);
+        // Every page carries the column titles; the totals close the last one.
+        const QString second = squeezed(runTool(s("pdftotext"), {s("-f"), s("2"), s("-l"), s("2"), file, s("-")}));
+        QVERIFY2(second.contains(s("单据编号")) && second.contains(s("客户姓名")), qPrintable(second));
+        QVERIFY(squeezed(pdfText(file)).contains(s("现金合计：1125.00")));
+    }
+
+    void rollTicketGrowsRatherThanSplitting()
+    {
+        st_->exec(s("update 产品销售开票 set 地址='%1', 发货备注='%2' where 单据编号='202612120001'")
+                      .arg(QString(120, QChar(0x5730)), QString(200, QChar(0x5907))));
+        QVERIFY(printOrderNote(st_->db(), s("POS76"), s("202612120001"), 0, nullptr));
+        const QString file = pdf_->lastFile();
+        QCOMPARE(pdfPages(file), 1);
+        QVERIFY(pdfPageMm(file).height() > mainTicketHeightMm(2) + 20);
+        QVERIFY(squeezed(pdfText(file)).contains(s("不满意")));  // the survey at the end is on it
+    }
+
+    void previewShowsTheNote()
+    {
+        // The system's output in preview: the dialog opens on the note's paper; closing it
+        // prints nothing and is no failure.
+        OutputGuard system(nullptr);
+        QSizeF paper;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) {
+                    paper = d->printer()->pageLayout().pageSize().size(QPageSize::Millimeter);
+                    d->reject();
+                }
+            }
+        });
+        QVERIFY(printOrderNote(st_->db(), s("POS76"), s("202612120001"), 0, nullptr));
+        QVERIFY2(qAbs(paper.width() - kTicketWidthMm) < 0.2, qPrintable(QString::number(paper.width())));
+        QVERIFY(prompter_->messages().isEmpty());
     }
 
     void templateFailures_data()
