@@ -2,6 +2,7 @@
 
 #include "customers/customercommands.h"
 #include "orders/ordercommands.h"
+#include "print/printcommands.h"
 #include "stock/stockcommands.h"
 
 namespace wd {
@@ -11,6 +12,7 @@ void registerAllCommands()
     registerCustomerCommands();
     registerStockCommands();
     registerOrderCommands();
+    registerPrintCommands();
 }
 
 }  // namespace wd
