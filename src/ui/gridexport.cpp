@@ -92,7 +92,7 @@ QList<ExportColumn> ExportSpec::resolve(const QAbstractItemModel* model) const
 
 void setSaveFileChooser(SaveFileChooser c) { chooser() = std::move(c); }
 
-ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model, const ExportSpec& spec,
+ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model, const ExportSpec& layout,
                            const std::function<bool(qint64, qint64)>& progress)
 {
     ExportResult result;
@@ -105,7 +105,7 @@ ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model,
     if (!model)
         return fail(QStringLiteral("无法写入文件：没有可导出的数据"), false);
 
-    const QList<ExportColumn> columns = spec.resolve(model);
+    const QList<ExportColumn> columns = layout.resolve(model);
     QStringList titles;
     QSet<int> textPositions;
     for (int i = 0; i < columns.size(); ++i) {
@@ -119,7 +119,7 @@ ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model,
     auto writer = SheetWriter::create(path);
     writer->setProgress(progress);
     const qint64 expected = model->canFetchMore({}) ? 0 : model->rowCount();
-    if (!writer->begin(spec.title, titles, textPositions, expected))
+    if (!writer->begin(layout.title, titles, textPositions, expected))
         return fail(writer->error(), false);
 
     QVariantList values;
@@ -151,9 +151,9 @@ ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model,
     return result;
 }
 
-ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const ExportSpec& spec)
+ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const ExportSpec& layout)
 {
-    const QString name = safeFileName(spec.fileName.isEmpty() ? spec.title : spec.fileName);
+    const QString name = safeFileName(layout.fileName.isEmpty() ? layout.title : layout.fileName);
     const QString suggested = QDir(lastFolder()).filePath(name + QStringLiteral(".xlsx"));
     const QString caption = QStringLiteral("导出到excel文件");
     QString path = chooser() ? chooser()(parent, caption, suggested) : dialogChoice(parent, caption, suggested);
@@ -186,7 +186,7 @@ ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const 
         return !dialog->wasCanceled();
     };
 
-    ExportResult result = exportModelTo(path, model, spec, dialog ? std::function<bool(qint64, qint64)>(progress)
+    ExportResult result = exportModelTo(path, model, layout, dialog ? std::function<bool(qint64, qint64)>(progress)
                                                                   : std::function<bool(qint64, qint64)>());
     dialog.reset();
     if (result.outcome == ExportOutcome::Written)

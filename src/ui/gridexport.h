@@ -50,11 +50,11 @@ void setSaveFileChooser(SaveFileChooser chooser);
 
 // Success shows "导出成功！！"; failure shows the error text. Rows still to be fetched are fetched
 // as the writing reaches them; a long export shows a progress dialog that can cancel it.
-ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const ExportSpec& spec);
+ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const ExportSpec& layout);
 
 // Streams the model into path without asking or telling anything (for callers with a path of
 // their own, such as a template file). progress may be empty.
-ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model, const ExportSpec& spec,
+ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model, const ExportSpec& layout,
                            const std::function<bool(qint64 done, qint64 total)>& progress = {});
 
 }  // namespace wd

@@ -31,11 +31,11 @@ QString basketSpec(OrderEntry& e)
 }
 
 // Fills the basket from "纯净水:3,矿泉水:1".
-void fill(OrderEntry& e, const QString& spec, const QString& type = s("家庭"))
+void fill(OrderEntry& e, const QString& basket, const QString& type = s("家庭"))
 {
-    if (spec.isEmpty())
+    if (basket.isEmpty())
         return;
-    for (const QString& part : spec.split(u',')) {
+    for (const QString& part : basket.split(u',')) {
         const QString name = part.section(u':', 0, 0);
         const QString qty = part.section(u':', 1, 1);
         const qint64 id = name == s("纯净水") ? kPure : name == s("矿泉水") ? kMineral : kBucket;

@@ -93,11 +93,11 @@ private slots:
             offered = suggested;
             return dir_.filePath(file);
         });
-        ExportSpec spec;
-        spec.title = QStringLiteral("客户资料");
-        spec.dropLast = 1;
-        spec.textColumns = {1};
-        const ExportResult result = exportGrid(nullptr, model.get(), spec);
+        ExportSpec layout;
+        layout.title = QStringLiteral("客户资料");
+        layout.dropLast = 1;
+        layout.textColumns = {1};
+        const ExportResult result = exportGrid(nullptr, model.get(), layout);
 
         QVERIFY2(result.written(), qPrintable(result.error));
         QCOMPARE(result.path, dir_.filePath(written));
@@ -120,16 +120,16 @@ private slots:
         auto model = customerModel();
         const QString path = dir_.filePath(QStringLiteral("选列.xlsx"));
         setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
-        ExportSpec spec;
-        spec.title = QStringLiteral("欠桶记录");
-        spec.columns = {{4, QStringLiteral("编号"), true}, {0, {}, false}, {9, QStringLiteral("不存在"), false}};
-        QVERIFY(exportGrid(nullptr, model.get(), spec).written());
+        ExportSpec layout;
+        layout.title = QStringLiteral("欠桶记录");
+        layout.columns = {{4, QStringLiteral("编号"), true}, {0, {}, false}, {9, QStringLiteral("不存在"), false}};
+        QVERIFY(exportGrid(nullptr, model.get(), layout).written());
         QCOMPARE(readXlsx(path).rows, (QList<QStringList>{{QStringLiteral("编号"), QStringLiteral("客户姓名")},
                                                            {QStringLiteral("1"), QStringLiteral("张三")},
                                                            {QStringLiteral("2"), QStringLiteral("李四")}}));
 
         model->removeRows(0, model->rowCount());
-        QVERIFY(exportGrid(nullptr, model.get(), spec).written());
+        QVERIFY(exportGrid(nullptr, model.get(), layout).written());
         QCOMPARE(readXlsx(path).rows, (QList<QStringList>{{QStringLiteral("编号"), QStringLiteral("客户姓名")}}));
     }
 
@@ -158,11 +158,11 @@ private slots:
             QVERIFY(model.canFetchMore());
             const QString path = dir_.filePath(QStringLiteral("查询.csv"));
             setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
-            ExportSpec spec;
-            spec.title = QStringLiteral("客户资料");
-            spec.dropLast = 1;
-            spec.textColumns = {1};
-            const ExportResult result = exportGrid(nullptr, &model, spec);
+            ExportSpec layout;
+            layout.title = QStringLiteral("客户资料");
+            layout.dropLast = 1;
+            layout.textColumns = {1};
+            const ExportResult result = exportGrid(nullptr, &model, layout);
             QVERIFY2(result.written(), qPrintable(result.error));
             QCOMPARE(prompter.last(), QStringLiteral("导出成功！！"));
 
@@ -180,17 +180,17 @@ private slots:
     {
         RecordingPrompter prompter;
         auto model = customerModel();
-        ExportSpec spec;
-        spec.title = QStringLiteral("客户资料");
+        ExportSpec layout;
+        layout.title = QStringLiteral("客户资料");
 
         setSaveFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
-        const ExportResult cancelled = exportGrid(nullptr, model.get(), spec);
+        const ExportResult cancelled = exportGrid(nullptr, model.get(), layout);
         QCOMPARE(cancelled.outcome, ExportOutcome::Cancelled);
         QVERIFY(prompter.messages().isEmpty());
 
         const QString bad = dir_.filePath(QStringLiteral("没有此文件夹/客户.xlsx"));
         setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return bad; });
-        const ExportResult failed = exportGrid(nullptr, model.get(), spec);
+        const ExportResult failed = exportGrid(nullptr, model.get(), layout);
         QCOMPARE(failed.outcome, ExportOutcome::Failed);
         QCOMPARE(prompter.messages().size(), 1);
         QCOMPARE(prompter.messages().first().kind, QStringLiteral("warn"));
@@ -206,9 +206,9 @@ private slots:
         QTemporaryDir folder;
         const QString path = QDir(folder.path()).filePath(QStringLiteral("长表.xlsx"));
         setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
-        ExportSpec spec;
-        spec.title = QStringLiteral("租借桶流水账");
-        const ExportResult result = exportGrid(nullptr, &model, spec);
+        ExportSpec layout;
+        layout.title = QStringLiteral("租借桶流水账");
+        const ExportResult result = exportGrid(nullptr, &model, layout);
         QVERIFY(model.sawDialog);
         QCOMPARE(result.outcome, ExportOutcome::Cancelled);
         QVERIFY(prompter.messages().isEmpty());
