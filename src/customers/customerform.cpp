@@ -1,10 +1,10 @@
 #include "customers/customerform.h"
 
 #include "customers/customerservice.h"
-#include "customers/grid.h"
 #include "customers/regionservice.h"
 #include "data/dates.h"
 #include "data/session.h"
+#include "ui/formkit.h"
 #include "ui/prompter.h"
 
 #include <QCheckBox>
@@ -259,8 +259,8 @@ void Tkehu_add::buildPricePage(QWidget* page)
     auto* layout = new QVBoxLayout(page);
     productGrid_ = new QTableView(page);
     productGrid_->setObjectName(QStringLiteral("productGrid"));
-    productModel_ = new RowsModel({s("产品名称"), s("产品类型"), s("单价")}, {}, this);
-    setUpGrid(productGrid_, productModel_);
+    productModel_ = new RecordModel({{s("产品名称"), s("产品名称")}, {s("产品类型"), s("产品类型")}, {s("单价"), s("单价"), RecordModel::Kind::Number}}, this);
+    setUpGrid(productGrid_, productModel_, false);
     layout->addWidget(productGrid_);
 
     auto* row = new QHBoxLayout;
@@ -279,16 +279,15 @@ void Tkehu_add::buildPricePage(QWidget* page)
 
     priceGrid_ = new QTableView(page);
     priceGrid_->setObjectName(QStringLiteral("priceGrid"));
-    priceModel_ = new RowsModel({s("产品名称"), s("特价"), s("客户名称")}, {}, this);
-    setUpGrid(priceGrid_, priceModel_);
+    priceModel_ = new RecordModel({{s("产品名称"), s("产品名称")}, {s("特价"), s("特价"), RecordModel::Kind::Number}, {s("客户名称"), s("客户名称")}}, this);
+    setUpGrid(priceGrid_, priceModel_, false);
     layout->addWidget(priceGrid_);
 
     connect(productGrid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
-        const QSqlRecord& r = productModel_->row(index.row());
-        priceProduct_->setText(r.value(s("产品名称")).toString());
-        priceValue_->setText(displayNumber(r.value(s("单价"))));
+        priceProduct_->setText(productModel_->value(index.row(), s("产品名称")).toString());
+        priceValue_->setText(displayNumber(productModel_->value(index.row(), s("单价"))));
     });
     connect(add, &QPushButton::clicked, this, &Tkehu_add::addPrice);
     connect(remove, &QPushButton::clicked, this, &Tkehu_add::removePrice);
@@ -372,8 +371,8 @@ void Tkehu_add::buildAddressPage(QWidget* page)
     layout->addLayout(row);
     addressGrid_ = new QTableView(page);
     addressGrid_->setObjectName(QStringLiteral("addressGrid"));
-    addressModel_ = new RowsModel({s("客户地址")}, {}, this);
-    setUpGrid(addressGrid_, addressModel_);
+    addressModel_ = new RecordModel({{s("客户地址"), s("客户地址")}}, this);
+    setUpGrid(addressGrid_, addressModel_, false);
     layout->addWidget(addressGrid_);
     connect(add, &QPushButton::clicked, this, &Tkehu_add::addAddress);
     connect(remove, &QPushButton::clicked, this, &Tkehu_add::removeAddress);
@@ -609,7 +608,7 @@ void Tkehu_add::pageChanged(int index)
         return;
     }
     if (page == pricePage_) {
-        reading([this] { productModel_->setRows(productRows(db_)); });
+        reading([this] { productModel_->setRecords(productRows(db_)); });
         reloadPrices();
     } else {
         reloadAddresses();
@@ -618,12 +617,12 @@ void Tkehu_add::pageChanged(int index)
 
 void Tkehu_add::reloadPrices()
 {
-    reading([this] { priceModel_->setRows(specialPrices(db_, customerId_)); });
+    reading([this] { priceModel_->setRecords(specialPrices(db_, customerId_)); });
 }
 
 void Tkehu_add::reloadAddresses()
 {
-    reading([this] { addressModel_->setRows(addresses(db_, customerId_)); });
+    reading([this] { addressModel_->setRecords(addresses(db_, customerId_)); });
 }
 
 void Tkehu_add::addPrice()
@@ -639,9 +638,9 @@ void Tkehu_add::addPrice()
 void Tkehu_add::removePrice()
 {
     const int row = currentRow(priceGrid_);
-    if (row < 0 || row >= priceModel_->count())
+    if (row < 0 || row >= priceModel_->rowCount())
         return;
-    const Status st = removeSpecialPrice(db_, customerId_, priceModel_->row(row).value(s("产品名称")).toString());
+    const Status st = removeSpecialPrice(db_, customerId_, priceModel_->value(row, s("产品名称")).toString());
     if (!st)
         warn(st.message);
     reloadPrices();
@@ -661,9 +660,9 @@ void Tkehu_add::addAddress()
 void Tkehu_add::removeAddress()
 {
     const int row = currentRow(addressGrid_);
-    if (row < 0 || row >= addressModel_->count())
+    if (row < 0 || row >= addressModel_->rowCount())
         return;
-    const Status st = customers::removeAddress(db_, customerId_, addressModel_->row(row).value(s("客户地址")).toString());
+    const Status st = customers::removeAddress(db_, customerId_, addressModel_->value(row, s("客户地址")).toString());
     if (!st)
         warn(st.message);
     reloadAddresses();

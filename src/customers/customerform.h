@@ -18,9 +18,11 @@ class QTabWidget;
 class QTableView;
 class QWidget;
 
-namespace wd::customers {
+namespace wd {
+class RecordModel;
+}
 
-class RowsModel;
+namespace wd::customers {
 
 class Tkehu_add : public QDialog {
     Q_OBJECT
@@ -103,11 +105,11 @@ private:
 
     // 特价信息
     QTableView* productGrid_ = nullptr;
-    RowsModel* productModel_ = nullptr;
+    RecordModel* productModel_ = nullptr;
     QLineEdit* priceProduct_ = nullptr;
     QLineEdit* priceValue_ = nullptr;
     QTableView* priceGrid_ = nullptr;
-    RowsModel* priceModel_ = nullptr;
+    RecordModel* priceModel_ = nullptr;
 
     // 水票销售
     QCheckBox* ticketSale_ = nullptr;
@@ -128,7 +130,7 @@ private:
     // 其他地址
     QLineEdit* newAddress_ = nullptr;
     QTableView* addressGrid_ = nullptr;
-    RowsModel* addressModel_ = nullptr;
+    RecordModel* addressModel_ = nullptr;
 
     QPushButton* ok_ = nullptr;
     QPushButton* okNew_ = nullptr;

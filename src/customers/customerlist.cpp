@@ -4,10 +4,10 @@
 #include "customers/customerimport.h"
 #include "customers/customerlistmodel.h"
 #include "customers/customerservice.h"
-#include "customers/grid.h"
 #include "customers/regionservice.h"
 #include "data/clock.h"
 #include "data/session.h"
+#include "ui/formkit.h"
 #include "ui/gridexport.h"
 #include "ui/prompter.h"
 #include "ui/sheets.h"
@@ -197,8 +197,8 @@ Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::W
     auto* ticketLayout = new QVBoxLayout(ticketBox);
     ticketGrid_ = new QTableView(ticketBox);
     ticketGrid_->setObjectName(s("ticketGrid"));
-    ticketModel_ = new RowsModel({s("产品名称"), s("还剩数量")}, {}, this);
-    setUpGrid(ticketGrid_, ticketModel_);
+    ticketModel_ = new RecordModel({{s("产品名称"), s("产品名称")}, {s("还剩数量"), s("还剩数量"), RecordModel::Kind::Number}}, this);
+    setUpGrid(ticketGrid_, ticketModel_, false);
     ticketLayout->addWidget(ticketGrid_);
     listPage->addWidget(grid_);
     listPage->addWidget(ticketBox);
@@ -208,8 +208,8 @@ Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::W
 
     regionGrid_ = new QTableView;
     regionGrid_->setObjectName(s("regionGrid"));
-    regionModel_ = new RowsModel({s("客户地区"), s("cc")}, {}, this);
-    setUpGrid(regionGrid_, regionModel_);
+    regionModel_ = new RecordModel({{s("客户地区"), s("客户地区")}, {s("cc"), s("cc"), RecordModel::Kind::Number}}, this);
+    setUpGrid(regionGrid_, regionModel_, false);
     pages_->addWidget(regionGrid_);
     layout->addWidget(pages_, 1);
 
@@ -560,7 +560,7 @@ void Tkehu_list::currentChanged()
     QList<QSqlRecord> rows;
     if (id)
         reading([&] { rows = ticketBalances(db_, id); });
-    ticketModel_->setRows(rows);
+    ticketModel_->setRecords(rows);
 }
 
 void Tkehu_list::titleClicked(int column)
@@ -594,7 +594,7 @@ void Tkehu_list::showRegionSummary()
     QList<QSqlRecord> rows;
     if (!reading([&] { rows = regionSummary(db_); }))
         return;
-    regionModel_->setRows(rows);
+    regionModel_->setRecords(rows);
     pages_->setCurrentIndex(1);
 }
 

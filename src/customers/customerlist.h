@@ -31,10 +31,13 @@ class QPushButton;
 class QStackedWidget;
 class QTableView;
 
+namespace wd {
+class RecordModel;
+}
+
 namespace wd::customers {
 
 class CustomerListModel;
-class RowsModel;
 
 class Tkehu_list : public QWidget {
     Q_OBJECT
@@ -103,8 +106,8 @@ private:
     bool hadAsker_ = false;
 
     CustomerListModel* model_ = nullptr;
-    RowsModel* ticketModel_ = nullptr;
-    RowsModel* regionModel_ = nullptr;
+    RecordModel* ticketModel_ = nullptr;
+    RecordModel* regionModel_ = nullptr;
 
     QComboBox* region_ = nullptr;
     QComboBox* subRegion_ = nullptr;

@@ -1,8 +1,8 @@
 #include "customers/regionforms.h"
 
-#include "customers/grid.h"
 #include "customers/regionservice.h"
 #include "data/session.h"
+#include "ui/formkit.h"
 #include "ui/prompter.h"
 
 #include <QComboBox>
@@ -36,18 +36,18 @@ QLineEdit* lineEdit(const char* objectName, QWidget* parent)
     return e;
 }
 
-QTableView* grid(const char* objectName, RowsModel* model, QWidget* parent)
+QTableView* grid(const char* objectName, RecordModel* model, QWidget* parent)
 {
     auto* view = new QTableView(parent);
     view->setObjectName(QString::fromLatin1(objectName));
-    setUpGrid(view, model);
+    setUpGrid(view, model, false);
     return view;
 }
 
 // After a reload the first row is current, as a grid over a freshly opened table has it.
-void selectFirst(QTableView* view, RowsModel* model)
+void selectFirst(QTableView* view, RecordModel* model)
 {
-    if (model->count() > 0)
+    if (model->rowCount() > 0)
         view->setCurrentIndex(model->index(0, 0));
 }
 
@@ -81,7 +81,7 @@ Tqvyu_shezhi::Tqvyu_shezhi(QWidget* parent, QSqlDatabase db) : QDialog(parent), 
     auto* first = new QWidget;
     first->setObjectName(QStringLiteral("regionPage"));
     auto* fl = new QVBoxLayout(first);
-    regionModel_ = new RowsModel({s("区域")}, {}, this);
+    regionModel_ = new RecordModel({{s("区域"), s("区域")}}, this);
     regionGrid_ = grid("regionGrid", regionModel_, first);
     fl->addWidget(regionGrid_);
     auto* frow = new QHBoxLayout;
@@ -98,7 +98,7 @@ Tqvyu_shezhi::Tqvyu_shezhi(QWidget* parent, QSqlDatabase db) : QDialog(parent), 
     auto* second = new QWidget;
     second->setObjectName(QStringLiteral("subRegionPage"));
     auto* sl = new QVBoxLayout(second);
-    subRegionModel_ = new RowsModel({s("区域"), s("小区域")}, {}, this);
+    subRegionModel_ = new RecordModel({{s("区域"), s("区域")}, {s("小区域"), s("小区域")}}, this);
     subRegionGrid_ = grid("subRegionGrid", subRegionModel_, second);
     sl->addWidget(subRegionGrid_);
     auto* srow = new QHBoxLayout;
@@ -130,14 +130,14 @@ void Tqvyu_shezhi::reloadRegions()
 {
     reading([this] {
         Sql q(db_, s("select 区域 from 区域"));
-        regionModel_->setRows(q.all());
+        regionModel_->setRows(q.rowSet());
     });
     selectFirst(regionGrid_, regionModel_);
 }
 
 void Tqvyu_shezhi::reloadSubRegions()
 {
-    reading([this] { subRegionModel_->setRows(subRegionRows(db_)); });
+    reading([this] { subRegionModel_->setRecords(subRegionRows(db_)); });
     selectFirst(subRegionGrid_, subRegionModel_);
 }
 
@@ -164,9 +164,9 @@ void Tqvyu_shezhi::removeRegion()
     if (!Prompter::instance().confirm(s("确实要删除吗？"), masterDataCaption()))
         return;
     const int row = currentRow(regionGrid_);
-    if (row < 0 || row >= regionModel_->count())
+    if (row < 0 || row >= regionModel_->rowCount())
         return;
-    const Status st = customers::removeRegion(db_, regionModel_->row(row).value(0).toString());
+    const Status st = customers::removeRegion(db_, regionModel_->value(row, s("区域")).toString());
     if (!st)
         refused(st);
     reloadRegions();
@@ -185,10 +185,10 @@ void Tqvyu_shezhi::removeSubRegion()
     if (!Prompter::instance().confirm(s("确实要删除吗？"), masterDataCaption()))
         return;
     const int row = currentRow(subRegionGrid_);
-    if (row < 0 || row >= subRegionModel_->count())
+    if (row < 0 || row >= subRegionModel_->rowCount())
         return;
-    const QSqlRecord& r = subRegionModel_->row(row);
-    const Status st = customers::removeSubRegion(db_, r.value(0).toString(), r.value(1).toString());
+    const Status st = customers::removeSubRegion(db_, subRegionModel_->value(row, s("区域")).toString(),
+                                                 subRegionModel_->value(row, s("小区域")).toString());
     if (!st)
         refused(st);
     reloadSubRegions();
@@ -200,7 +200,7 @@ TFkehu_leixing::TFkehu_leixing(QWidget* parent, QSqlDatabase db) : QDialog(paren
     setWindowTitle(s("客户类型设置"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    model_ = new RowsModel({s("客户类型"), s("提成")}, {}, this);
+    model_ = new RecordModel({{s("客户类型"), s("客户类型")}, {s("提成"), s("提成"), RecordModel::Kind::Number}}, this);
     grid_ = grid("typeGrid", model_, this);
     layout->addWidget(grid_);
     auto* row = new QGridLayout;
@@ -228,7 +228,7 @@ TFkehu_leixing::TFkehu_leixing(QWidget* parent, QSqlDatabase db) : QDialog(paren
 
 void TFkehu_leixing::reload()
 {
-    reading([this] { model_->setRows(customerTypeRows(db_)); });
+    reading([this] { model_->setRecords(customerTypeRows(db_)); });
     selectFirst(grid_, model_);
 }
 
@@ -243,10 +243,10 @@ void TFkehu_leixing::addType()
 void TFkehu_leixing::removeType()
 {
     const int row = currentRow(grid_);
-    const QString name = row >= 0 && row < model_->count() ? model_->row(row).value(0).toString() : QString();
+    const QString name = row >= 0 && row < model_->rowCount() ? model_->value(row, s("客户类型")).toString() : QString();
     if (!Prompter::instance().confirm(s("确实要删除[") + name + s("]吗？"), masterDataCaption()))
         return;
-    if (row < 0 || row >= model_->count())
+    if (row < 0 || row >= model_->rowCount())
         return;
     const Status st = removeCustomerType(db_, name);
     if (!st)

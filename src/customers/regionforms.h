@@ -9,9 +9,11 @@ class QLineEdit;
 class QTabWidget;
 class QTableView;
 
-namespace wd::customers {
+namespace wd {
+class RecordModel;
+}
 
-class RowsModel;
+namespace wd::customers {
 
 class Tqvyu_shezhi : public QDialog {
     Q_OBJECT
@@ -30,10 +32,10 @@ private:
     QSqlDatabase db_;
     QTabWidget* pages_ = nullptr;
     QTableView* regionGrid_ = nullptr;
-    RowsModel* regionModel_ = nullptr;
+    RecordModel* regionModel_ = nullptr;
     QLineEdit* regionName_ = nullptr;
     QTableView* subRegionGrid_ = nullptr;
-    RowsModel* subRegionModel_ = nullptr;
+    RecordModel* subRegionModel_ = nullptr;
     QComboBox* parentRegion_ = nullptr;
     QLineEdit* subRegionName_ = nullptr;
 };
@@ -51,7 +53,7 @@ private:
 
     QSqlDatabase db_;
     QTableView* grid_ = nullptr;
-    RowsModel* model_ = nullptr;
+    RecordModel* model_ = nullptr;
     QLineEdit* typeName_ = nullptr;
     QLineEdit* commission_ = nullptr;
 };

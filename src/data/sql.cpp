@@ -6,6 +6,15 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
+
+#include <optional>
+
+#if __has_include(<sqlite3.h>) && __has_include(<dlfcn.h>)
+#define WD_DIRECT_SQLITE 1
+#include <dlfcn.h>
+#include <sqlite3.h>
+#endif
 
 namespace wd {
 
@@ -221,6 +230,332 @@ QList<QSqlRecord> Sql::all()
         rows << row;
     }
     query_->finish();
+    return rows;
+}
+
+#ifdef WD_DIRECT_SQLITE
+namespace {
+
+// The engine's own calls, taken from the library the SQLite driver has already loaded, so that
+// they and the driver's connection handle belong to one engine. Where the driver carries an
+// engine of its own, the library is not loaded and reads go through the driver.
+struct Engine {
+    decltype(&sqlite3_prepare_v2) prepare = nullptr;
+    decltype(&sqlite3_finalize) finalize = nullptr;
+    decltype(&sqlite3_step) step = nullptr;
+    decltype(&sqlite3_errmsg) errmsg = nullptr;
+    decltype(&sqlite3_bind_null) bindNull = nullptr;
+    decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
+    decltype(&sqlite3_bind_double) bindDouble = nullptr;
+    decltype(&sqlite3_bind_text) bindText = nullptr;
+    decltype(&sqlite3_bind_blob) bindBlob = nullptr;
+    decltype(&sqlite3_column_count) columnCount = nullptr;
+    decltype(&sqlite3_column_name) columnName = nullptr;
+    decltype(&sqlite3_column_decltype) columnDecltype = nullptr;
+    decltype(&sqlite3_column_table_name) columnTable = nullptr;  // may be missing
+    decltype(&sqlite3_column_type) columnType = nullptr;
+    decltype(&sqlite3_column_int64) columnInt64 = nullptr;
+    decltype(&sqlite3_column_double) columnDouble = nullptr;
+    decltype(&sqlite3_column_text) columnText = nullptr;
+    decltype(&sqlite3_column_blob) columnBlob = nullptr;
+    decltype(&sqlite3_column_bytes) columnBytes = nullptr;
+};
+
+template <class F>
+bool resolve(void* lib, F& f, const char* name)
+{
+    f = reinterpret_cast<F>(dlsym(lib, name));
+    return f != nullptr;
+}
+
+const Engine* engine()
+{
+    // Asked only once a SQLite connection is open, so the driver's library is loaded by then.
+    static const std::optional<Engine> e = []() -> std::optional<Engine> {
+        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!lib)
+            return std::nullopt;
+        Engine e;
+        const bool ok = resolve(lib, e.prepare, "sqlite3_prepare_v2") && resolve(lib, e.finalize, "sqlite3_finalize") &&
+                        resolve(lib, e.step, "sqlite3_step") && resolve(lib, e.errmsg, "sqlite3_errmsg") &&
+                        resolve(lib, e.bindNull, "sqlite3_bind_null") && resolve(lib, e.bindInt64, "sqlite3_bind_int64") &&
+                        resolve(lib, e.bindDouble, "sqlite3_bind_double") && resolve(lib, e.bindText, "sqlite3_bind_text") &&
+                        resolve(lib, e.bindBlob, "sqlite3_bind_blob") &&
+                        resolve(lib, e.columnCount, "sqlite3_column_count") &&
+                        resolve(lib, e.columnName, "sqlite3_column_name") &&
+                        resolve(lib, e.columnDecltype, "sqlite3_column_decltype") &&
+                        resolve(lib, e.columnType, "sqlite3_column_type") &&
+                        resolve(lib, e.columnInt64, "sqlite3_column_int64") &&
+                        resolve(lib, e.columnDouble, "sqlite3_column_double") &&
+                        resolve(lib, e.columnText, "sqlite3_column_text") &&
+                        resolve(lib, e.columnBlob, "sqlite3_column_blob") &&
+                        resolve(lib, e.columnBytes, "sqlite3_column_bytes");
+        resolve(lib, e.columnTable, "sqlite3_column_table_name");
+        // The library stays open: the driver holds it for as long as the program runs.
+        return ok ? std::optional<Engine>(e) : std::nullopt;
+    }();
+    return e ? &*e : nullptr;
+}
+
+sqlite3* sqliteHandle(const QSqlDriver* driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::SQLite || !driver->isOpen())
+        return nullptr;
+    const QVariant h = driver->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+// A value bound as the driver binds it: null strings, byte arrays and invalid dates are NULL,
+// whole numbers and bools are integers, doubles are reals, anything else is its text.
+int bindDirect(const Engine& e, sqlite3_stmt* st, int i, const QVariant& v)
+{
+    bool null = !v.isValid() || v.isNull();
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        null = null || v.toString().isNull();
+        break;
+    case QMetaType::QByteArray:
+        null = null || v.toByteArray().isNull();
+        break;
+    case QMetaType::QDateTime:
+        null = null || !v.toDateTime().isValid();
+        break;
+    case QMetaType::QDate:
+        null = null || !v.toDate().isValid();
+        break;
+    case QMetaType::QTime:
+        null = null || !v.toTime().isValid();
+        break;
+    default:
+        break;
+    }
+    if (null)
+        return e.bindNull(st, i);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return e.bindBlob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return e.bindInt64(st, i, v.toLongLong());
+    case QMetaType::Double:
+        return e.bindDouble(st, i, v.toDouble());
+    case QMetaType::QDateTime:
+        return bindDirect(e, st, i, v.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return bindDirect(e, st, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        return e.bindText(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// The field a column gets, typed as the driver types it: by its declared type, else by the
+// first row's value.
+QSqlField fieldOf(const Engine& e, sqlite3_stmt* st, int i, bool hasRow)
+{
+    const QString name = QString::fromUtf8(e.columnName(st, i)).remove(QLatin1Char('"'));
+    const char* table = e.columnTable ? e.columnTable(st, i) : nullptr;
+    const QString declared = QString::fromUtf8(e.columnDecltype(st, i)).toLower();
+    const int stored = hasRow ? e.columnType(st, i) : -1;
+    QMetaType::Type type = QMetaType::UnknownType;
+    if (!declared.isEmpty()) {
+        if (declared == QLatin1String("integer") || declared == QLatin1String("int"))
+            type = QMetaType::Int;
+        else if (declared == QLatin1String("double") || declared == QLatin1String("float") ||
+                 declared == QLatin1String("real") || declared.startsWith(QLatin1String("numeric")))
+            type = QMetaType::Double;
+        else if (declared == QLatin1String("blob"))
+            type = QMetaType::QByteArray;
+        else if (declared == QLatin1String("boolean") || declared == QLatin1String("bool"))
+            type = QMetaType::Bool;
+        else
+            type = QMetaType::QString;
+    } else {
+        switch (stored) {
+        case SQLITE_INTEGER:
+            type = QMetaType::Int;
+            break;
+        case SQLITE_FLOAT:
+            type = QMetaType::Double;
+            break;
+        case SQLITE_BLOB:
+            type = QMetaType::QByteArray;
+            break;
+        case SQLITE_TEXT:
+            type = QMetaType::QString;
+            break;
+        default:
+            break;
+        }
+    }
+    QSqlField f(name, QMetaType(type), table ? QString::fromUtf8(table) : QString());
+    f.setSqlType(stored);
+    return f;
+}
+
+struct Finalizer {
+    const Engine* e;
+    void operator()(sqlite3_stmt* st) const { e->finalize(st); }
+};
+
+}  // namespace
+#endif
+
+RowSet Sql::rowSet()
+{
+#ifdef WD_DIRECT_SQLITE
+    // On SQLite the rows are read straight from the engine into the row set: the driver would
+    // turn every text into UTF-16 in the engine, copy each value into a row cache and copy it
+    // out again, which costs more than the read itself on a wide table.
+    if (sqlite3* handle = prepared_ ? sqliteHandle(query_->driver()) : nullptr) {
+        if (engine())
+            return readDirect(handle);
+    }
+#endif
+    run();
+    RowSet rows;
+    // The shape is known once the statement has run, rows or none.
+    rows.setShape(query_->record());
+    const int columns = rows.columns_;
+    while (query_->next()) {
+        for (int i = 0; i < columns; ++i)
+            rows.values_.append(query_->value(i));
+        ++rows.rows_;
+    }
+    query_->finish();
+    return rows;
+}
+
+#ifdef WD_DIRECT_SQLITE
+RowSet Sql::readDirect(sqlite3* handle)
+{
+    const Engine& e = *engine();
+    query_->finish();
+    const QString text = query_->lastQuery();
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (e.prepare(handle, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
+        error_ = QString::fromUtf8(e.errmsg(handle));
+        if (raw)
+            e.finalize(raw);
+        throw SqlError(error_);
+    }
+    const std::unique_ptr<sqlite3_stmt, Finalizer> st(raw, Finalizer{&e});
+    for (qsizetype i = 0; i < values_.size(); ++i)
+        if (bindDirect(e, raw, int(i) + 1, values_.at(i)) != SQLITE_OK) {
+            error_ = QString::fromUtf8(e.errmsg(handle));
+            throw SqlError(error_);
+        }
+    RowSet rows;
+    int rc = e.step(raw);
+    const int columns = e.columnCount(raw);
+    QSqlRecord shape;
+    for (int c = 0; c < columns; ++c)
+        shape.append(fieldOf(e, raw, c, rc == SQLITE_ROW));
+    rows.setShape(shape);
+    for (; rc == SQLITE_ROW; rc = e.step(raw)) {
+        for (int c = 0; c < columns; ++c) {
+            // The values the driver would give: NULL as a null string, integers as 64 bits.
+            switch (e.columnType(raw, c)) {
+            case SQLITE_INTEGER:
+                rows.values_.emplace_back(qint64(e.columnInt64(raw, c)));
+                break;
+            case SQLITE_FLOAT:
+                rows.values_.emplace_back(e.columnDouble(raw, c));
+                break;
+            case SQLITE_NULL:
+                rows.values_.emplace_back(QMetaType::fromType<QString>());
+                break;
+            case SQLITE_BLOB: {
+                const char* b = static_cast<const char*>(e.columnBlob(raw, c));
+                rows.values_.emplace_back(QByteArray(b, e.columnBytes(raw, c)));
+                break;
+            }
+            default: {
+                const char* t = reinterpret_cast<const char*>(e.columnText(raw, c));
+                rows.values_.emplace_back(QString::fromUtf8(t, e.columnBytes(raw, c)));
+                break;
+            }
+            }
+        }
+        ++rows.rows_;
+    }
+    if (rc != SQLITE_DONE) {
+        error_ = QString::fromUtf8(e.errmsg(handle));
+        throw SqlError(error_);
+    }
+    error_.clear();
+    if (SqlTrace::active())
+        SqlTrace::record(text, values_);
+    return rows;
+}
+#endif
+
+void RowSet::setShape(const QSqlRecord& shape)
+{
+    shape_ = shape;
+    shape_.clearValues();
+    columns_ = shape_.count();
+    names_.clear();
+    index_.clear();
+    names_.reserve(columns_);
+    index_.reserve(columns_);
+    for (int i = 0; i < columns_; ++i) {
+        const QString name = shape_.fieldName(i);
+        names_ << name;
+        // A name read twice (a join's two ids) finds its first column, as a record does.
+        if (!index_.contains(name))
+            index_.insert(name, i);
+    }
+}
+
+int RowSet::indexOf(const QString& name) const
+{
+    const auto it = index_.constFind(name);
+    if (it != index_.constEnd())
+        return *it;
+    for (int i = 0; i < columns_; ++i)
+        if (names_.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant RowSet::value(int row, const QString& name) const
+{
+    const int c = indexOf(name);
+    return c < 0 ? QVariant() : value(row, c);
+}
+
+QSqlRecord RowSet::record(int row) const
+{
+    QSqlRecord r = shape_;
+    for (int c = 0; c < columns_; ++c)
+        r.setValue(c, value(row, c));
+    return r;
+}
+
+RowSet RowSet::fromRecords(const QList<QSqlRecord>& records)
+{
+    RowSet rows;
+    if (records.isEmpty())
+        return rows;
+    rows.setShape(records.first());
+    rows.values_.reserve(qsizetype(records.size()) * rows.columns_);
+    for (const QSqlRecord& r : records) {
+        for (int c = 0; c < rows.columns_; ++c) {
+            // Records of the same shape are read by position; any other by name.
+            const bool same = c < r.count() && r.fieldName(c) == rows.names_.at(c);
+            rows.values_.append(same ? r.value(c) : r.value(rows.names_.at(c)));
+        }
+        ++rows.rows_;
+    }
     return rows;
 }
 

@@ -8,6 +8,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -18,6 +20,8 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+
+struct sqlite3;
 
 namespace wd {
 
@@ -67,6 +71,43 @@ struct RewrittenSql {
 };
 RewrittenSql rewriteSql(const QString& text, const QString& driverName = QStringLiteral("QSQLITE"));
 
+// Rows read to the end, kept lean: the column names and their record shape once, and each row's
+// values in one flat list. A grid over a year of order lines holds only the values, and a cell
+// is found by column index rather than by searching field names.
+class RowSet {
+public:
+    RowSet() = default;
+
+    int count() const { return rows_; }
+    bool isEmpty() const { return count() == 0; }
+    int columnCount() const { return columns_; }
+    const QStringList& columnNames() const { return names_; }
+    // The column's index, -1 when the rows have no such column. Like a record, it ignores case.
+    int indexOf(const QString& name) const;
+
+    const QVariant& value(int row, int column) const { return values_.at(qsizetype(row) * columns_ + column); }
+    // Invalid when the rows have no such column.
+    QVariant value(int row, const QString& name) const;
+    // One row as a record of the statement's shape, built on demand.
+    QSqlRecord record(int row) const;
+    // The statement's record shape, without values.
+    const QSqlRecord& shape() const { return shape_; }
+
+    // Rows of records, for callers that built them by hand; the first record gives the shape.
+    static RowSet fromRecords(const QList<QSqlRecord>& records);
+
+private:
+    friend class Sql;
+    void setShape(const QSqlRecord& shape);
+
+    QSqlRecord shape_;
+    QStringList names_;
+    QHash<QString, int> index_;
+    QList<QVariant> values_;
+    int columns_ = 0;
+    int rows_ = 0;
+};
+
 class Sql {
 public:
     Sql(QSqlDatabase db, const QString& text);
@@ -106,8 +147,13 @@ public:
     QVariant scalar();
     // Every row as a record, read to the end. Throws on failure.
     QList<QSqlRecord> all();
+    // Every row, read to the end, as a lean row set. Throws on failure.
+    RowSet rowSet();
 
 private:
+    // Reads the rows straight through the SQLite engine of the connection (see sql.cpp).
+    RowSet readDirect(sqlite3* handle);
+
     QString text_;
     QString error_;
     QStringList names_;

@@ -89,34 +89,37 @@ private:
     BoardModel* model_;
 };
 
-// The lines as the export writes them: every column of the line but its number, raw values.
+// The lines as the export writes them: every column of the line but its number, raw values,
+// in the order the grid shows them.
 class ExportModel : public QAbstractTableModel {
 public:
-    ExportModel(QList<QSqlRecord> rows, QStringList fields)
-        : rows_(std::move(rows)), fields_(std::move(fields))
+    ExportModel(RowSet lines, QList<int> order, QList<int> columns, QStringList titles)
+        : lines_(std::move(lines)), order_(std::move(order)), columns_(std::move(columns)), titles_(std::move(titles))
     {
     }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(order_.size()); }
     int columnCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(fields_.size());
+        return parent.isValid() ? 0 : int(titles_.size());
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
-        return rows_.at(index.row()).value(fields_.at(index.column()));
+        return lines_.value(order_.at(index.row()), columns_.at(index.column()));
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
         if (o == Qt::Horizontal && role == Qt::DisplayRole)
-            return fields_.value(section);
+            return titles_.value(section);
         return {};
     }
 
 private:
-    QList<QSqlRecord> rows_;
-    QStringList fields_;
+    RowSet lines_;  // a copy shares the values, and outlives a refresh during the export
+    QList<int> order_;    // model rows, in grid order
+    QList<int> columns_;  // columns of the lines
+    QStringList titles_;
 };
 
 }  // namespace
@@ -125,14 +128,10 @@ private:
 
 BoardModel::BoardModel(QObject* parent) : RecordModel(modelColumns(), parent) {}
 
-void BoardModel::setLines(QList<QSqlRecord> lines)
+void BoardModel::setLines(RowSet lines)
 {
-    QVector<LineState> states;
-    states.reserve(lines.size());
-    for (const QSqlRecord& r : lines)
-        states.append(lineState(r));
-    states_ = std::move(states);
-    setRecords(std::move(lines));
+    states_ = lineStates(lines);
+    setRows(std::move(lines));
 }
 
 void BoardModel::setColoured(bool on)
@@ -735,7 +734,7 @@ QList<qint64> OrderBoard::lineIds() const
     QSortFilterProxyModel* proxy = sort_->proxy();
     ids.reserve(proxy->rowCount());
     for (int r = 0; r < proxy->rowCount(); ++r)
-        ids << model_->record(proxy->mapToSource(proxy->index(r, 0)).row()).value(u("id")).toLongLong();
+        ids << model_->value(proxy->mapToSource(proxy->index(r, 0)).row(), u("id")).toLongLong();
     return ids;
 }
 
@@ -744,11 +743,11 @@ NavContext OrderBoard::selectedLine() const
     NavContext c;
     const QModelIndex index = grid_->currentIndex();
     if (index.isValid()) {
-        const QSqlRecord& r = model_->record(sort_->proxy()->mapToSource(index).row());
-        const QVariant customer = r.value(u("客户编号"));
+        const int row = sort_->proxy()->mapToSource(index).row();
+        const QVariant customer = model_->value(row, u("客户编号"));
         c.customerId = customer.isNull() ? QString() : customer.toString();
-        c.orderNumber = r.value(u("单据编号")).toString();
-        c.lineId = r.value(u("id")).toLongLong();
+        c.orderNumber = model_->value(row, u("单据编号")).toString();
+        c.lineId = model_->value(row, u("id")).toLongLong();
     }
     c.lineIds = lineIds();
     return c;
@@ -756,18 +755,28 @@ NavContext OrderBoard::selectedLine() const
 
 void OrderBoard::exportLines()
 {
-    QList<QSqlRecord> rows;
+    const RowSet lines = model_->rows();
+    QList<int> order;
     QSortFilterProxyModel* proxy = sort_->proxy();
-    rows.reserve(proxy->rowCount());
+    order.reserve(proxy->rowCount());
     for (int r = 0; r < proxy->rowCount(); ++r)
-        rows << model_->record(proxy->mapToSource(proxy->index(r, 0)).row());
+        order << proxy->mapToSource(proxy->index(r, 0)).row();
     // Every column of the line but its number, as the statement reads them.
     QStringList fields;
-    QSqlRecord shape = rows.isEmpty() ? db_.record(u("产品销售开票")) : rows.first();
-    for (int i = 0; i < shape.count(); ++i)
-        if (shape.fieldName(i) != u("id"))
-            fields << shape.fieldName(i);
-    ExportModel model(std::move(rows), fields);
+    QList<int> columns;
+    if (lines.columnCount() > 0) {
+        for (int i = 0; i < lines.columnCount(); ++i)
+            if (lines.columnNames().at(i) != u("id")) {
+                fields << lines.columnNames().at(i);
+                columns << i;
+            }
+    } else {
+        const QSqlRecord shape = db_.record(u("产品销售开票"));
+        for (int i = 0; i < shape.count(); ++i)
+            if (shape.fieldName(i) != u("id"))
+                fields << shape.fieldName(i);
+    }
+    ExportModel model(lines, std::move(order), std::move(columns), fields);
     ExportSpec spec;
     spec.title = u("销售记录");
     // The order number stays text, so its leading digits and length survive.

@@ -34,14 +34,14 @@ class BoardModel : public RecordModel {
     Q_OBJECT
 public:
     explicit BoardModel(QObject* parent = nullptr);
-    void setLines(QList<QSqlRecord> lines);
+    void setLines(RowSet lines);
     void setColoured(bool on);
     bool coloured() const { return coloured_; }
     LineState state(int row) const { return states_.at(row); }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    QVector<LineState> states_;
+    QList<LineState> states_;
     bool coloured_ = false;
 };
 

@@ -144,11 +144,13 @@ const QStringList& logisticStateTexts()
     return texts;
 }
 
-LineState lineState(const QSqlRecord& line)
+namespace {
+
+LineState stateOf(const QVariant& kind, const QVariant& paidFlag, const QVariant& shippedFlag, const QVariant& receipt)
 {
-    const bool paid = line.value(u("交款完毕")).toInt() != 0;
-    const bool shipped = line.value(u("发货完毕")).toInt() != 0;
-    if (line.value(u("收款方式")).toString() == u("预付款") && shipped && line.value(u("回单登记")).toString() == u("否"))
+    const bool paid = paidFlag.toInt() != 0;
+    const bool shipped = shippedFlag.toInt() != 0;
+    if (kind.toString() == u("预付款") && shipped && receipt.toString() == u("否"))
         return LineState::PrepaidUnregistered;
     if (!paid && !shipped)
         return LineState::UnshippedUnpaid;
@@ -157,6 +159,28 @@ LineState lineState(const QSqlRecord& line)
     if (!paid && shipped)
         return LineState::ShippedUnpaid;
     return LineState::ShippedPaid;
+}
+
+}  // namespace
+
+LineState lineState(const QSqlRecord& line)
+{
+    return stateOf(line.value(u("收款方式")), line.value(u("交款完毕")), line.value(u("发货完毕")),
+                   line.value(u("回单登记")));
+}
+
+QList<LineState> lineStates(const RowSet& lines)
+{
+    const int kind = lines.indexOf(u("收款方式"));
+    const int paid = lines.indexOf(u("交款完毕"));
+    const int shipped = lines.indexOf(u("发货完毕"));
+    const int receipt = lines.indexOf(u("回单登记"));
+    auto at = [&lines](int row, int column) { return column < 0 ? QVariant() : lines.value(row, column); };
+    QList<LineState> out;
+    out.reserve(lines.count());
+    for (int r = 0; r < lines.count(); ++r)
+        out << stateOf(at(r, kind), at(r, paid), at(r, shipped), at(r, receipt));
+    return out;
 }
 
 const QList<FigureInfo>& figureInfos()
@@ -197,7 +221,7 @@ BoardLines BoardService::load(BoardLoad kind, const BoardFilter& filter, const Q
     {
         Sql q(db_, u("select * from 产品销售开票") + c.where + c.order);
         bindAll(q, c.binds);
-        out.rows = q.all();
+        out.rows = q.rowSet();
     }
     // The footer sums come from the same conditions, not from walking the rows.
     QStringList sums;
@@ -290,8 +314,9 @@ QStringList BoardService::regions() const
 {
     QStringList out;
     Sql q(db_, u("select * from 区域"));
-    for (const QSqlRecord& r : q.all())
-        out << r.value(u("区域")).toString();
+    const RowSet rows = q.rowSet();
+    for (int r = 0; r < rows.count(); ++r)
+        out << rows.value(r, u("区域")).toString();
     return out;
 }
 
@@ -299,8 +324,9 @@ QStringList BoardService::subRegions(const QString& region) const
 {
     QStringList out{QString()};
     Sql q(db_, u("select * from 小区域 where 区域=:区域"), {{u("区域"), region}});
-    for (const QSqlRecord& r : q.all())
-        out << r.value(u("小区域")).toString();
+    const RowSet rows = q.rowSet();
+    for (int r = 0; r < rows.count(); ++r)
+        out << rows.value(r, u("小区域")).toString();
     return out;
 }
 
@@ -308,8 +334,9 @@ QStringList BoardService::workers() const
 {
     QStringList out;
     Sql q(db_, u("select * from 员工列表"));
-    for (const QSqlRecord& r : q.all())
-        out << r.value(u("姓名")).toString();
+    const RowSet rows = q.rowSet();
+    for (int r = 0; r < rows.count(); ++r)
+        out << rows.value(r, u("姓名")).toString();
     return out;
 }
 

@@ -57,13 +57,15 @@ struct BoardFilter {
 enum class BoardLoad { Refresh, Query, Unshipped, Unpaid };
 
 struct BoardLines {
-    QList<QSqlRecord> rows;
+    RowSet rows;  // every column of 产品销售开票
     QHash<QString, Money> sums;  // footer sums by field, over the same lines
 };
 
 // The state a line is painted by; the prepaid override wins over the other four.
 enum class LineState { UnshippedUnpaid, PaidUnshipped, ShippedUnpaid, ShippedPaid, PrepaidUnregistered };
 LineState lineState(const QSqlRecord& line);
+// The state of every line, in row order (the columns are looked up once).
+QList<LineState> lineStates(const RowSet& lines);
 
 // Today's figures, in the order the board lists them.
 enum class Figure {

@@ -4,6 +4,7 @@
 #include "ui/prompter.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,29 +19,46 @@ Grid::Grid(QWidget* parent, QList<RecordModel::Column> columns, const QString& o
     view->setObjectName(objectName);
     model = new RecordModel(std::move(columns), view);
     sort = new HeaderSortCycle(view, model);
+    setUpGrid(view);
+    view->verticalHeader()->setDefaultSectionSize(22);
+}
+
+int Grid::currentRow() const { return wd::currentRow(view); }
+
+void Grid::setRecords(const QList<QSqlRecord>& records) { setRows(RowSet::fromRecords(records)); }
+
+void Grid::setRows(RowSet rows)
+{
+    const int row = view->currentIndex().isValid() ? view->currentIndex().row() : 0;
+    model->setRows(std::move(rows));
+    sort->reapply();
+    const int shown = sort->proxy()->rowCount();
+    if (shown > 0)
+        view->setCurrentIndex(sort->proxy()->index(std::min(row, shown - 1), 0));
+}
+
+void setUpGrid(QTableView* view, QAbstractItemModel* model, bool rowNumbers)
+{
+    if (model)
+        view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->verticalHeader()->setDefaultSectionSize(22);
     view->horizontalHeader()->setStretchLastSection(true);
+    if (!rowNumbers)
+        view->verticalHeader()->setVisible(false);
 }
 
-int Grid::currentRow() const
+int currentRow(const QTableView* view)
 {
-    const QModelIndex index = view->currentIndex();
-    if (!index.isValid())
-        return -1;
-    return sort->proxy()->mapToSource(index).row();
-}
-
-void Grid::setRecords(QList<QSqlRecord> records)
-{
-    const int row = view->currentIndex().isValid() ? view->currentIndex().row() : 0;
-    model->setRecords(std::move(records));
-    sort->reapply();
-    const int rows = sort->proxy()->rowCount();
-    if (rows > 0)
-        view->setCurrentIndex(sort->proxy()->index(std::min(row, rows - 1), 0));
+    QModelIndex index = view->currentIndex();
+    while (index.isValid()) {
+        const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model());
+        if (!proxy)
+            break;
+        index = proxy->mapToSource(index);
+    }
+    return index.isValid() ? index.row() : -1;
 }
 
 QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+class QAbstractItemModel;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -28,8 +29,15 @@ struct Grid {
     // The model row of the grid's current row, -1 when there is none.
     int currentRow() const;
     // Reloads the rows, keeping the sort and, where it still exists, the current row number.
-    void setRecords(QList<QSqlRecord> records);
+    void setRows(RowSet rows);
+    void setRecords(const QList<QSqlRecord>& records);
 };
+
+// Makes a view a grid that selects whole rows, one at a time, and cannot be edited in place;
+// shows model when one is given (a sorting grid hands its proxy to the view itself).
+void setUpGrid(QTableView* view, QAbstractItemModel* model = nullptr, bool rowNumbers = true);
+// The source-model row under a grid's current index, through any sort proxy; -1 for none.
+int currentRow(const QTableView* view);
 
 QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent);
 

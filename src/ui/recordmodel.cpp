@@ -9,14 +9,21 @@ RecordModel::RecordModel(QList<Column> columns, QObject* parent)
 {
 }
 
-void RecordModel::setRecords(QList<QSqlRecord> records)
+void RecordModel::setRows(RowSet rows)
 {
     beginResetModel();
-    records_ = std::move(records);
+    rows_ = std::move(rows);
+    // Each shown column is looked up by name once, not on every paint.
+    fieldIndex_.clear();
+    fieldIndex_.reserve(columns_.size());
+    for (const Column& c : columns_)
+        fieldIndex_ << rows_.indexOf(c.field);
     endResetModel();
 }
 
-int RecordModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(records_.size()); }
+void RecordModel::setRecords(const QList<QSqlRecord>& records) { setRows(RowSet::fromRecords(records)); }
+
+int RecordModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_.count(); }
 
 int RecordModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
 
@@ -37,10 +44,11 @@ QString RecordModel::format(const QVariant& value, Kind kind)
 
 QVariant RecordModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= records_.size() || index.column() >= columns_.size())
+    if (!index.isValid() || index.row() >= rows_.count() || index.column() >= columns_.size())
         return {};
     const Column& c = columns_.at(index.column());
-    const QVariant v = records_.at(index.row()).value(c.field);
+    const int field = fieldIndex_.at(index.column());
+    const QVariant v = field < 0 ? QVariant() : rows_.value(index.row(), field);
     switch (role) {
     case Qt::DisplayRole:
         return format(v, c.kind);

@@ -3,6 +3,8 @@
 // while a list is on screen. Display shows formatted text; the edit role holds the raw value,
 // which the title-click sort uses.
 
+#include "data/sql.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QSqlRecord>
@@ -22,9 +24,13 @@ public:
 
     explicit RecordModel(QList<Column> columns, QObject* parent = nullptr);
 
-    void setRecords(QList<QSqlRecord> records);
-    const QSqlRecord& record(int row) const { return records_.at(row); }
-    const QList<QSqlRecord>& records() const { return records_; }
+    void setRows(RowSet rows);
+    void setRecords(const QList<QSqlRecord>& records);
+    const RowSet& rows() const { return rows_; }
+    // One row as a record, built on demand.
+    QSqlRecord record(int row) const { return rows_.record(row); }
+    // One value of a row by field name; invalid when the rows have no such field.
+    QVariant value(int row, const QString& field) const { return rows_.value(row, field); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -36,7 +42,8 @@ public:
 
 private:
     QList<Column> columns_;
-    QList<QSqlRecord> records_;
+    RowSet rows_;
+    QList<int> fieldIndex_;  // by display column: the column of rows_, -1 when absent
 };
 
 }  // namespace wd

@@ -1,6 +1,7 @@
 #include "data/sql.h"
 #include "support/tempstation.h"
 
+#include <QSqlField>
 #include <QTest>
 
 using namespace wd;
@@ -119,6 +120,88 @@ private slots:
             pairs += int(inner.all().size());
         }
         QCOMPARE(pairs, 6);
+    }
+
+    void rowSetKeepsValuesByColumn()
+    {
+        test::TempStation st;
+        st.exec(QStringLiteral("insert into 小区域 (区域, 小区域) values ('东区', '一街')"));
+        st.exec(QStringLiteral("insert into 小区域 (区域, 小区域) values ('东区', null)"));
+        st.exec(QStringLiteral("insert into 小区域 (区域, 小区域) values ('西区', '')"));
+        const QString text = QStringLiteral("select 区域, 小区域, 12.5 as 单价, 3 as 数量, x'00ff' as 块 from 小区域 "
+                                            "where 区域<>:x order by 区域, 小区域");
+        Sql q(st.db(), text, {{QStringLiteral("x"), QStringLiteral("")}});
+        const RowSet rows = q.rowSet();
+        QCOMPARE(rows.count(), 3);
+        QCOMPARE(rows.columnCount(), 5);
+        QCOMPARE(rows.columnNames(), (QStringList{QStringLiteral("区域"), QStringLiteral("小区域"), QStringLiteral("单价"),
+                                                   QStringLiteral("数量"), QStringLiteral("块")}));
+        QCOMPARE(rows.indexOf(QStringLiteral("小区域")), 1);
+        QCOMPARE(rows.indexOf(QStringLiteral("没有")), -1);
+        QVERIFY(rows.value(0, 1).isNull());  // NULL stays NULL, and "" stays ""
+        QCOMPARE(rows.value(1, QStringLiteral("小区域")).toString(), QStringLiteral("一街"));
+        QVERIFY(!rows.value(2, 1).isNull());
+        QCOMPARE(rows.value(2, 0).toString(), QStringLiteral("西区"));
+        QCOMPARE(rows.value(2, QStringLiteral("单价")).toDouble(), 12.5);
+        QCOMPARE(rows.value(2, QStringLiteral("块")).toByteArray(), QByteArray("\x00\xff", 2));
+        QVERIFY(!rows.value(0, QStringLiteral("没有")).isValid());
+
+        // Each value, and the record built from a row, is what the driver's own reader gives.
+        Sql again(st.db(), text, {{QStringLiteral("x"), QStringLiteral("")}});
+        const QList<QSqlRecord> records = again.all();
+        QCOMPARE(records.size(), rows.count());
+        for (int r = 0; r < rows.count(); ++r) {
+            const QSqlRecord built = rows.record(r);
+            QCOMPARE(built.count(), records.at(r).count());
+            for (int c = 0; c < built.count(); ++c) {
+                const QSqlField mine = built.field(c);
+                const QSqlField theirs = records.at(r).field(c);
+                QCOMPARE(mine.name(), theirs.name());
+                QCOMPARE(mine.metaType(), theirs.metaType());
+                QCOMPARE(mine.tableName(), theirs.tableName());
+                QCOMPARE(rows.value(r, c).typeId(), theirs.value().typeId());
+                QCOMPARE(rows.value(r, c).isNull(), theirs.value().isNull());
+                QCOMPARE(rows.value(r, c), theirs.value());
+                QCOMPARE(mine.value(), theirs.value());
+            }
+        }
+
+        // Records made by hand convert back, read by name when their fields lie in another order.
+        QSqlRecord swapped;
+        swapped.append(QSqlField(QStringLiteral("单价"), QMetaType(QMetaType::Double)));
+        swapped.append(QSqlField(QStringLiteral("区域"), QMetaType(QMetaType::QString)));
+        swapped.setValue(0, 3.0);
+        swapped.setValue(1, QStringLiteral("北区"));
+        const RowSet converted = RowSet::fromRecords(QList<QSqlRecord>(records) << swapped);
+        QCOMPARE(converted.count(), 4);
+        QCOMPARE(converted.value(3, QStringLiteral("区域")).toString(), QStringLiteral("北区"));
+        QCOMPARE(converted.value(3, QStringLiteral("单价")).toDouble(), 3.0);
+        QVERIFY(!converted.value(3, QStringLiteral("小区域")).isValid());
+        QCOMPARE(converted.value(1, 1).toString(), QStringLiteral("一街"));
+        QCOMPARE(converted.value(0, QStringLiteral("数量")).toInt(), 3);
+        QVERIFY(RowSet::fromRecords({}).isEmpty());
+    }
+
+    void rowSetOfNoRowsKnowsItsColumnsAndHoldsNoLock()
+    {
+        test::TempStation st;
+        st.exec(QStringLiteral("insert into 区域 (区域) values ('东区')"));
+        QSqlDatabase other = st.openSecondConnection();
+        {
+            QSqlQuery pragma(other);
+            pragma.exec(QStringLiteral("PRAGMA busy_timeout=50"));
+        }
+        Sql none(st.db(), QStringLiteral("select 1 as Flag, 区域 from 区域 where 区域=:x"), {{QStringLiteral("x"), QStringLiteral("西区")}});
+        const RowSet empty = none.rowSet();
+        QVERIFY(empty.isEmpty());
+        QCOMPARE(empty.indexOf(QStringLiteral("区域")), 1);
+        QCOMPARE(empty.indexOf(QStringLiteral("FLAG")), 0);  // names ignore case, as a record's do
+
+        // The read ran to the end, so another desk can write at once.
+        Sql some(st.db(), QStringLiteral("select * from 区域"));
+        QCOMPARE(some.rowSet().count(), 1);
+        QVERIFY(inTransaction(other, [&] { sqlRun(other, QStringLiteral("insert into 区域 (区域) values ('西区')")); }).ok);
+        QCOMPARE(st.scalar(QStringLiteral("select count(*) from 区域")).toInt(), 2);
     }
 };
 

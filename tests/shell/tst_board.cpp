@@ -65,8 +65,8 @@ QList<qint64> shownIds(OrderBoard& board) { return board.lineIds(); }
 QList<qint64> modelIds(OrderBoard& board)
 {
     QList<qint64> ids;
-    for (const QSqlRecord& r : board.model()->records())
-        ids << r.value(QStringLiteral("id")).toLongLong();
+    for (int r = 0; r < board.model()->rowCount(); ++r)
+        ids << board.model()->value(r, QStringLiteral("id")).toLongLong();
     return ids;
 }
 

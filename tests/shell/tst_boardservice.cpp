@@ -24,8 +24,8 @@ const QDate kToday(2026, 12, 12);
 QList<qint64> idsOf(const BoardLines& lines)
 {
     QList<qint64> ids;
-    for (const QSqlRecord& r : lines.rows)
-        ids << r.value(QStringLiteral("id")).toLongLong();
+    for (int r = 0; r < lines.rows.count(); ++r)
+        ids << lines.rows.value(r, QStringLiteral("id")).toLongLong();
     return ids;
 }
 
@@ -145,8 +145,8 @@ void TestBoardService::filters()
     // The footer comes from the same conditions.
     QCOMPARE(lines.sums.value(QStringLiteral("数量")).toString(), quantity);
     Money sent;
-    for (const QSqlRecord& r : lines.rows)
-        sent += Money::fromDb(r.value(QStringLiteral("已发数量")));
+    for (int r = 0; r < lines.rows.count(); ++r)
+        sent += Money::fromDb(lines.rows.value(r, QStringLiteral("已发数量")));
     QCOMPARE(lines.sums.value(QStringLiteral("已发数量")), sent);
 }
 
@@ -185,6 +185,8 @@ void TestBoardService::lineStates()
     QFETCH(LineState, state);
     QFETCH(QColor, colour);
     QCOMPARE(lineState(line), state);
+    // The grid reads the same state from its rows.
+    QCOMPARE(wd::shell::lineStates(RowSet::fromRecords({line})), QList<LineState>{state});
     QCOMPARE(OrderBoard::stateColour(state), colour);
 }
 
@@ -222,7 +224,7 @@ void TestBoardService::todaysFigures()
     // The headless refresh gives today's lines and the same figures.
     Session::current().specialMode = QStringLiteral("0");
     const BoardService::Refreshed r = service.refresh(BoardFilter{});
-    QCOMPARE(r.lines.rows.size(), 12);
+    QCOMPARE(r.lines.rows.count(), 12);
     QCOMPARE(r.figures.values, f.values);
 }
 
