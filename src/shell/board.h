@@ -8,7 +8,6 @@
 
 #include <QColor>
 #include <QSqlDatabase>
-#include <QVector>
 #include <QWidget>
 
 class QCheckBox;
