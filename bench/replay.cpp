@@ -49,7 +49,8 @@ bool Replayer::run(const QList<TracedStatement>& statements)
         for (int i = 0; i < t.values.size(); ++i) {
             const QVariant& v = t.values.at(i);
             int rc;
-            if (v.isNull() || !v.isValid())
+            // a null text binds NULL, as the project's driver binds it
+            if (v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().isNull()))
                 rc = sqlite3_bind_null(s, i + 1);
             else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool)
                 rc = sqlite3_bind_int64(s, i + 1, v.toLongLong());
