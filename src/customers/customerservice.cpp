@@ -33,22 +33,6 @@ std::optional<qint64> typedCount(const QString& text, bool* bad)
 QVariant orNull(const std::optional<Money>& m) { return m ? m->toDb() : nullNumber(); }
 QVariant orNull(const std::optional<qint64>& n) { return n ? QVariant(*n) : nullInteger(); }
 
-// Runs one business operation; refusals keep their text, database failures say what failed.
-template <class F>
-Status guarded(QSqlDatabase db, const QString& failurePrefix, F&& body)
-{
-    try {
-        Transaction tx(db);
-        body();
-        tx.commit();
-        return Status::success();
-    } catch (const Refusal& r) {
-        return Status::failure(r.text());
-    } catch (const SqlError& e) {
-        return Status::failure(failurePrefix + e.text());
-    }
-}
-
 // The record's editable columns checked and converted, ready to bind.
 struct CheckedRecord {
     std::optional<qint64> cleaningInterval;
@@ -208,7 +192,7 @@ SaveResult saveCustomer(QSqlDatabase db, const CustomerInput& in, const QuickTic
         q.bind(s("最后订水时间"), in.lastOrderTime && in.lastOrderTime->isValid() ? QVariant(*in.lastOrderTime) : nullText());
     };
 
-    result.status = guarded(db, s("保存失败："), [&] {
+    result.status = inTransaction(db, s("保存失败："), [&] {
         if (!isNew) {
             const QVariant stored = sqlScalar(db, s("select 客户姓名 from 客户资料 where id=:id"), {{s("id"), in.id}});
             if (!stored.isValid())
@@ -300,7 +284,7 @@ QStringList openBooks(QSqlDatabase db, qint64 customerId)
 
 Status deleteCustomer(QSqlDatabase db, qint64 customerId)
 {
-    return guarded(db, s("删除失败："), [&] {
+    return inTransaction(db, s("删除失败："), [&] {
         if (!sqlScalar(db, s("select id from 客户资料 where id=:id"), {{s("id"), customerId}}).isValid())
             throw Refusal(s(kNothingFound));
         const QStringList open = openBooks(db, customerId);
@@ -324,7 +308,7 @@ Status setSpecialPrice(QSqlDatabase db, qint64 customerId, const QString& custom
         return Status::failure(s("单价必须是数字！！"));
     if (price->isNegative())
         return Status::failure(s("单价不能小于0！！"));
-    return guarded(db, s("保存失败："), [&] {
+    return inTransaction(db, s("保存失败："), [&] {
         // One row per customer and product: rows left twice by older files go with the old price.
         sqlRun(db, s("delete from 特价表 where 客户编号 =:客户编号 and 产品名称=:产品名称"),
                {{s("客户编号"), customerId}, {s("产品名称"), product}});
@@ -335,7 +319,7 @@ Status setSpecialPrice(QSqlDatabase db, qint64 customerId, const QString& custom
 
 Status removeSpecialPrice(QSqlDatabase db, qint64 customerId, const QString& product)
 {
-    return guarded(db, s("删除失败："), [&] {
+    return inTransaction(db, s("删除失败："), [&] {
         sqlRun(db, s("delete from 特价表 where 客户编号 =:客户编号 and 产品名称=:产品名称"),
                {{s("客户编号"), customerId}, {s("产品名称"), product}});
     });
@@ -353,7 +337,7 @@ Status addAddress(QSqlDatabase db, qint64 customerId, const QString& address)
         return Status::failure(s("请先保存客户资料才能进行特价设置！！"));
     if (blank(address))
         return Status::failure(s("请填写新地址！！"));
-    return guarded(db, s("保存失败："), [&] {
+    return inTransaction(db, s("保存失败："), [&] {
         sqlRun(db, s("insert into 多个地址 (客户编号,客户地址) values (:客户编号,:客户地址)"),
                {{s("客户编号"), customerId}, {s("客户地址"), address}});
     });
@@ -361,7 +345,7 @@ Status addAddress(QSqlDatabase db, qint64 customerId, const QString& address)
 
 Status removeAddress(QSqlDatabase db, qint64 customerId, const QString& address)
 {
-    return guarded(db, s("删除失败："), [&] {
+    return inTransaction(db, s("删除失败："), [&] {
         sqlRun(db, s("delete from 多个地址 where 客户编号=:客户编号 and 客户地址=:客户地址"),
                {{s("客户编号"), customerId}, {s("客户地址"), address}});
     });

@@ -8,21 +8,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-template <class F>
-Status write(QSqlDatabase db, F&& body)
-{
-    try {
-        Transaction tx(db);
-        body();
-        tx.commit();
-        return Status::success();
-    } catch (const Refusal& r) {
-        return Status::failure(r.text());
-    } catch (const SqlError& e) {
-        return Status::failure(s("保存失败：") + e.text());
-    }
-}
-
 bool exists(QSqlDatabase db, const QString& sql, Params params)
 {
     Sql q(db, sql, params);
@@ -38,7 +23,7 @@ Status addRegion(QSqlDatabase db, const QString& region)
 {
     if (region.trimmed().isEmpty())
         return Status::failure(s("请输入添加的区域信息"));
-    return write(db, [&] {
+    return inTransaction(db, s("保存失败："), [&] {
         if (exists(db, s("select * from 区域 where 区域=:区域"), {{s("区域"), region}}))
             throw Refusal(s("已有重复的区域设置！！"));
         sqlRun(db, s("insert into 区域 (区域) values (:区域)"), {{s("区域"), region}});
@@ -47,7 +32,7 @@ Status addRegion(QSqlDatabase db, const QString& region)
 
 Status removeRegion(QSqlDatabase db, const QString& region)
 {
-    return write(db, [&] { sqlRun(db, s("delete from 区域 where 区域=:区域"), {{s("区域"), region}}); });
+    return inTransaction(db, s("保存失败："), [&] { sqlRun(db, s("delete from 区域 where 区域=:区域"), {{s("区域"), region}}); });
 }
 
 QStringList regionNames(QSqlDatabase db)
@@ -65,7 +50,7 @@ Status addSubRegion(QSqlDatabase db, const QString& region, const QString& subRe
         return Status::failure(s("请输入添加的小区域信息"));
     if (region.isEmpty())
         return Status::failure(s("请选择大区域信息"));
-    return write(db, [&] {
+    return inTransaction(db, s("保存失败："), [&] {
         if (exists(db, s("select * from 小区域 where 区域=:区域 and 小区域=:小区域"),
                    {{s("区域"), region}, {s("小区域"), subRegion}}))
             throw Refusal(s("已有重复的小区域设置！！"));
@@ -75,7 +60,7 @@ Status addSubRegion(QSqlDatabase db, const QString& region, const QString& subRe
 
 Status removeSubRegion(QSqlDatabase db, const QString& region, const QString& subRegion)
 {
-    return write(db, [&] {
+    return inTransaction(db, s("保存失败："), [&] {
         sqlRun(db, s("delete from 小区域 where 区域=:区域 and 小区域=:小区域"), {{s("区域"), region}, {s("小区域"), subRegion}});
     });
 }
@@ -102,7 +87,7 @@ Status addCustomerType(QSqlDatabase db, const QString& type, const QString& comm
         return Status::failure(s("提成必须是数字！！"));
     if (commission && commission->isNegative())
         return Status::failure(s("提成不能小于0！！"));
-    return write(db, [&] {
+    return inTransaction(db, s("保存失败："), [&] {
         if (exists(db, s("select * from 客户类型 where 客户类型=:客户类型"), {{s("客户类型"), type}}))
             throw Refusal(s("已有重复的客户类型！！"));
         sqlRun(db, s("insert into 客户类型 (客户类型,提成) values (:客户类型,:提成)"),
@@ -112,7 +97,7 @@ Status addCustomerType(QSqlDatabase db, const QString& type, const QString& comm
 
 Status removeCustomerType(QSqlDatabase db, const QString& type)
 {
-    return write(db, [&] { sqlRun(db, s("delete from 客户类型 where 客户类型=:客户类型"), {{s("客户类型"), type}}); });
+    return inTransaction(db, s("保存失败："), [&] { sqlRun(db, s("delete from 客户类型 where 客户类型=:客户类型"), {{s("客户类型"), type}}); });
 }
 
 QList<QSqlRecord> customerTypeRows(QSqlDatabase db)
@@ -123,7 +108,7 @@ QList<QSqlRecord> customerTypeRows(QSqlDatabase db)
 
 Status applyTypeCommissions(QSqlDatabase db)
 {
-    return write(db, [&] {
+    return inTransaction(db, s("保存失败："), [&] {
         // Every rate is read and checked before the first customer changes.
         QList<std::pair<QString, Money>> rates;
         for (const QSqlRecord& r : customerTypeRows(db)) {

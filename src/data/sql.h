@@ -212,9 +212,9 @@ struct Status {
 };
 
 // Runs body inside one transaction; a Refusal or a database error rolls everything back
-// and becomes a failed Status with its text.
+// and becomes a failed Status with its text (a database error's text after dbErrorPrefix).
 template <class F>
-Status inTransaction(QSqlDatabase db, F&& body)
+Status inTransaction(QSqlDatabase db, const QString& dbErrorPrefix, F&& body)
 {
     try {
         Transaction tx(db);
@@ -224,8 +224,14 @@ Status inTransaction(QSqlDatabase db, F&& body)
     } catch (const Refusal& r) {
         return Status::failure(r.text());
     } catch (const SqlError& e) {
-        return Status::failure(e.text());
+        return Status::failure(dbErrorPrefix + e.text());
     }
+}
+
+template <class F>
+Status inTransaction(QSqlDatabase db, F&& body)
+{
+    return inTransaction(db, QString(), std::forward<F>(body));
 }
 
 }  // namespace wd
