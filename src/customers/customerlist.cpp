@@ -741,12 +741,12 @@ void Tkehu_list::openTracking()
 
 void Tkehu_list::exportList()
 {
-    ExportSpec spec;
-    spec.title = s("客户资料");
+    ExportSpec sheetLayout;
+    sheetLayout.title = s("客户资料");
     // Every column of the query but the last (the customer number); telephone and code as text.
-    spec.dropLast = 1;
-    spec.textColumns = {CustomerListModel::columnOf(s("联系电话")), CustomerListModel::columnOf(s("手工编码"))};
-    exportGrid(this, model_, spec);
+    sheetLayout.dropLast = 1;
+    sheetLayout.textColumns = {CustomerListModel::columnOf(s("联系电话")), CustomerListModel::columnOf(s("手工编码"))};
+    exportGrid(this, model_, sheetLayout);
     if (!model_->readError().isEmpty())
         warn(model_->readError());
 }
@@ -845,10 +845,10 @@ void Tkehu_list::downloadTemplate()
         }
         model.appendRow(items);
     }
-    ExportSpec spec;
-    spec.title = table.title;
-    spec.textColumns = table.textColumns;
-    exportGrid(this, &model, spec);
+    ExportSpec sheetLayout;
+    sheetLayout.title = table.title;
+    sheetLayout.textColumns = table.textColumns;
+    exportGrid(this, &model, sheetLayout);
 }
 
 void Tkehu_list::openTutorial() { Navigator::instance().open(s("网络视频教程"), this); }

@@ -259,9 +259,9 @@ void Tkehu_goumai_chaxun::print()
 
 void Tkehu_goumai_chaxun::exportGrid()
 {
-    ExportSpec spec;
-    spec.title = s("客户订水统计");
-    wd::exportGrid(this, sort_->proxy(), spec);
+    ExportSpec sheetLayout;
+    sheetLayout.title = s("客户订水统计");
+    wd::exportGrid(this, sort_->proxy(), sheetLayout);
 }
 
 Tkehu_goumai_chaxun* openPurchaseStatistics(QWidget* parent, QSqlDatabase db)

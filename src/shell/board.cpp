@@ -777,13 +777,13 @@ void OrderBoard::exportLines()
                 fields << shape.fieldName(i);
     }
     ExportModel model(lines, std::move(order), std::move(columns), fields);
-    ExportSpec spec;
-    spec.title = u("销售记录");
+    ExportSpec sheetLayout;
+    sheetLayout.title = u("销售记录");
     // The order number stays text, so its leading digits and length survive.
     const int number = int(fields.indexOf(u("单据编号")));
     if (number >= 0)
-        spec.textColumns.insert(number);
-    exportGrid(this, &model, spec);
+        sheetLayout.textColumns.insert(number);
+    exportGrid(this, &model, sheetLayout);
 }
 
 }  // namespace wd::shell

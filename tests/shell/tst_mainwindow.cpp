@@ -51,10 +51,10 @@ CommandEntry entry(Place place, const QString& caption, const QString& menu = {}
 }
 
 // "tool:单一发货", "menu:库存管理/空桶库存查询", "popup:成批收款", "button:历史来电记录"
-CommandEntry parse(const QString& spec)
+CommandEntry parse(const QString& entryText)
 {
-    const QString kind = spec.section(QLatin1Char(':'), 0, 0);
-    const QString rest = spec.section(QLatin1Char(':'), 1);
+    const QString kind = entryText.section(QLatin1Char(':'), 0, 0);
+    const QString rest = entryText.section(QLatin1Char(':'), 1);
     if (kind == QLatin1String("menu"))
         return entry(Place::Menu, rest.section(QLatin1Char('/'), 1), rest.section(QLatin1Char('/'), 0, 0));
     if (kind == QLatin1String("tool"))
@@ -177,10 +177,10 @@ void TestMainWindow::rightsEnableCommands()
     test::TempStation ts;
     logIn(ts, rights);
     Tmain w(ts.db());
-    for (const QString& spec : enabled)
-        QVERIFY2(w.isCommandEnabled(parse(spec)), qPrintable(spec + QStringLiteral(" should be enabled")));
-    for (const QString& spec : disabled)
-        QVERIFY2(!w.isCommandEnabled(parse(spec)), qPrintable(spec + QStringLiteral(" should be disabled")));
+    for (const QString& entryText : enabled)
+        QVERIFY2(w.isCommandEnabled(parse(entryText)), qPrintable(entryText + QStringLiteral(" should be enabled")));
+    for (const QString& entryText : disabled)
+        QVERIFY2(!w.isCommandEnabled(parse(entryText)), qPrintable(entryText + QStringLiteral(" should be disabled")));
     auto* sms = w.findChild<QMenu*>(QStringLiteral("menu:手机短信"));
     QVERIFY(sms);
     QCOMPARE(sms->menuAction()->isEnabled(), Session::current().hasRight(8, 6));
