@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/dates.h"
+#include "data/schema_search.h"
 
 #include <QHash>
 
@@ -94,6 +95,16 @@ SearchStatement searchStatement(const CustomerFilter& f, const QDate& today, con
     contains(f.address, "联系地址");
     contains(f.company, "客户单位");
     equals(f.product, "产品名称");
+    // Texts long enough for the contains-index narrow the rows first; the likes above decide.
+    const QString match = schema::customerSearchMatch({{s("客户姓名"), f.name.trimmed()},
+                                                       {s("联系电话"), f.phone.trimmed()},
+                                                       {s("手工编码"), f.code.trimmed()},
+                                                       {s("联系地址"), f.address.trimmed()},
+                                                       {s("客户单位"), f.company.trimmed()}});
+    if (!match.isEmpty()) {
+        st.where += s(" and ") + schema::customerSearchCondition();
+        st.values.append({QString::fromUtf8(schema::kCustomerSearchParam), match});
+    }
     if (f.lastOrderRange) {
         // Both days whole: from the first day up to, not including, the day after the second.
         st.where += s(" and 最后订水时间>=:sj1 and 最后订水时间<:sj2");
@@ -116,6 +127,32 @@ SearchStatement searchStatement(const CustomerFilter& f, const QDate& today, con
     else
         st.orderBy = s(" order by ") + base;
     return st;
+}
+
+QList<QSqlRecord> customersContaining(QSqlDatabase db, const QString& column, const QString& typed, int limit)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty() || !schema::customerSearchColumns().contains(column))
+        return {};
+    // The column name comes from the index's own list, never from typed text.
+    const QString like = s("%1 like :v escape '\\'").arg(column);
+    const QString match = schema::customerSearchMatch({{column, t}});
+    const QString tail = s(" order by id") + (limit > 0 ? s(" limit %1").arg(limit) : QString());
+    if (match.isEmpty()) {
+        // Too short for the index: a covering scan of the column's narrow index, and only the
+        // matches are read whole.
+        Sql q(db, s("select * from 客户资料 where id in (select id from 客户资料 where ") + like + s(")") + tail,
+              {{s("v"), containsPattern(t)}});
+        return q.all();
+    }
+    Sql q(db, s("select * from 客户资料 where ") + schema::customerSearchCondition() + s(" and ") + like + tail,
+          {{QString::fromUtf8(schema::kCustomerSearchParam), match}, {s("v"), containsPattern(t)}});
+    return q.all();
+}
+
+QList<QSqlRecord> customersByPhone(QSqlDatabase db, const QString& number)
+{
+    return customersContaining(db, s("联系电话"), number);
 }
 
 QList<qint64> searchCustomerIds(QSqlDatabase db, const CustomerFilter& filter, const QString& sortField,

@@ -46,6 +46,22 @@ inline constexpr const char* kSpecialDisplayMode = "晴川未晚";
 // character itself) match only themselves.
 QString containsPattern(const QString& typed);
 
+// Customers (every column of 客户资料) whose `column` contains the typed text, oldest first, at
+// most limit of them (0: no limit). column is one of the contains-searched columns (联系电话,
+// 客户姓名, 手工编码, 联系地址, 客户单位). The text is trimmed; an empty text finds nobody; "%", "_"
+// and quotes match only themselves; letters match in either case (ASCII only, as `like` does).
+// Texts of three or more characters are found through the contains-index (a fraction of a
+// millisecond on a big station), shorter ones by a scan of the column's narrow index; both give
+// exactly the rows `column like '%text%'` gives. Throws SqlError.
+QList<QSqlRecord> customersContaining(QSqlDatabase db, const QString& column, const QString& typed, int limit = 0);
+
+// The customers a caller's number belongs to: every customer whose 联系电话 contains the number
+// (a customer may keep several numbers in the field), oldest first. This is the rule of the
+// order forms' phone lookup (customersContaining on 联系电话): one customer found is the caller,
+// several make the clerk choose, none is a new customer. A whole number (three or more
+// characters) is answered through the contains-index. Throws SqlError.
+QList<QSqlRecord> customersByPhone(QSqlDatabase db, const QString& number);
+
 // The where/order part of the search, with its values, ready to follow "select ... from 客户资料".
 struct SearchStatement {
     QString where;    // " where 1=1 and ..."

@@ -2,6 +2,7 @@
 
 #include "data/passwords.h"
 #include "data/sql.h"
+#include "data/upgrade.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -177,6 +178,8 @@ bool ensureSchema(QSqlDatabase db, QString* error)
         for (const char* retired : kRetiredIndexes)
             if (haveIndexes.contains(QString::fromLatin1(retired)))
                 complete = false;
+        if (complete && !upgrade::customerSearchIndexComplete(db))
+            complete = false;
         for (const auto& oneRow : oneRowTables())
             if (complete && isEmpty(db, oneRow.first))
                 complete = false;
@@ -204,6 +207,8 @@ bool ensureSchema(QSqlDatabase db, QString* error)
             sqlRun(db, createIndexSql(ix));
         for (const char* retired : kRetiredIndexes)
             sqlRun(db, QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QString::fromLatin1(retired)));
+        // The contains-index of the customers, filled when it is new (see schema_search.h).
+        upgrade::ensureCustomerSearchIndex(db);
         seedOneRowTables(db);
         seedStation(db, created);
         tx.commit();

@@ -2,9 +2,11 @@
 
 #include "data/dates.h"
 #include "data/passwords.h"
+#include "data/schema_search.h"
 #include "data/sql.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <functional>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -120,9 +122,11 @@ void alterColumnType(QSqlDatabase db, const QString& table, const QString& colum
     if (autoIncrement)
         sequence = sqlScalar(db, QStringLiteral("select seq from sqlite_sequence where name=:n"),
                              {{QStringLiteral("n"), table}});
+    // Indexes and triggers go with the table when it is dropped; both are made again afterwards.
     QStringList indexSql;
     {
-        Sql q(db, QStringLiteral("select sql from sqlite_master where type='index' and tbl_name=:n and sql is not null"),
+        Sql q(db, QStringLiteral("select sql from sqlite_master where type in ('index','trigger') and tbl_name=:n "
+                                 "and sql is not null order by type"),
               {{QStringLiteral("n"), table}});
         q.run();
         while (q.next())
@@ -194,6 +198,19 @@ Step alter(const QString& table, const QString& column, const QString& type)
     return [=](QSqlDatabase db) { alterColumnType(db, table, column, type); };
 }
 
+// The contains-index survives the rebuilds above with its triggers; should it or a trigger be
+// missing all the same, it is made again and filled, all or nothing.
+Step repairCustomerSearchIndex()
+{
+    return [](QSqlDatabase db) {
+        if (customerSearchIndexComplete(db))
+            return;
+        Transaction tx(db);
+        ensureCustomerSearchIndex(db);
+        tx.commit();
+    };
+}
+
 QString run(const QList<Step>& steps, QSqlDatabase db, bool stopAtFirst, QStringList* all)
 {
     for (const Step& s : steps) {
@@ -228,7 +245,8 @@ QString runBeforeLogin(QSqlDatabase db)
         steps << alter(QStringLiteral("产品销售开票"), QString::fromUtf8(col), dt);
     for (const char* col : {"最后订水时间", "最后洗机时间", "下次洗机时间"})
         steps << alter(QStringLiteral("客户资料"), QString::fromUtf8(col), dt);
-    steps << alter(QStringLiteral("客户资料"), QStringLiteral("联系电话"), QStringLiteral("text (255)"));
+    steps << alter(QStringLiteral("客户资料"), QStringLiteral("联系电话"), QStringLiteral("text (255)"))
+          << repairCustomerSearchIndex();
     const QList<QPair<const char*, const char*>> dateColumns = {
         {"来电历史记录表", "来电时间"}, {"出租桶", "时间"},         {"出租桶明细", "时间"},
         {"欠桶", "时间"},               {"欠桶明细表", "时间"},     {"还桶", "时间"},
@@ -268,6 +286,32 @@ QStringList runAfterLogin(QSqlDatabase db)
     QStringList errors;
     run(steps, db, false, &errors);
     return errors;
+}
+
+bool customerSearchIndexComplete(QSqlDatabase db)
+{
+    QSet<QString> present;
+    Sql q(db, QStringLiteral("select name from sqlite_master where type in ('table','trigger')"));
+    q.run();
+    while (q.next())
+        present.insert(q.value(0).toString());
+    bool complete = present.contains(QString::fromUtf8(schema::kCustomerSearchTable));
+    for (const QString& t : schema::customerSearchTriggers())
+        complete = complete && present.contains(t);
+    return complete;
+}
+
+void ensureCustomerSearchIndex(QSqlDatabase db)
+{
+    if (customerSearchIndexComplete(db))
+        return;
+    // A missing trigger means writes may have passed the index by: it is filled afresh from
+    // 客户资料, as it is when it is new.
+    const QString table = QString::fromUtf8(schema::kCustomerSearchTable);
+    sqlRun(db, schema::customerSearchTableSql());
+    for (const QString& t : schema::customerSearchTriggerSql())
+        sqlRun(db, t);
+    sqlRun(db, QStringLiteral("insert into \"%1\" (\"%1\") values ('rebuild')").arg(table));
 }
 
 bool hashPlainPasswords(QSqlDatabase db, QString* error)

@@ -1,6 +1,7 @@
 #include "orders/orderentry.h"
 
 #include "books/stock.h"
+#include "customers/customersearch.h"
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/session.h"
@@ -40,14 +41,6 @@ QString text(const QSqlRecord& r, const QString& column)
     if (v.typeId() == QMetaType::Double)
         return Money::fromDb(v).toString();
     return v.toString();
-}
-
-// A like-pattern that finds the typed text anywhere; "%" and "_" typed by the clerk stay literal.
-QString containsPattern(const QString& typed)
-{
-    QString t = typed;
-    t.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
-    return u"%"_s + t + u"%"_s;
 }
 
 struct FieldSearch {
@@ -198,16 +191,8 @@ Lookup OrderEntry::lookup(LookupField field, const QString& typed) const
         return result;
     const FieldSearch f = searchOf(field);
     const QString col = QString::fromUtf8(f.column);
-    // The column name comes from the list above, never from typed text. The contains-search runs
-    // over the column's narrow index (a covering scan) and only the matches are read whole.
-    Sql q(db_,
-          u"select * from 客户资料 where id in (select id from 客户资料 where %1 like :v escape '\\') "
-          "order by id limit 2"_s.arg(col),
-          {{u"v"_s, containsPattern(t)}});
-    q.run();
-    QList<QSqlRecord> rows;
-    while (q.next())
-        rows << q.record();
+    // The column name comes from the list above, never from typed text; two rows tell "several".
+    const QList<QSqlRecord> rows = customers::customersContaining(db_, col, t, 2);
     if (rows.isEmpty()) {
         result.outcome = Lookup::NotFound;
         result.message = QString::fromUtf8(f.notFound);
@@ -261,11 +246,7 @@ std::optional<QSqlRecord> OrderEntry::customerById(qint64 id) const
 
 QList<QSqlRecord> OrderEntry::customersByPhone(const QString& phone) const
 {
-    Sql q(db_,
-          u"select * from 客户资料 where id in (select id from 客户资料 where 联系电话 like :v escape '\\') "
-          "order by id"_s,
-          {{u"v"_s, containsPattern(phone.trimmed())}});
-    return q.all();
+    return customers::customersByPhone(db_, phone);
 }
 
 CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)

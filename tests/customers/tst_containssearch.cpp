@@ -1,0 +1,190 @@
+// The contains-index must give exactly the rows (and order) of a like scan, whatever the text
+// holds and however the customers were written.
+
+#include "customers/customersearch.h"
+#include "data/schema_search.h"
+#include "data/sql.h"
+#include "support/tempstation.h"
+
+#include <QTest>
+
+using namespace wd;
+using namespace wd::customers;
+using namespace Qt::StringLiterals;
+using wd::test::TempStation;
+
+namespace {
+
+// 联系电话, 客户姓名, 手工编码, 联系地址, 客户单位
+const QList<QStringList> kCustomers = {
+    {u"13812345678"_s, u"张三丰"_s, u"A-001"_s, u"幸福小区1栋2单元301室"_s, u"清泉公司"_s},
+    {u"13912345678,0311-5550123"_s, u"张三"_s, u"a-001"_s, u"幸福小区1栋2单元302室"_s, u"100%纯净水厂"_s},
+    {u"1381234567"_s, u"O'Brien"_s, u"B_01"_s, u"和平路\"东\"口"_s, u"a_b_c公司"_s},
+    {u"１３８１２３４５６７８"_s, u"ＡＢＣ全角"_s, u"B%01"_s, u"和平路东口"_s, u"abc公司"_s},
+    {u"0311%5550_123"_s, u"abcDEF"_s, u"c\\01"_s, u"1栋2单元"_s, u"ABC公司"_s},
+    {QString(), u"王五"_s, QString(), QString(), QString()},
+};
+
+void addCustomers(QSqlDatabase db, const QList<QStringList>& rows)
+{
+    for (const QStringList& r : rows)
+        sqlRun(db, u"insert into 客户资料 (联系电话, 客户姓名, 手工编码, 联系地址, 客户单位) values (:a, :b, :c, :d, :e)"_s,
+               {{u"a"_s, r.at(0)}, {u"b"_s, r.at(1)}, {u"c"_s, r.at(2)}, {u"d"_s, r.at(3)}, {u"e"_s, r.at(4)}});
+}
+
+// What a plain scan finds, the reference.
+QList<qint64> scan(QSqlDatabase db, const QString& column, const QString& text)
+{
+    Sql q(db, u"select id from 客户资料 where %1 like :v escape '\\' order by id"_s.arg(column),
+          {{u"v"_s, containsPattern(text)}});
+    QList<qint64> ids;
+    for (const QSqlRecord& r : q.all())
+        ids << r.value(0).toLongLong();
+    return ids;
+}
+
+QList<qint64> idsOf(const QList<QSqlRecord>& rows)
+{
+    QList<qint64> ids;
+    for (const QSqlRecord& r : rows)
+        ids << r.value(u"id"_s).toLongLong();
+    return ids;
+}
+
+CustomerFilter filterOn(const QString& column, const QString& text)
+{
+    CustomerFilter f;
+    if (column == u"联系电话"_s)
+        f.phone = text;
+    else if (column == u"客户姓名"_s)
+        f.name = text;
+    else if (column == u"手工编码"_s)
+        f.code = text;
+    else if (column == u"联系地址"_s)
+        f.address = text;
+    else
+        f.company = text;
+    return f;
+}
+
+// The three ways the desk searches give the scan's rows.
+void checkAgainstScan(QSqlDatabase db, const QString& column, const QString& text, const char* when)
+{
+    const QList<qint64> expected = scan(db, column, text);
+    const QList<qint64> found = idsOf(customersContaining(db, column, text));
+    if (found != expected)
+        qWarning() << when << column << text << "found" << found << "scan" << expected;
+    QCOMPARE(found, expected);
+    QCOMPARE(searchCustomerIds(db, filterOn(column, text)), expected);
+    if (column == u"联系电话"_s)
+        QCOMPARE(idsOf(customersByPhone(db, text)), expected);
+}
+
+// The index's own view of a text, without the like that follows it.
+QList<qint64> indexCandidates(QSqlDatabase db, const QString& column, const QString& text)
+{
+    Sql q(db, u"select id from 客户资料 where "_s + schema::customerSearchCondition() + u" order by id"_s,
+          {{QString::fromUtf8(schema::kCustomerSearchParam), schema::customerSearchMatch({{column, text}})}});
+    QList<qint64> ids;
+    for (const QSqlRecord& r : q.all())
+        ids << r.value(0).toLongLong();
+    return ids;
+}
+
+}  // namespace
+
+class TestContainsSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void sameRowsAsAScan_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");  // rows the scan finds on the fixture, to keep the probes honest
+        QTest::newRow("whole number") << u"联系电话"_s << u"13812345678"_s << 1;
+        QTest::newRow("number inside another") << u"联系电话"_s << u"1381234567"_s << 2;
+        QTest::newRow("second number of a field") << u"联系电话"_s << u"0311-5550123"_s << 1;
+        QTest::newRow("digits across a comma") << u"联系电话"_s << u"678,031"_s << 1;
+        QTest::newRow("full-width digits") << u"联系电话"_s << u"１３８１２"_s << 1;
+        QTest::newRow("percent literal") << u"联系电话"_s << u"1%555"_s << 1;
+        QTest::newRow("underscore literal") << u"联系电话"_s << u"0_1"_s << 1;
+        QTest::newRow("two characters scan") << u"联系电话"_s << u"03"_s << 2;
+        QTest::newRow("CJK name") << u"客户姓名"_s << u"张三丰"_s << 1;
+        QTest::newRow("CJK two characters") << u"客户姓名"_s << u"张三"_s << 2;
+        QTest::newRow("quote") << u"客户姓名"_s << u"O'B"_s << 1;
+        QTest::newRow("ASCII either case") << u"客户姓名"_s << u"ABCdef"_s << 1;
+        QTest::newRow("full-width letters other case") << u"客户姓名"_s << u"ａｂｃ"_s << 0;
+        QTest::newRow("code either case") << u"手工编码"_s << u"A-0"_s << 2;
+        QTest::newRow("code with underscore") << u"手工编码"_s << u"B_0"_s << 1;
+        QTest::newRow("code with percent") << u"手工编码"_s << u"B%0"_s << 1;
+        QTest::newRow("code with backslash") << u"手工编码"_s << u"c\\0"_s << 1;
+        QTest::newRow("double quote") << u"联系地址"_s << u"路\"东"_s << 1;
+        QTest::newRow("address") << u"联系地址"_s << u"1栋2单元"_s << 3;
+        QTest::newRow("company percent") << u"客户单位"_s << u"100%纯"_s << 1;
+        QTest::newRow("company underscore") << u"客户单位"_s << u"a_b"_s << 1;
+        QTest::newRow("company case") << u"客户单位"_s << u"abc公"_s << 2;
+        QTest::newRow("query syntax as text") << u"客户单位"_s << u"AND OR NEAR( *"_s << 0;
+        QTest::newRow("nothing") << u"客户姓名"_s << u"不存在的人"_s << 0;
+    }
+    void sameRowsAsAScan()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        TempStation st;
+        QSqlDatabase db = st.db();
+        addCustomers(db, kCustomers);
+        QCOMPARE(scan(db, column, text).size(), expected);
+        checkAgainstScan(db, column, text, "fresh");
+        if (QTest::currentTestFailed())
+            return;
+        if (schema::indexable(text)) {
+            // the index does narrow: it offers every row the scan finds and no row without the text
+            const QList<qint64> candidates = indexCandidates(db, column, text);
+            for (qint64 id : scan(db, column, text))
+                QVERIFY(candidates.contains(id));
+            QVERIFY(candidates.size() < kCustomers.size() || expected == kCustomers.size());
+        }
+
+        // edited, renamed, deleted and added inside a transaction that is then rolled back
+        {
+            Transaction tx(db);
+            sqlRun(db, u"update 客户资料 set 联系电话='13700000000', 客户姓名='张三丰' where id=2"_s);
+            sqlRun(db, u"update 客户资料 set 联系电话=联系电话||',13812345678', 联系地址='1栋2单元' where id=3"_s);
+            sqlRun(db, u"update 客户资料 set 订水总次数=订水总次数+1 where id=1"_s);
+            sqlRun(db, u"delete from 客户资料 where id in (1, 4)"_s);
+            addCustomers(db, {{u"13812345678"_s, u"ABC_张三"_s, u"A-0%"_s, u"和平路\"东\"口1栋2单元"_s, u"100%纯a_b"_s}});
+            checkAgainstScan(db, column, text, "inside the transaction");
+            tx.rollback();
+        }
+        if (QTest::currentTestFailed())
+            return;
+        checkAgainstScan(db, column, text, "after the rollback");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(scan(db, column, text).size(), expected);
+
+        // and the same writes committed, seen from a second desk
+        {
+            Transaction tx(db);
+            sqlRun(db, u"update 客户资料 set 客户姓名='张三丰', 客户单位='abc公司' where id=2"_s);
+            sqlRun(db, u"delete from 客户资料 where id=1"_s);
+            addCustomers(db, {{u"0311%5550_123,13812345678"_s, u"O'Brien张三"_s, u"B_01"_s, u"1栋2单元"_s, u"a_b"_s}});
+            tx.commit();
+        }
+        checkAgainstScan(st.openSecondConnection(), column, text, "second desk");
+    }
+
+    void lookupTakesAtMostTheLimit()
+    {
+        TempStation st;
+        addCustomers(st.db(), kCustomers);
+        QCOMPARE(idsOf(customersContaining(st.db(), u"联系电话"_s, u"1381234567"_s, 1)), QList<qint64>{1});
+        QVERIFY(customersByPhone(st.db(), u"  "_s).isEmpty());
+        // a column outside the index is not searched at all
+        QVERIFY(customersContaining(st.db(), u"身份证号"_s, u"123"_s).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestContainsSearch)
+#include "tst_containssearch.moc"
