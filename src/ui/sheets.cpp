@@ -211,17 +211,44 @@ QString sheetName(const QString& title)
     return name;
 }
 
-// Control characters are not allowed in the sheet's XML; a cell holds at most 32767 characters.
+bool isHex(QChar ch)
+{
+    const ushort u = ch.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+// Whether s holds an escape "_xHHHH_" at i.
+bool xlsxEscapeAt(QStringView s, qsizetype i)
+{
+    if (i + 6 >= s.size() || s[i] != QLatin1Char('_') || s[i + 1] != QLatin1Char('x') || s[i + 6] != QLatin1Char('_'))
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!isHex(s[k]))
+            return false;
+    return true;
+}
+
+// Text as the sheet's XML carries it: characters XML cannot hold (control characters, a carriage
+// return, which XML would read back as a line feed) become "_xHHHH_", and a "_" that would be read as
+// the start of such an escape becomes "_x005F_", so every text reads back as it was written. A cell
+// holds at most 32767 characters.
 QByteArray xlsxText(QString s)
 {
-    for (QChar& ch : s) {
-        const ushort u = ch.unicode();
-        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
-            ch = QLatin1Char(' ');
-    }
     if (s.size() > kMaxCellChars)
         s.truncate(s.at(kMaxCellChars - 1).isHighSurrogate() ? kMaxCellChars - 1 : kMaxCellChars);
-    return s.toUtf8();
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const ushort u = s[i].unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n') || u == 0xFFFE || u == 0xFFFF)
+            out += QStringLiteral("_x") + QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
+                   QLatin1Char('_');
+        else if (xlsxEscapeAt(s, i))
+            out += QStringLiteral("_x005F_");
+        else
+            out += s[i];
+    }
+    return out.toUtf8();
 }
 
 class XlsxWriter final : public SheetWriter {
@@ -395,6 +422,19 @@ private:
 // ---------------------------------------------------------------------------------------------
 // .csv writer
 
+// Text that a spreadsheet program would run as a formula starts with = + - @, a tab or a carriage
+// return; the writer puts a ' before it, and the reader takes that ' off. So that the reader can
+// tell the guard from text that itself starts with ' and then one of those, such text is guarded too
+// (text from `from` on: any number of ' followed by a formula start).
+bool csvGuarded(QStringView s, qsizetype from)
+{
+    static const QString formulaStart = QStringLiteral("=+-@\t\r");
+    qsizetype i = from;
+    while (i < s.size() && s[i] == QLatin1Char('\''))
+        ++i;
+    return i < s.size() && formulaStart.contains(s[i]);
+}
+
 QString csvField(const Cell& cell)
 {
     if (cell.kind == Cell::Empty)
@@ -404,8 +444,7 @@ QString csvField(const Cell& cell)
         s = sheetNumberText(cell.number);
     } else {
         s = cell.text;
-        static const QString formulaStart = QStringLiteral("=+-@\t\r");
-        if (formulaStart.contains(s.at(0)))
+        if (csvGuarded(s, 0))
             s.prepend(QLatin1Char('\''));
     }
     if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
@@ -626,22 +665,19 @@ struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
 };
 
-// Text in .xlsx may hold _xHHHH_ escapes for characters XML cannot carry.
+// Text in .xlsx may hold _xHHHH_ escapes for characters XML cannot carry (and _x005F_ for a "_"
+// that would otherwise start one).
 QString unescapeXlsx(const QString& s)
 {
     if (!s.contains(QLatin1String("_x")))
         return s;
     QString out;
     out.reserve(s.size());
-    for (int i = 0; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') && s[i + 6] == QLatin1Char('_')) {
-            bool ok = false;
-            const uint code = s.mid(i + 2, 4).toUInt(&ok, 16);
-            if (ok) {
-                out += QChar(char16_t(code));
-                i += 6;
-                continue;
-            }
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (xlsxEscapeAt(s, i)) {
+            out += QChar(char16_t(s.mid(i + 2, 4).toUShort(nullptr, 16)));
+            i += 6;
+            continue;
         }
         out += s[i];
     }
@@ -966,8 +1002,7 @@ QList<QStringList> parseCsv(const QString& text)
     bool fieldStart = true;  // nothing read yet for this field
     const qsizetype n = text.size();
     auto endField = [&] {
-        static const QString guarded = QStringLiteral("=+-@\t\r");
-        if (field.size() > 1 && field[0] == QLatin1Char('\'') && guarded.contains(field[1]))
+        if (field.startsWith(QLatin1Char('\'')) && csvGuarded(field, 1))
             field.remove(0, 1);
         row << field;
         field.clear();

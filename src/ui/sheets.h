@@ -72,7 +72,8 @@ protected:
 bool writeXlsx(const QString& path, const SheetTable& table, QString* error = nullptr,
                SheetProgress progress = {});
 // UTF-8 with BOM, CRLF rows, RFC 4180 quoting. A text value starting with = + - @ (or a tab or
-// carriage return) gets a leading ' so spreadsheet programs do not run it as a formula.
+// carriage return, also after leading ') gets a leading ' so spreadsheet programs do not run it as
+// a formula; readCsv takes exactly that ' off, so every text reads back as written.
 bool writeCsv(const QString& path, const SheetTable& table, QString* error = nullptr,
               SheetProgress progress = {});
 // By extension, as SheetWriter::create.

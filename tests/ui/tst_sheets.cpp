@@ -195,6 +195,48 @@ private slots:
         QCOMPARE(data.rows, trickyExpected(3));
     }
 
+    // Writing and reading are exact inverses for every text: escapes of the .xlsx format and the
+    // formula guard of .csv written literally, control characters, leading apostrophes.
+    void everyTextReadsBackExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("xlsx escape written literally") << QStringLiteral("_x0041_");
+        QTest::newRow("escape of the underscore itself") << QStringLiteral("a_x005F_b");
+        QTest::newRow("escape in lower-case hex") << QStringLiteral("_x00e9__x0041_");
+        QTest::newRow("not an escape") << QStringLiteral("_x00G1_ _x41_ _X0041_");
+        QTest::newRow("guard-like apostrophe and =") << QStringLiteral("'=1+1");
+        QTest::newRow("guard-like apostrophe and -") << QStringLiteral("'-5");
+        QTest::newRow("two apostrophes and @") << QStringLiteral("''@x");
+        QTest::newRow("apostrophe before text") << QStringLiteral("'abc");
+        QTest::newRow("lone apostrophe") << QStringLiteral("'");
+        QTest::newRow("formula") << QStringLiteral("=1+1");
+        QTest::newRow("plus") << QStringLiteral("+8613800001111");
+        QTest::newRow("minus") << QStringLiteral("-5");
+        QTest::newRow("at") << QStringLiteral("@x");
+        QTest::newRow("tab-led") << QStringLiteral("\t东区");
+        QTest::newRow("carriage return") << QStringLiteral("\r东区\r\n二楼");
+        QTest::newRow("control characters") << QStringLiteral("a\x01b\x1F");
+        QTest::newRow("quotes, percent, underscore, backslash") << QStringLiteral("\"王\"%_\\x");
+        QTest::newRow("emoji") << QStringLiteral("水\U0001F4A7站");
+        QTest::newRow("300 characters") << QString(300, QChar(u'长'));
+        QTest::newRow("full-width digits") << QStringLiteral("１３８０００");
+        QTest::newRow("surrounding blanks") << QStringLiteral("  人民路17号 \u3000");
+    }
+    void everyTextReadsBackExactly()
+    {
+        QFETCH(QString, text);
+        for (const char* suffix : {"xlsx", "csv"}) {
+            const QString path = dir_.filePath(QStringLiteral("原样.") + QLatin1String(suffix));
+            // In a text column and in a plain one, and as a title.
+            const SheetTable table{kTitle, {text, QStringLiteral("b")}, {0}, {QVariantList{text, text}}};
+            QString error;
+            QVERIFY2(writeSheet(path, table, &error), qPrintable(error));
+            const SheetData data = readSheet(path);
+            QVERIFY2(data.ok(), qPrintable(data.error));
+            QCOMPARE(data.rows, (QList<QStringList>{{text, QStringLiteral("b")}, {text, text}}));
+        }
+    }
+
     void readCsvEncodingsAndQuoting_data()
     {
         QTest::addColumn<QByteArray>("bytes");
