@@ -248,6 +248,15 @@ void Tkehu_add::buildBasicPage(QWidget* page)
     layout->addWidget(shown);
     layout->addStretch();
 
+    // A clerk cannot type past what the column takes.
+    const std::pair<QLineEdit*, const char*> limits[] = {
+        {name_, "客户姓名"},     {address_, "联系地址"}, {phone_, "联系电话"},   {code_, "手工编码"},
+        {company_, "客户单位"},  {idCard_, "身份证号"},  {birthday_, "生日"},     {remark_, "备用1"},
+        {subRegion_->lineEdit(), "小区域"},
+    };
+    for (const auto& [edit, column] : limits)
+        edit->setMaxLength(customerMaxLength(s(column)));
+
     connect(region_, &QComboBox::activated, this, [this] {
         refillSubRegions();
         subRegion_->setEditText(QString());
@@ -362,6 +371,7 @@ void Tkehu_add::buildAddressPage(QWidget* page)
     auto* layout = new QVBoxLayout(page);
     auto* row = new QHBoxLayout;
     newAddress_ = lineEdit("newAddress", page);
+    newAddress_->setMaxLength(customerMaxLength(s("联系地址")));
     auto* add = button("新增", "addressAdd", page);
     auto* remove = button("删除", "addressRemove", page);
     row->addWidget(label("新地址", page));

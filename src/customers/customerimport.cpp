@@ -1,5 +1,6 @@
 #include "customers/customerimport.h"
 
+#include "customers/customerservice.h"
 #include "data/dates.h"
 
 #include <QHash>
@@ -14,24 +15,28 @@ QString s(const char* text) { return QString::fromUtf8(text); }
 // Bound as text even when empty: an empty cell is stored as "", as the clerk left it.
 QVariant text(const QString& value) { return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value); }
 
-// The fields the import fills, with the column that holds each in the example file (0-based)
-// and the longest text the column takes.
+// The fields the import fills, with the column that holds each in the example file (0-based).
 struct Field {
     const char* title;
     int column;
-    int maxLength;
     QString ImportedCustomer::*member;
+    QString CustomerInput::*input;
 };
 
 const QList<Field>& fields()
 {
     static const QList<Field> f = {
-        {"客户姓名", 0, 50, &ImportedCustomer::name},     {"联系电话", 1, 255, &ImportedCustomer::phone},
-        {"客户地区", 2, 50, &ImportedCustomer::region},   {"小区域", 3, 50, &ImportedCustomer::subRegion},
-        {"联系地址", 4, 255, &ImportedCustomer::address}, {"客户单位", 5, 50, &ImportedCustomer::company},
-        {"身份证号", 6, 50, &ImportedCustomer::idCard},   {"客户类型", 7, 50, &ImportedCustomer::type},
-        {"生日", 8, 50, &ImportedCustomer::birthday},     {"手工编码", 9, 50, &ImportedCustomer::code},
-        {"备用1", 12, 50, &ImportedCustomer::remark},
+        {"客户姓名", 0, &ImportedCustomer::name, &CustomerInput::name},
+        {"联系电话", 1, &ImportedCustomer::phone, &CustomerInput::phone},
+        {"客户地区", 2, &ImportedCustomer::region, &CustomerInput::region},
+        {"小区域", 3, &ImportedCustomer::subRegion, &CustomerInput::subRegion},
+        {"联系地址", 4, &ImportedCustomer::address, &CustomerInput::address},
+        {"客户单位", 5, &ImportedCustomer::company, &CustomerInput::company},
+        {"身份证号", 6, &ImportedCustomer::idCard, &CustomerInput::idCard},
+        {"客户类型", 7, &ImportedCustomer::type, &CustomerInput::type},
+        {"生日", 8, &ImportedCustomer::birthday, &CustomerInput::birthday},
+        {"手工编码", 9, &ImportedCustomer::code, &CustomerInput::code},
+        {"备用1", 12, &ImportedCustomer::remark, &CustomerInput::remark},
     };
     return f;
 }
@@ -121,13 +126,14 @@ ImportCheck checkImportSheet(const SheetData& sheet)
                 it.value() = titled.value(it.key(), -1);
         }
     }
-    auto cell = [&](int row, int column) { return column < 0 ? QString() : sheet.cell(row, column).trimmed(); };
+    // Cells as the sheet holds them: the customer's rules trim what is stored.
+    auto cell = [&](int row, int column) { return column < 0 ? QString() : sheet.cell(row, column); };
     const int addressColumn = columnOf.value(s("联系地址"), kAddressColumn);
 
     QHash<QString, int> addressRow;  // address -> row of the customer that takes it
     for (int r = 1; r < rows.size(); ++r) {
         const int rowNumber = r + 1;
-        if (cell(r, addressColumn).isEmpty()) {
+        if (cell(r, addressColumn).trimmed().isEmpty()) {
             // The data ends here; anything after it is not read.
             int after = 0;
             for (int k = r + 1; k < rows.size(); ++k)
@@ -138,7 +144,7 @@ ImportCheck checkImportSheet(const SheetData& sheet)
                 QString reason = blank ? s("空行，导入到此停止") : s("联系地址为空，导入到此停止");
                 if (after > 0)
                     reason += s("，其后%1行没有导入").arg(after);
-                check.refused.append({rowNumber, reason, cell(r, columnOf.value(s("客户姓名"))), QString()});
+                check.refused.append({rowNumber, reason, cell(r, columnOf.value(s("客户姓名"))).trimmed(), QString()});
             }
             check.stopRow = rowNumber;
             break;
@@ -146,22 +152,24 @@ ImportCheck checkImportSheet(const SheetData& sheet)
 
         ImportedCustomer c;
         c.row = rowNumber;
+        // The customer's own rules, with the customer form's messages.
+        CustomerInput in;
+        for (const Field& f : fields())
+            in.*(f.input) = cell(r, columnOf.value(s(f.title)));
+        const Status st = checkCustomer(in, CustomerSource::Import);
+        for (const Field& f : fields())
+            c.*(f.member) = in.*(f.input);
         QStringList reasons;
-        for (const Field& f : fields()) {
-            QString& value = c.*(f.member);
-            value = cell(r, columnOf.value(s(f.title)));
-            if (value.size() > f.maxLength)
-                reasons << s("%1超过%2个字").arg(s(f.title)).arg(f.maxLength);
-        }
-        if (c.phone.isEmpty())
-            reasons.prepend(s("联系电话为空"));
-        if (c.name.isEmpty())
-            reasons.prepend(s("客户姓名为空"));
+        if (!st)
+            reasons << st.message;
         bool dateOk = true;
-        const QString dateText = cell(r, columnOf.value(s("最后订水时间")));
-        c.lastOrder = importDate(dateText, &dateOk);
+        const QString dateText = cell(r, columnOf.value(s("最后订水时间"))).trimmed();
+        const QDate day = importDate(dateText, &dateOk);
         if (!dateOk)
             reasons << s("最后订水时间不是日期：%1").arg(dateText);
+        else if (day.isValid())
+            // The time of day a list exported from the customer list carries comes back with it.
+            c.lastOrder = dates::parseDateTime(dateText).isValid() ? dates::normalize(dateText) : dates::isoDate(day);
         if (reasons.isEmpty()) {
             const auto earlier = addressRow.constFind(c.address);
             if (earlier != addressRow.constEnd())
@@ -214,7 +222,7 @@ ImportResult importCustomers(QSqlDatabase db, const ImportCheck& check, const Im
             insert.bind(s("客户类型"), text(c.type));
             insert.bind(s("生日"), text(c.birthday));
             insert.bind(s("手工编码"), text(c.code));
-            insert.bind(s("最后订水时间"), c.lastOrder.isValid() ? QVariant(dates::isoDate(c.lastOrder)) : QVariant());
+            insert.bind(s("最后订水时间"), c.lastOrder.isEmpty() ? QVariant() : QVariant(c.lastOrder));
             insert.bind(s("备用1"), text(c.remark));
             insert.bind(s("订水总数量"), 0);
             insert.bind(s("订水总金额"), 0.0);

@@ -16,11 +16,11 @@
 
 namespace wd::customers {
 
-// One customer read from a sheet row, trimmed.
+// One customer read from a sheet row, trimmed as the customer service trims.
 struct ImportedCustomer {
     int row = 0;  // the sheet's row number (the titles are row 1)
     QString name, phone, region, subRegion, address, company, idCard, type, birthday, code, remark;
-    QDate lastOrder;  // invalid when the cell was empty
+    QString lastOrder;  // as stored: "yyyy-MM-dd", with " hh:mm:ss" when the cell held a time; "" when empty
 };
 
 struct RefusedRow {

@@ -41,22 +41,62 @@ struct CheckedRecord {
     std::optional<Money> points;
 };
 
-Status checkRecord(const CustomerInput& in, const QuickTicketSale& sale, CheckedRecord* out)
-{
-    if (blank(in.name))
-        return Status::failure(s("请填写客户姓名！！"));
-    if (blank(in.address))
-        return Status::failure(s("请填写客户地址！！"));
-    if (blank(in.phone))
-        return Status::failure(s("请填写电话号码！！"));
-    if (in.id == 0 && sale.tracking && sale.numbers.isEmpty())
-        return Status::failure(s("您选择了水票跟踪，但没有进行水票跟踪登记，操作被取消！！"));
+// A text column of the customer record: its caption, the longest text it takes, and the message when
+// it is required and left empty.
+struct TextRule {
+    const char* column;
+    const char* caption;
+    int maxLength;
+    QString CustomerInput::*member;
+    const char* required = nullptr;
+};
 
+// In the order the customer form checks them: the required fields first.
+const QList<TextRule>& textRules()
+{
+    static const QList<TextRule> rules = {
+        {"客户姓名", "客户姓名", 50, &CustomerInput::name, "请填写客户姓名！！"},
+        {"联系地址", "客户地址", 255, &CustomerInput::address, "请填写客户地址！！"},
+        {"联系电话", "电话号码", 255, &CustomerInput::phone, "请填写电话号码！！"},
+        {"客户类型", "客户类型", 50, &CustomerInput::type, "请选择客户类型！！"},
+        {"客户地区", "客户地区", 50, &CustomerInput::region, "请选择客户地区！！"},
+        {"小区域", "二级区域", 50, &CustomerInput::subRegion},
+        {"手工编码", "手工编码", 50, &CustomerInput::code},
+        {"身份证号", "身份证号", 50, &CustomerInput::idCard},
+        {"生日", "生日", 50, &CustomerInput::birthday},
+        {"客户单位", "客户单位", 50, &CustomerInput::company},
+        {"备用1", "备注", 50, &CustomerInput::remark},
+        {"业务员", "业务员", 50, &CustomerInput::salesman},
+        {"产品名称", "关注商品", 50, &CustomerInput::product},
+    };
+    return rules;
+}
+
+// Telephone numbers: digits with the separators people write between and around them
+// ("0571-8888 6666", "+86 138…", "(0571)88886666转802", "138…/139…").
+bool phoneText(const QString& phone)
+{
+    static const QString separators = QStringLiteral(" +-()/,;#*、，；转");
+    bool digit = false;
+    for (const QChar ch : phone) {
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+            digit = true;
+        else if (!separators.contains(ch))
+            return false;
+    }
+    return digit;
+}
+
+// The numbers of the record, checked after the texts.
+Status checkNumbers(const CustomerInput& in, CheckedRecord* out)
+{
     bool bad = false;
     if (in.points) {
         out->points = typedMoney(*in.points, &bad);
         if (bad)
             return Status::failure(s("积分必须是数字！！"));
+        if (out->points && out->points->isNegative())
+            return Status::failure(s("积分不能小于0！！"));
     }
     out->cleaningInterval = typedCount(in.cleaningInterval, &bad);
     if (bad)
@@ -70,6 +110,16 @@ Status checkRecord(const CustomerInput& in, const QuickTicketSale& sale, Checked
     if (bad)
         return Status::failure(s("订水周期必须是0或正整数！！"));
     return Status::success();
+}
+
+Status checkRecord(CustomerInput& in, const QuickTicketSale& sale, CheckedRecord* out)
+{
+    Status st = checkCustomer(in, CustomerSource::CustomerForm);
+    if (!st)
+        return st;
+    if (in.id == 0 && sale.tracking && sale.numbers.isEmpty())
+        return Status::failure(s("您选择了水票跟踪，但没有进行水票跟踪登记，操作被取消！！"));
+    return checkNumbers(in, out);
 }
 
 struct CheckedSale {
@@ -123,6 +173,33 @@ std::optional<Money> typedMoney(const QString& text, bool* bad)
     return m;
 }
 
+Status checkCustomer(CustomerInput& in, CustomerSource source)
+{
+    for (const TextRule& r : textRules()) {
+        QString& value = in.*(r.member);
+        value = value.trimmed();
+        if (value.isEmpty() && r.required && !(source == CustomerSource::OrderForm && r.member == &CustomerInput::name))
+            return Status::failure(s(r.required));
+    }
+    for (const TextRule& r : textRules()) {
+        if ((in.*(r.member)).size() > r.maxLength)
+            return Status::failure(s("%1不能超过%2个字！！").arg(s(r.caption)).arg(r.maxLength));
+        if (r.member == &CustomerInput::phone && !phoneText(in.phone))
+            return Status::failure(s("电话号码只能由数字和+-()/等分隔符组成！！"));
+    }
+    // The numbers are checked where they are read (the import and the order forms do not carry them).
+    CheckedRecord numbers;
+    return checkNumbers(in, &numbers);
+}
+
+int customerMaxLength(const QString& column)
+{
+    for (const TextRule& r : textRules())
+        if (s(r.column) == column)
+            return r.maxLength;
+    return 0;
+}
+
 std::optional<Money> storedMoney(const QVariant& value)
 {
     if (value.isNull())
@@ -158,10 +235,11 @@ const QList<NameCopy>& nameCopies()
     return copies;
 }
 
-SaveResult saveCustomer(QSqlDatabase db, const CustomerInput& in, const QuickTicketSale& sale,
+SaveResult saveCustomer(QSqlDatabase db, const CustomerInput& input, const QuickTicketSale& sale,
                         const QString& operatorName)
 {
     SaveResult result;
+    CustomerInput in = input;
     CheckedRecord rec;
     result.status = checkRecord(in, sale, &rec);
     if (!result.status)
@@ -331,12 +409,16 @@ QList<QSqlRecord> specialPrices(QSqlDatabase db, qint64 customerId)
     return q.all();
 }
 
-Status addAddress(QSqlDatabase db, qint64 customerId, const QString& address)
+Status addAddress(QSqlDatabase db, qint64 customerId, const QString& typed)
 {
     if (customerId <= 0)
         return Status::failure(s("请先保存客户资料才能进行特价设置！！"));
-    if (blank(address))
+    // An extra address can become the default one: the same rules.
+    const QString address = typed.trimmed();
+    if (address.isEmpty())
         return Status::failure(s("请填写新地址！！"));
+    if (address.size() > customerMaxLength(s("联系地址")))
+        return Status::failure(s("客户地址不能超过%1个字！！").arg(customerMaxLength(s("联系地址"))));
     return inTransaction(db, s("保存失败："), [&] {
         sqlRun(db, s("insert into 多个地址 (客户编号,客户地址) values (:客户编号,:客户地址)"),
                {{s("客户编号"), customerId}, {s("客户地址"), address}});

@@ -41,6 +41,19 @@ struct CustomerInput {
     std::optional<QDateTime> lastOrderTime;   // 最后订水时间
 };
 
+// Where a customer's columns were typed. The rules are the same everywhere; only the order forms
+// may leave the name empty (the order then writes a single space for it).
+enum class CustomerSource { CustomerForm, OrderForm, Import };
+
+// The rules of every column of a customer, in one place for the customer form, the order forms and
+// the import: texts are trimmed (blanks around are never kept); name, address, telephone, type and
+// region are required; no text is longer than its column takes; the telephone holds digits and the
+// usual separators; the numbers parse and are not negative. Trims in's texts in place and gives the
+// first refusal, in the order the customer form shows the fields, with the customer form's messages.
+Status checkCustomer(CustomerInput& in, CustomerSource source);
+// The longest text a customer column takes ("客户姓名" -> 50); 0 for a column that is not text.
+int customerMaxLength(const QString& column);
+
 // The ticket page of a new customer.
 struct QuickTicketSale {
     bool enabled = false;   // "水票销售" ticked

@@ -80,6 +80,8 @@ void fillRequired(QWidget* form, const char* name, const char* address)
     setText(form, "name", s(name));
     setText(form, "address", s(address));
     setText(form, "phone", s("13800000001"));
+    choose(form, "customerType", s("居民"));
+    choose(form, "region", s("东区"));
 }
 
 qint64 createCustomer(TempStation& st, const char* name, const char* address)
@@ -88,6 +90,8 @@ qint64 createCustomer(TempStation& st, const char* name, const char* address)
     in.name = s(name);
     in.address = s(address);
     in.phone = s("13800000001");
+    in.type = s("居民");
+    in.region = s("东区");
     const SaveResult r = saveCustomer(st.db(), in, {}, s("管理员"));
     if (!r.status)
         qFatal("%s", qPrintable(r.status.message));
@@ -236,6 +240,30 @@ private slots:
         click(&form, "okButton");
         QCOMPARE(prompter.messages().size(), 4);
         QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 2);
+    }
+
+    // The clerk cannot type past what a column takes, and blanks around are not kept.
+    void fieldsStopAtTheirColumnsLength()
+    {
+        TempStation st;
+        seedMasterData(st);
+        RecordingPrompter prompter;
+        Tkehu_add form(0, nullptr, st.db());
+        form.show();
+        fillRequired(&form, "王小明", "东街1号");
+        auto* name = child<QLineEdit>(&form, "name");
+        name->clear();
+        QTest::keyClicks(name, QString(60, QLatin1Char('w')));
+        QCOMPARE(name->text().size(), 50);
+        auto* address = child<QLineEdit>(&form, "address");
+        address->clear();
+        QTest::keyClicks(address, QString(300, QLatin1Char('9')));
+        QCOMPARE(address->text().size(), 255);
+        address->setText(s("  东街9号 "));
+        click(&form, "okButton");
+        QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.last()));
+        QCOMPARE(st.scalar(s("select 联系地址 from 客户资料")).toString(), s("东街9号"));
+        QCOMPARE(st.scalar(s("select length(客户姓名) from 客户资料")).toInt(), 50);
     }
 
     void editingRenamesAndKeepsTheTotals()

@@ -4,6 +4,7 @@
 #include "customers/customerlistmodel.h"
 #include "customers/customerservice.h"
 #include "customers/customersearch.h"
+#include "customers/hostilevalues.h"
 #include "data/session.h"
 #include "data/sql.h"
 #include "support/recordingprompter.h"
@@ -705,6 +706,8 @@ private slots:
             child<QLineEdit>(w, "name")->setText(s("孙八"));
             child<QLineEdit>(w, "address")->setText(s("南区9号"));
             child<QLineEdit>(w, "phone")->setText(s("13600006666"));
+            for (auto [box, text] : {std::pair{"customerType", "居民"}, std::pair{"region", "东区"}})
+                child<QComboBox>(w, box)->setCurrentIndex(child<QComboBox>(w, box)->findText(s(text)));
             click(w, "okButton");
         });
         click(&list, "newButton");
@@ -820,24 +823,29 @@ private slots:
         };
         const QString longName(51, QChar(u'名'));
         sheet.rows << row({"周一", "13011110000", "东区", "一街", " 新街1号 ", "", "", "居民", "", "N01", "2024-05-03", "77", "备注一"})
-                   << row({"", "13011110001", "", "", "新街2号"})
-                   << row({"吴二", "", "", "", "新街3号"})
-                   << (QStringList{longName, s("13011110003"), {}, {}, s("新街4号")})
-                   << row({"郑三", "13011110004", "", "", "新街5号", "", "", "", "", "", "上个月"})
-                   << row({"王四", "13011110005", "", "", "新街1号"})           // the same address as row 2
-                   << row({"冯五", "13011110006", "", "", "东区一街1号"})       // a customer's address already
-                   << row({"陈六", "013011110007", "", "", "新街8号", "", "", "", "", "0008", "45415", "", "备注七"});
+                   << row({"", "13011110001", "东区", "", "新街2号", "", "", "居民"})
+                   << row({"吴二", "", "东区", "", "新街3号", "", "", "居民"})
+                   << (QStringList{longName, s("13011110003"), s("东区"), {}, s("新街4号"), {}, {}, s("居民")})
+                   << row({"郑三", "13011110004", "东区", "", "新街5号", "", "", "居民", "", "", "上个月"})
+                   << row({"王四", "13011110005", "东区", "", "新街1号", "", "", "居民"})  // the same address as row 2
+                   << row({"冯五", "13011110006", "东区", "", "东区一街1号", "", "", "居民"})  // a customer's address already
+                   << row({"陈六", "013011110007", "西区", "", "新街8号", "", "", "单位", "", "0008", "45415", "", "备注七"})
+                   << row({"褚七", "13011110008", "西区", "", "新街9号"})
+                   << row({"卫八", "电话13011110009", "西区", "", "新街10号", "", "", "单位"});
         const ImportCheck check = checkImportSheet(sheet);
         QVERIFY(!check.byTitles);
         QCOMPARE(check.stopRow, 0);
         QCOMPARE(check.rows.size(), 3);
-        QCOMPARE(check.refused.size(), 5);
+        QCOMPARE(check.refused.size(), 7);
+        // The customer form's messages.
         const QList<QPair<int, QString>> expected = {
-            {3, s("客户姓名为空")},
-            {4, s("联系电话为空")},
-            {5, s("客户姓名超过50个字")},
+            {3, s("请填写客户姓名！！")},
+            {4, s("请填写电话号码！！")},
+            {5, s("客户姓名不能超过50个字！！")},
             {6, s("最后订水时间不是日期：上个月")},
             {7, s("联系地址与第2行相同")},
+            {10, s("请选择客户类型！！")},
+            {11, s("电话号码只能由数字和+-()/等分隔符组成！！")},
         };
         for (int i = 0; i < expected.size(); ++i) {
             QCOMPARE(check.refused.at(i).row, expected.at(i).first);
@@ -847,7 +855,7 @@ private slots:
         const ImportResult result = importCustomers(st.db(), check);
         QVERIFY2(result.status.ok, qPrintable(result.status.message));
         QCOMPARE(result.imported, 2);
-        QCOMPARE(result.refused.size(), 6);
+        QCOMPARE(result.refused.size(), 8);
         QCOMPARE(result.refused.at(5).row, 8);
         QCOMPARE(result.refused.at(5).reason, s("该客户地址已经存在"));
         QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 7);
@@ -877,8 +885,8 @@ private slots:
         SheetData sheet;
         sheet.rows << importTitles();
         for (int i = 1; i <= 6; ++i)
-            sheet.rows << QStringList{s("客户%1").arg(i), s("1300000000%1").arg(i), {}, {},
-                                      i == 4 ? s("   ") : s("地址%1").arg(i)};
+            sheet.rows << QStringList{s("客户%1").arg(i), s("1300000000%1").arg(i), s("东区"), {},
+                                      i == 4 ? s("   ") : s("地址%1").arg(i), {}, {}, s("居民")};
         const ImportCheck check = checkImportSheet(sheet);
         QCOMPARE(check.rows.size(), 3);
         QCOMPARE(check.stopRow, 5);
@@ -916,15 +924,15 @@ private slots:
         QStringList reasons;
         for (const RefusedRow& r : result.refused)
             reasons << QString::number(r.row) + QLatin1Char(' ') + r.reason;
-        QCOMPARE(reasons, (QStringList{s("3 该客户地址已经存在"), s("4 该客户地址已经存在"), s("5 该客户地址已经存在"),
-                                       s("6 联系电话为空")}));
+        QCOMPARE(reasons, (QStringList{s("3 该客户地址已经存在"), s("4 电话号码只能由数字和+-()/等分隔符组成！！"),
+                                       s("5 该客户地址已经存在"), s("6 请填写电话号码！！")}));
         QSqlQuery q(st.db());
         QVERIFY(q.exec(s("select 客户姓名,联系电话,备用1,最后订水时间,手工编码 from 客户资料 where 联系地址='东区一街1号B座'")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), s("张三"));
         QCOMPARE(q.value(1).toString(), s("13800001111"));
         QCOMPARE(q.value(2).toString(), s("改过的"));
-        QCOMPARE(q.value(3).toString(), s("2026-12-04"));
+        QCOMPARE(q.value(3).toString(), s("2026-12-04 10:00:00"));
         QCOMPARE(q.value(4).toString(), s("K001"));
     }
 
@@ -939,8 +947,8 @@ private slots:
         writeFile(path, toGbk(importTitles().join(QLatin1Char(',')) + s("\r\n"
                                                                         "甲,13100000001,东区,一街,甲街1号,,,居民,,J1,2026/12/1,,好客户\r\n"
                                                                         "乙,,东区,,乙街2号\r\n"
-                                                                        "丙,13100000003,西区,,甲街1号\r\n"
-                                                                        "丁,13100000004,西区,,东区二街5号\r\n")));
+                                                                        "丙,13100000003,西区,,甲街1号,,,居民\r\n"
+                                                                        "丁,13100000004,西区,,东区二街5号,,,单位\r\n")));
         Tkehu_list::setImportFileChooser([&](QWidget*) { return path; });
         Tkehu_list list(st.db());
         list.open();
@@ -956,7 +964,7 @@ private slots:
         click(&list, "importButton");
         QCOMPARE(prompter.messages().first().text, s(kImportNotice));
         QCOMPARE(summary, s("成功导入1个客户，以下3行没有导入："));
-        QCOMPARE(report, (QStringList{s("3 联系电话为空"), s("4 联系地址与第2行相同"), s("5 该客户地址已经存在")}));
+        QCOMPARE(report, (QStringList{s("3 请填写电话号码！！"), s("4 联系地址与第2行相同"), s("5 该客户地址已经存在")}));
         QCOMPARE(st.scalar(s("select 备用1 from 客户资料 where 客户姓名='甲'")).toString(), s("好客户"));
         QCOMPARE(st.scalar(s("select 最后订水时间 from 客户资料 where 客户姓名='甲'")).toString(), s("2026-12-01"));
         // The list shows every customer afterwards, the imported one current.
@@ -985,7 +993,8 @@ private slots:
         SheetData sheet;
         sheet.rows << importTitles();
         for (int i = 1; i <= 120; ++i)
-            sheet.rows << QStringList{s("客户%1").arg(i), s("13000000%1").arg(i), {}, {}, s("地址%1").arg(i)};
+            sheet.rows << QStringList{s("客户%1").arg(i), s("13000000%1").arg(i), s("东区"), {}, s("地址%1").arg(i), {}, {},
+                                      s("居民")};
         const ImportCheck check = checkImportSheet(sheet);
         // Cancelled half-way: nothing stays.
         const ImportResult cancelled = importCustomers(st.db(), check, [](int done, int) { return done < 60; });
@@ -1002,6 +1011,132 @@ private slots:
         QVERIFY(failed.status.message.startsWith(s("导入失败，没有导入任何客户：")));
         QVERIFY(lock.exec(s("rollback")));
         QCOMPARE(importCustomers(st.db(), check).imported, 120);
+    }
+
+    // The import holds to the customer's own rules: each hostile cell is stored as the customer
+    // service stores it, or the row is refused with the customer form's message.
+    void hostileValuesThroughTheImport_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("message");
+        for (const auto& h : wd::test::hostileCustomerValues())
+            QTest::newRow(h.label) << s(h.column) << h.value << h.stored << h.message;
+    }
+    void hostileValuesThroughTheImport()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        TempStation st;
+        SheetData sheet;
+        sheet.rows << importTitles();
+        QStringList row{s("王小明"), s("13800000001"), s("东区"), s("一街"), s("东街1号"), {}, {}, s("居民")};
+        row.resize(importTitles().size());
+        row[int(importTitles().indexOf(column))] = value;
+        sheet.rows << row;
+        const ImportResult result = importCustomers(st.db(), checkImportSheet(sheet));
+        QVERIFY2(result.status.ok, qPrintable(result.status.message));
+        // The sheet's data ends before the first row without an address.
+        if (column == s("联系地址") && value.trimmed().isEmpty())
+            message = s("联系地址为空，导入到此停止");
+        if (!message.isEmpty()) {
+            QCOMPARE(result.imported, 0);
+            QCOMPARE(result.refused.size(), 1);
+            QCOMPARE(result.refused.first().reason, message);
+            return;
+        }
+        QCOMPARE(result.imported, 1);
+        QCOMPARE(st.scalar(s("select %1 from 客户资料").arg(column)).toString(), stored);
+    }
+
+    // A list exported from the customer list and imported into a fresh station gives back every
+    // customer exactly, once; imported into the station it came from, it adds nothing.
+    void exportedCustomersComeBackExactly_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << s("客户资料.xlsx");
+        QTest::newRow("csv") << s("客户资料.csv");
+    }
+    void exportedCustomersComeBackExactly()
+    {
+        QFETCH(QString, file);
+        TempStation from;
+        seedCustomers(from);
+        from.exec(s("delete from 客户资料"));
+        int n = 0;
+        for (const auto& h : wd::test::hostileCustomerValues()) {
+            if (!h.message.isEmpty())
+                continue;
+            CustomerInput in;
+            ++n;
+            in.name = s("客户%1").arg(n);
+            in.address = s("地址%1号").arg(n);
+            in.phone = s("0571-%1").arg(n, 8, 10, QLatin1Char('0'));
+            in.code = s("%1").arg(n, 4, 10, QLatin1Char('0'));
+            in.type = s("居民");
+            in.region = s("东区");
+            in.subRegion = n % 2 ? s("一街") : s("无");
+            in.company = s("单位%1").arg(n);
+            in.idCard = s("33010219900101%1").arg(n, 4, 10, QLatin1Char('0'));
+            in.birthday = s("5月%1日").arg(n);
+            in.remark = s("备注%1").arg(n);
+            if (n % 3 == 0)
+                in.lastOrderTime = QDateTime(QDate(2026, 12, n % 28 + 1), QTime(8, n % 60, 5));
+            for (auto [name, member] : {std::pair{"客户姓名", &CustomerInput::name}, {"联系地址", &CustomerInput::address},
+                                        {"联系电话", &CustomerInput::phone}, {"手工编码", &CustomerInput::code},
+                                        {"客户单位", &CustomerInput::company}, {"备用1", &CustomerInput::remark}})
+                if (s(h.column) == s(name))
+                    in.*member = h.value;
+            const SaveResult r = saveCustomer(from.db(), in, {}, s("管理员"));
+            // Two of the hostile addresses are one address once trimmed.
+            if (!r.status && r.status.message == s("该客户地址已经存在！！"))
+                continue;
+            QVERIFY2(r.status.ok, qPrintable(r.status.message));
+        }
+        const int customers = from.scalar(s("select count(*) from 客户资料")).toInt();
+        QVERIFY(customers > 10);
+
+        RecordingPrompter prompter;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(file);
+        setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
+        {
+            Tkehu_list list(from.db());
+            list.open();
+            click(&list, "exportButton");
+            QCOMPARE(prompter.last(), s("导出成功！！"));
+        }
+        const SheetData sheet = readSheet(path);
+        QVERIFY2(sheet.ok(), qPrintable(sheet.error));
+
+        const QString columns = s("客户姓名,联系电话,客户地区,小区域,联系地址,客户单位,身份证号,客户类型,生日,手工编码,"
+                                  "coalesce(最后订水时间,''),备用1");
+        auto rows = [&](TempStation& st) {
+            QStringList out;
+            QSqlQuery q(st.db());
+            q.exec(s("select %1 from 客户资料 order by 联系地址").arg(columns));
+            while (q.next()) {
+                QStringList r;
+                for (int c = 0; c < q.record().count(); ++c)
+                    r << q.value(c).toString();
+                out << r.join(QChar(u'|'));
+            }
+            return out;
+        };
+        TempStation fresh;
+        const ImportResult into = importCustomers(fresh.db(), checkImportSheet(sheet));
+        QVERIFY2(into.status.ok, qPrintable(into.status.message));
+        QVERIFY(into.refused.isEmpty());
+        QCOMPARE(into.imported, customers);
+        QCOMPARE(rows(fresh), rows(from));
+
+        const ImportResult again = importCustomers(from.db(), checkImportSheet(sheet));
+        QCOMPARE(again.imported, 0);
+        QCOMPARE(again.refused.size(), customers);
+        QCOMPARE(from.scalar(s("select count(*) from 客户资料")).toInt(), customers);
     }
 
     void templateIsOurOwnExample()
@@ -1025,7 +1160,7 @@ private slots:
         const ImportCheck check = checkImportSheet(sheet);
         QCOMPARE(check.rows.size(), 2);
         QVERIFY(check.refused.isEmpty());
-        QCOMPARE(check.rows.first().lastOrder, QDate(2024, 5, 3));
+        QCOMPARE(check.rows.first().lastOrder, s("2024-05-03"));
 
         // "excel文件成批导入必看" puts the example into the station folder and opens it.
         UrlCatcher opener;

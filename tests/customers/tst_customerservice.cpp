@@ -1,4 +1,5 @@
 #include "customers/customerservice.h"
+#include "customers/hostilevalues.h"
 #include "data/sql.h"
 #include "support/tempstation.h"
 
@@ -74,6 +75,8 @@ private slots:
         QTest::newRow("no phone") << "phone" << "" << s("请填写电话号码！！");
         QTest::newRow("tracking without numbers") << "tracking" << "" << s("您选择了水票跟踪，但没有进行水票跟踪登记，操作被取消！！");
         QTest::newRow("points") << "points" << "abc" << s("积分必须是数字！！");
+        QTest::newRow("negative points") << "points" << "-5" << s("积分不能小于0！！");
+        QTest::newRow("full-width points") << "points" << s("１２") << s("积分必须是数字！！");
         QTest::newRow("cleaning interval") << "cleaning" << "7.5" << s("饮水机清洗频率必须是0或正整数！！");
         QTest::newRow("negative interval") << "cleaning" << "-3" << s("饮水机清洗频率必须是0或正整数！！");
         QTest::newRow("commission") << "commission" << "1元" << s("送水提成必须是数字！！");
@@ -117,6 +120,52 @@ private slots:
         QCOMPARE(r.status.message, message);
         QCOMPARE(r.id, 0);
         assertNothingWritten(st);
+    }
+
+    // Every column's rules, for a new customer and for an edit: stored as the rules leave it, or
+    // refused with the form's message and nothing written.
+    void hostileValuesAreStoredOrRefused_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("message");
+        for (const auto& h : wd::test::hostileCustomerValues())
+            QTest::newRow(h.label) << s(h.column) << h.value << h.stored << h.message;
+    }
+    void hostileValuesAreStoredOrRefused()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        TempStation st;
+        const qint64 other = create(st, basicCustomer("李四", "西街2号"));
+        auto withValue = [&](CustomerInput in) {
+            for (auto [name, member] : {std::pair{"客户姓名", &CustomerInput::name}, {"联系地址", &CustomerInput::address},
+                                        {"联系电话", &CustomerInput::phone}, {"手工编码", &CustomerInput::code},
+                                        {"客户单位", &CustomerInput::company}, {"备用1", &CustomerInput::remark},
+                                        {"客户类型", &CustomerInput::type}, {"客户地区", &CustomerInput::region}})
+                if (column == s(name))
+                    in.*member = value;
+            return in;
+        };
+        const SaveResult created = saveCustomer(st.db(), withValue(basicCustomer()), {}, s("管理员"));
+        CustomerInput edit = withValue(basicCustomer("李四", "西街2号"));
+        edit.id = other;
+        const SaveResult edited = saveCustomer(st.db(), edit, {}, s("管理员"));
+        const QString read = s("select %1 from 客户资料 where id=%2");
+        if (!message.isEmpty()) {
+            QCOMPARE(created.status.message, message);
+            QCOMPARE(edited.status.message, message);
+            QCOMPARE(count(st, "客户资料"), 1);
+            QCOMPARE(st.scalar(read.arg(s("客户姓名")).arg(other)).toString(), s("李四"));
+            return;
+        }
+        QVERIFY2(created.status.ok, qPrintable(created.status.message));
+        QVERIFY2(edited.status.ok, qPrintable(edited.status.message));
+        QCOMPARE(st.scalar(read.arg(column).arg(created.id)).toString(), stored);
+        QCOMPARE(st.scalar(read.arg(column).arg(other)).toString(), stored);
     }
 
     void newCustomerTakesItsNumberFromTheInsert()
