@@ -266,21 +266,33 @@ void Tlogin::tryLogin()
         p.warn(QString::fromUtf8(kSystemDiskMessage));
         diskStatus_ = systemDiskStatusText(outcome_.disk.mountPoint);
     }
-    if (outcome_.initialPassword)
-        askForNewPassword();
     login_->setEnabled(true);
+    // The main window opens only once the initial password has given way to another.
+    if (outcome_.initialPassword && !askForNewPassword())
+        return;
     accept();
 }
 
-void Tlogin::askForNewPassword()
+bool Tlogin::askForNewPassword()
 {
-    Prompter::instance().inform(QStringLiteral("您正在使用新数据库的初始密码，请设置新密码！！"));
+    Prompter::instance().inform(QString::fromUtf8(kChangeInitialPassword));
     Txiugai_mima form(db_, Session::current().operatorId, this);
     form.presetOldPassword(password_->text());
     if (passwordRunner_)
         passwordRunner_(form);
     else
         form.exec();
+    // Cancelled, closed with Esc, or changed to the initial password again: still the initial one.
+    try {
+        if (!usesInitialPassword(db_, Session::current().operatorId))
+            return true;
+        Prompter::instance().warn(QString::fromUtf8(kInitialPasswordKept));
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+    }
+    password_->clear();
+    password_->setFocus();
+    return false;
 }
 
 }  // namespace wd::shell

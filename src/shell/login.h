@@ -42,7 +42,8 @@ private:
     void modelChanged(const QString& model);
     void fillXPorts();
     void tryLogin();
-    void askForNewPassword();
+    // The first login's change of the initial password; false when it was not changed.
+    bool askForNewPassword();
 
     QSqlDatabase db_;
     PasswordFormRunner passwordRunner_;

@@ -130,6 +130,13 @@ OperatorMatch checkOperator(QSqlDatabase db, const QString& name, const QString&
     return m;
 }
 
+bool usesInitialPassword(QSqlDatabase db, qint64 operatorId)
+{
+    const QVariant stored =
+        sqlScalar(db, QStringLiteral("select 密码 from 登陆 where id=:id"), {{QStringLiteral("id"), operatorId}});
+    return stored.isValid() && passwords::verify(QString::fromUtf8(schema::kInitialPassword), stored.toString());
+}
+
 QStringList readRights(QSqlDatabase db, qint64 operatorId)
 {
     Sql q(db, QStringLiteral("select * from 登陆 where id=:id"), {{QStringLiteral("id"), operatorId}});

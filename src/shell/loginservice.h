@@ -43,6 +43,12 @@ struct OperatorMatch {
 };
 // The operator row of that name whose stored hash the password verifies.
 OperatorMatch checkOperator(QSqlDatabase db, const QString& name, const QString& password);
+// Whether the operator's stored password is still the new station's initial one (the main window
+// does not open until it has been changed). Throws SqlError when it cannot be read.
+bool usesInitialPassword(QSqlDatabase db, qint64 operatorId);
+inline constexpr const char* kChangeInitialPassword = "您正在使用新数据库的初始密码，请设置新密码！！";
+inline constexpr const char* kInitialPasswordKept = "必须将初始密码修改为新的密码才能登陆本系统！！";
+
 // The nine rights strings of an operator row, empty strings for a missing row.
 QStringList readRights(QSqlDatabase db, qint64 operatorId);
 

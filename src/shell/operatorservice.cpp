@@ -129,6 +129,8 @@ Status OperatorService::changePassword(qint64 id, const QString& oldPassword, co
         return Status::failure(QStringLiteral("新密码不能为空！！"));
     if (newPassword != repeat)
         return Status::failure(QStringLiteral("两次输入的密码不相同！！"));
+    if (newPassword == oldPassword)
+        return Status::failure(QStringLiteral("新密码不能与原密码相同！！"));
     // The slow hash checks run outside the write lock; the update then insists that the row
     // still holds the hash that was verified.
     QVariant stored;

@@ -42,11 +42,20 @@ T* child(QWidget& w, const char* name)
     return c;
 }
 
-// A login form shown, with the first login's password form answered by skipping it.
+// Fills the first login's password form with a new password and presses "确定".
+void answerPasswordForm(Txiugai_mima& form, const QString& password)
+{
+    form.show();
+    child<QLineEdit>(form, "newPasswordEdit")->setText(password);
+    child<QLineEdit>(form, "repeatPasswordEdit")->setText(password);
+    QTest::mouseClick(child<QPushButton>(form, "okButton"), Qt::LeftButton);
+}
+
+// A login form shown, with the first login's password form answered by a new password.
 struct Form {
     explicit Form(QSqlDatabase db) : login(db)
     {
-        login.setPasswordFormRunner([](Txiugai_mima&) {});
+        login.setPasswordFormRunner([](Txiugai_mima& form) { answerPasswordForm(form, QStringLiteral("水站2027")); });
         login.show();
     }
     void setSerial(bool on, const QString& port, const QString& kind)
@@ -97,6 +106,8 @@ private slots:
     void sessionValues();
     void upgradeFailureDoesNotStopLogin();
     void firstLoginAsksForNewPassword();
+    void initialPasswordCannotBeKept_data();
+    void initialPasswordCannotBeKept();
     void backupAge_data();
     void backupAge();
     void dateSeparator();
@@ -380,6 +391,51 @@ void TestLogin::firstLoginAsksForNewPassword()
     QTest::mouseClick(child<QPushButton>(again, "loginButton"), Qt::LeftButton);
     QCOMPARE(again.result(), int(QDialog::Accepted));
     QVERIFY(!askedAgain);
+}
+
+// The main window does not open while the initial password stands: not when the change is
+// cancelled, not when it is closed with Esc, not when the new password is the initial one again.
+void TestLogin::initialPasswordCannotBeKept_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("warned");
+    const QString kept = QString::fromUtf8(kInitialPasswordKept);
+    QTest::newRow("取消") << QStringLiteral("cancel") << QStringList{kept};
+    QTest::newRow("Esc") << QStringLiteral("escape") << QStringList{kept};
+    QTest::newRow("the initial password again")
+        << QStringLiteral("same") << QStringList{QStringLiteral("新密码不能与原密码相同！！"), kept};
+}
+
+void TestLogin::initialPasswordCannotBeKept()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, warned);
+    test::TempStation ts;
+    resetSession(ts);
+    test::RecordingPrompter prompter;
+    Form f(ts.db());
+    f.login.setPasswordFormRunner([&](Txiugai_mima& form) {
+        form.show();
+        if (answer == QStringLiteral("cancel"))
+            QTest::mouseClick(child<QPushButton>(form, "cancelButton"), Qt::LeftButton);
+        else if (answer == QStringLiteral("escape"))
+            QTest::keyClick(&form, Qt::Key_Escape);
+        else
+            answerPasswordForm(form, kAdminPassword);
+    });
+    f.logIn(kAdmin, kAdminPassword);
+    QCOMPARE(warnings(prompter), warned);
+    QVERIFY(f.login.result() != QDialog::Accepted);
+    QVERIFY(f.login.isVisible());
+    QVERIFY(child<QPushButton>(f.login, "loginButton")->isEnabled());
+    QVERIFY(passwords::verify(kAdminPassword, ts.scalar(QStringLiteral("select 密码 from 登陆")).toString()));
+
+    // Changing it lets the operator in.
+    prompter.clear();
+    f.login.setPasswordFormRunner([](Txiugai_mima& form) { answerPasswordForm(form, QStringLiteral("水站2027")); });
+    f.logIn(kAdmin, kAdminPassword);
+    QCOMPARE(warnings(prompter), QStringList{});
+    QCOMPARE(f.login.result(), int(QDialog::Accepted));
 }
 
 void TestLogin::backupAge_data()
