@@ -74,7 +74,7 @@ QString productRefusal(const ProductFields& f)
     if (blank(f.code))
         return s("请填写产品自编码，方便订水时快速查询！！");
     if (blank(f.commission))
-        return s("请填写业务员提成！！");
+        return s("请填写送水员提成！！");
     if (blank(f.type))
         return s("请填写产品类型！！");
     // Stock, special prices and tickets find a product by its name: it must have one.

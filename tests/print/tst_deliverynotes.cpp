@@ -206,7 +206,8 @@ private slots:
 
         const QString file = pdf_->lastFile();
         const QString text = squeezed(pdfText(file));
-        for (const char* expected : {kStation, "202612120001", "纯净水", "矿泉水", "40.00", "王五"})
+        // Every single-order note carries the total in capital numerals too.
+        for (const char* expected : {kStation, "202612120001", "纯净水", "矿泉水", "40.00", "肆拾圆整", "王五"})
             QVERIFY2(text.contains(s(expected)), qPrintable(s(expected) + s(" not in: ") + text));
         const QSizeF page = pdfPageMm(file);
         QVERIFY2(qAbs(page.width() - widthMm) < 0.2, qPrintable(QString::number(page.width())));
@@ -230,6 +231,7 @@ private slots:
         f.customerId = seeded_.customer;
         f.address = s(kLongAddress);
         QVERIFY(formTicketHtml(st_->db(), f).contains(s("靠近<br/>北门")));
+        QVERIFY(formTicketHtml(st_->db(), f).contains(s("金额大写：</td><td>零圆整")));
     }
 
     void batchTotalsComeFromTheRowsPrinted_data()

@@ -114,7 +114,7 @@ void TestProducts::formChecks_data()
     QTest::newRow("all empty: code first")
         << s("") << s("") << s("") << s("") << s("") << s("") << s("") << s("请填写产品自编码，方便订水时快速查询！！");
     QTest::newRow("no commission, no type: commission first")
-        << s("纯净水") << s("12") << s("") << s("") << s("") << s("") << s("01") << s("请填写业务员提成！！");
+        << s("纯净水") << s("12") << s("") << s("") << s("") << s("") << s("01") << s("请填写送水员提成！！");
     QTest::newRow("no type")
         << s("纯净水") << s("12") << s("1") << s("") << s("") << s("") << s("01") << s("请填写产品类型！！");
     QTest::newRow("no name")
