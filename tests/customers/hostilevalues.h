@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTest>
 
 namespace wd::test {
 
@@ -57,6 +58,18 @@ inline QList<HostileValue> hostileCustomerValues()
         refused("51 characters in the remark", "备用1", fifty + u("长"), "备注不能超过50个字！！"),
         refused("emoji past the length", "手工编码", QString(49, QChar(u'码')) + u("\U0001F4A7"), "手工编码不能超过50个字！！"),
     };
+}
+
+// The data table of a test over the hostile values: columns "column", "value", "stored" and
+// "message", a row for each value.
+inline void addHostileRows()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("message");
+    for (const auto& h : hostileCustomerValues())
+        QTest::newRow(h.label) << QString::fromUtf8(h.column) << h.value << h.stored << h.message;
 }
 
 }  // namespace wd::test

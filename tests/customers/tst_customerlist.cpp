@@ -1017,12 +1017,7 @@ private slots:
     // service stores it, or the row is refused with the customer form's message.
     void hostileValuesThroughTheImport_data()
     {
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("message");
-        for (const auto& h : wd::test::hostileCustomerValues())
-            QTest::newRow(h.label) << s(h.column) << h.value << h.stored << h.message;
+        wd::test::addHostileRows();
     }
     void hostileValuesThroughTheImport()
     {

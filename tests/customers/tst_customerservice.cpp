@@ -126,12 +126,7 @@ private slots:
     // refused with the form's message and nothing written.
     void hostileValuesAreStoredOrRefused_data()
     {
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("message");
-        for (const auto& h : wd::test::hostileCustomerValues())
-            QTest::newRow(h.label) << s(h.column) << h.value << h.stored << h.message;
+        wd::test::addHostileRows();
     }
     void hostileValuesAreStoredOrRefused()
     {
