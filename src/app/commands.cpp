@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "customers/customercommands.h"
+#include "orders/followupcommands.h"
 #include "orders/ordercommands.h"
 #include "print/printcommands.h"
 #include "stock/stockcommands.h"
@@ -12,6 +13,7 @@ void registerAllCommands()
     registerCustomerCommands();
     registerStockCommands();
     registerOrderCommands();
+    registerFollowUpCommands();
     registerPrintCommands();
 }
 

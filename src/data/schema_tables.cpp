@@ -720,6 +720,9 @@ const QList<Index>& indexes()
         {u"ix_orders_date_uploaded"_s, u"产品销售开票"_s, {u"购物日期"_s, u"上传完毕"_s}},
         {u"ix_orders_customer_date"_s, u"产品销售开票"_s, {u"客户编号"_s, u"购物日期"_s}},
         {u"ix_orders_time"_s, u"产品销售开票"_s, {u"时间"_s}},
+        // Today's highest shipping number, and the batch shipping list of unshipped lines.
+        {u"ix_orders_shipping_number"_s, u"产品销售开票"_s, {u"发货单号"_s}},
+        {u"ix_orders_unshipped_date"_s, u"产品销售开票"_s, {u"发货完毕"_s, u"购物日期"_s}},
         // Only the lines the login-time repairs touch, normally none: the repairs then need no scan.
         {u"ix_orders_shipped_unrecorded"_s, u"产品销售开票"_s, {u"id"_s}, false,
          u"发货完毕=1 and (已发数量 is null or 已发数量<>数量)"_s},

@@ -534,6 +534,115 @@ bool openWordNote(QSqlDatabase db, const QString& orderNumber, qint64 lineId)
 
 void setDocumentOpener(DocumentOpener o) { opener() = std::move(o); }
 
+// ---------------------------------------------------------------- shipping notes
+
+NoteData shippingNoteData(QSqlDatabase db, const QString& orderNumber, const QString& worker,
+                          const QList<qint64>& lineIds)
+{
+    NoteData d = orderNoteData(db, orderNumber, 0);
+    if (d.rows.isEmpty())
+        return d;
+    if (!lineIds.isEmpty()) {
+        QList<Values> kept;
+        for (const Values& row : std::as_const(d.rows)) {
+            if (lineIds.contains(row.value(u"id"_s).toLongLong()))
+                kept << row;
+        }
+        for (int i = 0; i < kept.size(); ++i)
+            kept[i].insert(u"序号"_s, QString::number(i + 1));
+        d.rows = kept;
+    }
+    const qint64 customerId = sqlScalar(db, u"select 客户编号 from 产品销售开票 where 单据编号=:单据编号 order by id limit 1"_s,
+                                        {{u"单据编号"_s, orderNumber}})
+                                  .toLongLong();
+    const Money owed = Money::fromDb(
+        sqlScalar(db, u"select sum(未还数量) as cc from 欠桶 where 客户编号=:客户编号"_s, {{u"客户编号"_s, customerId}}));
+    const Money signedCount = Money::fromDb(
+        sqlScalar(db, u"select sum(签单数) as cc from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"_s,
+                  {{u"客户编号"_s, customerId}, {u"收款方式"_s, u"签单"_s}}));
+    const qint64 tickets = ticketsLeft(db, customerId);
+    Values& v = d.values;
+    v.insert(u"送水工"_s, worker);
+    v.insert(u"送水时间"_s, nowText());
+    v.insert(u"客户备注"_s,
+             sqlScalar(db, u"select 备用1 from 客户资料 where id=:id"_s, {{u"id"_s, customerId}}).toString());
+    v.insert(u"欠空桶"_s, owed.toString());
+    v.insert(u"签单桶数"_s, signedCount.toString());
+    v.insert(u"剩余水票"_s, QString::number(tickets));
+    v.insert(u"欠桶数量"_s, owed.toString() + u" 个"_s);
+    v.insert(u"签单数量"_s, signedCount.toString());
+    v.insert(u"欠桶变量"_s, u"欠空桶："_s + owed.toString() + u" 个 签单："_s + signedCount.toString()
+                                + u" 桶  剩余水票："_s + QString::number(tickets) + u" 张"_s);
+    v.insert(u"制单人"_s, Session::current().operatorName);
+    return d;
+}
+
+QString shippingTicketHtml(const NoteData& note)
+{
+    NoteData d = note;
+    d.values.insert(u"联系地址"_s, wrapDoubleWidth(note.values.value(u"联系地址"_s)));
+    return fillTemplate(fixedHtml(u"ticket76-ship.html"_s), d);
+}
+
+bool printShippingNote(QSqlDatabase db, const QString& orderNumber, const QString& worker,
+                       const QList<qint64>& lineIds, QWidget* parent)
+{
+    const QString style = Session::current().station.singlePrintMethod;
+    const bool pos76 = style.isEmpty() || style == QString::fromUtf8(kStylePos76);
+    const bool custom = style == QString::fromUtf8(kStyleCustom);
+    if (!pos76 && !custom)
+        return false;  // any other style prints nothing from the shipping form
+    const QString previewSetting = Session::current().station.printPreview;
+    const bool preview = previewSetting.isEmpty() || previewSetting == u"预览"_s;
+    try {
+        std::optional<TemplateFile> t;
+        if (custom && !(t = customTemplate()))
+            return false;
+        const NoteData data = shippingNoteData(db, orderNumber, worker, lineIds);
+        if (data.rows.isEmpty())
+            return warn(QString::fromUtf8(kOrderGone));
+        const int n = int(data.rows.size());
+        const QString title = u"发货送水单"_s + orderNumber;
+        if (pos76) {
+            PrintJob job{title, shippingTicketHtml(data), kTicketWidthMm, formTicketHeightMm(n), 2.0, true};
+            return Output::instance().print(job, preview, parent);
+        }
+        const PageSetup page = templatePage(t->text);
+        // A note printed at once goes onto one long page, as the roll printer takes it.
+        const double height = page.heightMm.value_or(preview ? (200.0 * n + 730.0) / 10.0 : 999.9);
+        PrintJob job{title, fillTemplate(t->text, data), page.widthMm, height, page.marginMm, false};
+        return Output::instance().print(job, preview, parent);
+    } catch (const SqlError& e) {
+        return warn(e.text());
+    }
+}
+
+NoteData batchShippingNoteData(const QList<QSqlRecord>& lines, const Values& header)
+{
+    NoteData d;
+    int n = 0;
+    for (const QSqlRecord& r : lines) {
+        Values row = recordValues(r);
+        row.insert(u"序号"_s, QString::number(++n));
+        d.rows << row;
+    }
+    addStationValues(d.values);
+    for (auto it = header.constBegin(); it != header.constEnd(); ++it)
+        d.values.insert(it.key(), it.value());
+    return d;
+}
+
+bool printBatchShippingNote(const NoteData& note, QWidget* parent)
+{
+    const TemplateFile t = loadTemplate(QString::fromUtf8(kBatchShippingTemplate));
+    if (!t.ok)
+        return warn(t.message);
+    const PageSetup page = templatePage(t.text);
+    PrintJob job{u"成批发货送水单"_s, fillTemplate(t.text, note), page.widthMm, page.heightMm.value_or(297.0),
+                 page.marginMm, false};
+    return Output::instance().print(job, true, parent);
+}
+
 // ---------------------------------------------------------------- samples
 
 NoteData sampleNoteData()

@@ -6,6 +6,7 @@
 #include "print/templates.h"
 
 #include <QList>
+#include <QSqlRecord>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
@@ -94,6 +95,23 @@ bool openWordNote(QSqlDatabase db, const QString& orderNumber, qint64 lineId);
 // nothing could open it.
 using DocumentOpener = std::function<bool(const QString& file)>;
 void setDocumentOpener(DocumentOpener opener);  // empty restores the desktop's
+
+// Shipping notes. The single shipping form's note: the order's lines named by lineIds (all
+// lines when empty), the worker chosen, the shipping time, and the customer's owed buckets,
+// signed credit and tickets left (as 欠桶变量 for templates). Empty rows when the order is gone.
+NoteData shippingNoteData(QSqlDatabase db, const QString& orderNumber, const QString& worker,
+                          const QList<qint64>& lineIds);
+QString shippingTicketHtml(const NoteData& note);
+// Prints by the "单张打印" style: "POS76" (or no style) the fixed roll layout, "自定义报表" the
+// custom template; with "打印预览" other than "预览" it prints at once. Other styles print nothing.
+bool printShippingNote(QSqlDatabase db, const QString& orderNumber, const QString& worker,
+                       const QList<qint64>& lineIds, QWidget* parent);
+inline constexpr const char* kBatchShippingTemplate = "成批发货送水单.html";
+// The batch shipping note: the shipped lines as rows (序号 added) under the header values
+// (制单员, 现金合计, 水票合计, 日期, 发货单号, 发货时间, 送水工) and the station's own.
+NoteData batchShippingNoteData(const QList<QSqlRecord>& lines, const Values& header);
+// Previews the batch shipping note, an empty one too.
+bool printBatchShippingNote(const NoteData& note, QWidget* parent);
 
 // A sample note for the template editor's preview.
 NoteData sampleNoteData();

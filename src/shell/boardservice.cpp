@@ -148,17 +148,7 @@ namespace {
 
 LineState stateOf(const QVariant& kind, const QVariant& paidFlag, const QVariant& shippedFlag, const QVariant& receipt)
 {
-    const bool paid = paidFlag.toInt() != 0;
-    const bool shipped = shippedFlag.toInt() != 0;
-    if (kind.toString() == u("预付款") && shipped && receipt.toString() == u("否"))
-        return LineState::PrepaidUnregistered;
-    if (!paid && !shipped)
-        return LineState::UnshippedUnpaid;
-    if (paid && !shipped)
-        return LineState::PaidUnshipped;
-    if (!paid && shipped)
-        return LineState::ShippedUnpaid;
-    return LineState::ShippedPaid;
+    return orders::lineState(shippedFlag.toInt() != 0, paidFlag.toInt() != 0, kind.toString(), receipt.toString());
 }
 
 }  // namespace

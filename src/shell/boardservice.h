@@ -5,6 +5,7 @@
 
 #include "data/money.h"
 #include "data/sql.h"
+#include "orders/orderstate.h"
 
 #include <QDate>
 #include <QHash>
@@ -61,8 +62,8 @@ struct BoardLines {
     QHash<QString, Money> sums;  // footer sums by field, over the same lines
 };
 
-// The state a line is painted by; the prepaid override wins over the other four.
-enum class LineState { UnshippedUnpaid, PaidUnshipped, ShippedUnpaid, ShippedPaid, PrepaidUnregistered };
+// The state a line is painted by, as the order-line state model decides it.
+using LineState = orders::LineState;
 LineState lineState(const QSqlRecord& line);
 // The state of every line, in row order (the columns are looked up once).
 QList<LineState> lineStates(const RowSet& lines);

@@ -1,0 +1,24 @@
+#include "orders/followupcommands.h"
+
+#include "orders/shippingforms.h"
+#include "ui/navigator.h"
+
+#include <QSqlDatabase>
+
+namespace wd {
+
+void registerFollowUpCommands()
+{
+    Navigator& nav = Navigator::instance();
+    const auto shipOne = [](QWidget* parent, const NavContext& ctx) {
+        orders::ShippingForm::openFor(QSqlDatabase::database(), ctx.orderNumber, ctx.lineId, parent);
+    };
+    nav.registerCommand(QStringLiteral("发货"), shipOne);
+    nav.registerCommand(QStringLiteral("单一发货"), shipOne);
+    nav.registerCommand(QStringLiteral("成批发货"), [](QWidget* parent, const NavContext&) {
+        orders::BatchShippingForm form(QSqlDatabase::database(), parent);
+        form.exec();
+    });
+}
+
+}  // namespace wd
