@@ -306,7 +306,9 @@ BatchShippingForm::BatchShippingForm(QSqlDatabase db, QWidget* parent) : QDialog
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->horizontalHeader()->resizeSection(ColNumber, 140);
-    list_->horizontalHeader()->resizeSection(ColAddress, 200);
+    list_->horizontalHeader()->resizeSection(ColAddress, 220);
+    for (int c : {ColQuantity, ColDue, ColId})
+        list_->horizontalHeader()->resizeSection(c, 70);
     list_->verticalHeader()->setDefaultSectionSize(22);
 
     auto* bottom = new QGroupBox(u"操作"_s, this);
@@ -365,6 +367,8 @@ void BatchShippingForm::query()
                                    l.phone,       l.address, QString::number(l.id), l.paymentKind};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells.at(c));
+            if (c == ColQuantity || c == ColDue || c == ColId)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c == ColNumber) {
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 item->setCheckState(all_->isChecked() ? Qt::Checked : Qt::Unchecked);
