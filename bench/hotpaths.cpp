@@ -2,7 +2,9 @@
 
 #include "data/sql.h"
 #include "customers/customersearch.h"
+#include "orders/orderedit.h"
 #include "orders/orderentry.h"
+#include "orders/shipping.h"
 #include "shell/boardservice.h"
 
 #include <QRandomGenerator>
@@ -121,6 +123,63 @@ QList<HotPath> hotPaths(const Samples& samples)
             f.name = samples.nameParts.at(rep % samples.nameParts.size());
             const QList<qint64> ids = customers::searchCustomerIds(db, f);
             (void)customers::customerListRows(db, ids.mid(0, 200));
+        };
+        paths << h;
+    }
+
+    // Shipping a batch of 50 ticked lines: one transaction, the batch note's rows.
+    {
+        auto ids = std::make_shared<QList<qint64>>();
+        HotPath h;
+        h.name = QStringLiteral("成批发货50单");
+        h.target = QStringLiteral("< 60 ms");
+        h.targetMs = 60;
+        h.readOnly = false;
+        h.prepare = [ids](QSqlDatabase db, int rep) {
+            ids->clear();
+            Transaction tx(db);
+            for (int i = 0; i < 50; ++i) {
+                Sql q(db, QStringLiteral("insert into 产品销售开票 (单据编号,购物日期,产品名称,数量,应付货款,收款方式,发货完毕,交款完毕) "
+                                         "values (:bh,:day,'纯净水',2,25,'现金',0,0)"),
+                      {{QStringLiteral("bh"), QStringLiteral("B%1-%2").arg(rep).arg(i)},
+                       {QStringLiteral("day"), QDate::currentDate().toString(Qt::ISODate)}});
+                q.run();
+                *ids << q.lastInsertId().toLongLong();
+            }
+            tx.commit();
+        };
+        h.run = [ids](QSqlDatabase db, int) {
+            if (!orders::ShippingService(db).shipBatch(*ids, {}).status)
+                qFatal("batch shipping failed");
+        };
+        paths << h;
+    }
+
+    // Opening an order for editing: its lines, its customer with every fact, its basket.
+    {
+        auto number = std::make_shared<QString>();
+        auto entry = std::make_shared<std::unique_ptr<orders::OrderEntry>>();
+        HotPath h;
+        h.name = QStringLiteral("打开订单修改");
+        h.target = QStringLiteral("< 30 ms");
+        h.targetMs = 30;
+        h.readOnly = false;
+        h.prepare = [number, entry, samples](QSqlDatabase db, int rep) {
+            entry->reset();
+            *number = sqlScalar(db, QStringLiteral("select 单据编号 from 产品销售开票 where 客户编号=:c order by id desc limit 1"),
+                                {{QStringLiteral("c"), samples.customers.at(rep % samples.customers.size())}})
+                          .toString();
+        };
+        h.run = [number, entry](QSqlDatabase db, int) {
+            orders::OrderEditService service(db);
+            const auto order = service.read(*number);
+            if (!order)
+                return;
+            *entry = std::make_unique<orders::OrderEntry>(db);
+            if (const auto customer = (*entry)->customerById(order->customerId))
+                (*entry)->load(*customer);
+            (*entry)->setPaymentKind(order->paymentKind);
+            service.fillBasket((*entry)->basketKey(), *order);
         };
         paths << h;
     }

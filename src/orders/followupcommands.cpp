@@ -1,5 +1,6 @@
 #include "orders/followupcommands.h"
 
+#include "orders/ordereditform.h"
 #include "orders/shippingforms.h"
 #include "ui/navigator.h"
 
@@ -18,6 +19,9 @@ void registerFollowUpCommands()
     nav.registerCommand(QStringLiteral("成批发货"), [](QWidget* parent, const NavContext&) {
         orders::BatchShippingForm form(QSqlDatabase::database(), parent);
         form.exec();
+    });
+    nav.registerCommand(QStringLiteral("订单修改"), [](QWidget* parent, const NavContext& ctx) {
+        orders::OrderEditForm::openFor(QSqlDatabase::database(), ctx.orderNumber, parent);
     });
 }
 
