@@ -1,6 +1,8 @@
 #include "shippingfixture.h"
 
 #include "orders/orderedit.h"
+#include "orders/orderstate.h"
+#include "orders/shipping.h"
 #include "orders/ordereditform.h"
 #include "support/recordingprompter.h"
 
@@ -360,6 +362,42 @@ private slots:
         QVERIFY(r.status.message.startsWith(s("修改失败:")));
         QVERIFY(r.status.message.contains(s("locked")));
         QCOMPARE(books(st), before);
+    }
+
+    // A shipped order edited starts again as entry starts an order: unshipped where the station
+    // ships (its shipping number gone with the old lines), shipped where it does not.
+    void editAfterShipping_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shippingStep");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("cash") << s("现金") << s("需要") << s("未发货并且未交款");
+        QTest::newRow("prepaid") << s("预付款") << s("需要") << s("未发货，已收款");
+        QTest::newRow("no shipping step") << s("现金") << s("不需要") << s("已发货未交款");
+    }
+    void editAfterShipping()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, shippingStep);
+        QFETCH(QString, state);
+        TempStation st;
+        seedEditStation(st);
+        const QString number = enter(st, kind, s("主库房"), {{kPure, s("2")}});
+        QVERIFY(ShippingService(st.db()).ship(number, s("张三"), false).status);
+        Session::current().business.shippingStep = shippingStep;
+        OrderEditService service(st.db());
+        const auto old = service.read(number);
+        OrderEntry e(st.db());
+        loadWang(e);
+        e.setPaymentKind(kind);
+        service.fillBasket(e.basketKey(), *old);
+        OrderInput in = inputAt(s("主库房"));
+        in.prepaidShown = s("50");
+        QVERIFY(service.save(e, *old, in).status);
+        Sql q(st.db(), s("select * from 产品销售开票"));
+        const QSqlRecord line = q.all().value(0);
+        QCOMPARE(stateName(lineState(lineFacts(line))), state);
+        QVERIFY(line.value(s("发货单号")).toString().isEmpty());
     }
 
     // The window: its own basket (never the order number, never another window's), the old kind

@@ -3,11 +3,13 @@
 #include "data/dates.h"
 #include "data/settings.h"
 #include "data/station.h"
+#include "orders/followupcommands.h"
 #include "orders/orderstate.h"
 #include "orders/shipping.h"
 #include "orders/shippingforms.h"
 #include "print/printing.h"
 #include "support/recordingprompter.h"
+#include "ui/navigator.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -386,6 +388,14 @@ private slots:
         QVERIFY(other.waitForFinished(20000));
         QVERIFY2(r.status, qPrintable(r.status.message));
         QCOMPARE(r.shippingNumber, s("202612120002"));
+    }
+
+    // The board and the main window find the shipping and editing windows by their commands.
+    void commands()
+    {
+        registerFollowUpCommands();
+        for (const char* c : {"发货", "单一发货", "成批发货", "订单修改"})
+            QVERIFY2(Navigator::instance().has(QString::fromUtf8(c)), c);
     }
 
     // The form: opening refusals, confirming, the print and the close-after-save setting.
