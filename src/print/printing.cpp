@@ -175,7 +175,7 @@ bool SystemOutput::print(const PrintJob& job, bool preview, QWidget* parent)
         if (!render(*p, job, &e))
             error = e;
     });
-    dialog.resize(900, 760);
+    dialog.resize(900, 720);  // with its frame, within a 1024×768 screen
     dialog.exec();
     if (!error.isEmpty()) {
         Prompter::instance().warn(error);
