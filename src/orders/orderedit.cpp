@@ -71,6 +71,7 @@ std::optional<EditedOrder> OrderEditService::read(const QString& orderNumber) co
     o.orderDate = dates::parseDate(first.value(u"购物日期"_s).toString());
     o.saleType = first.value(u"销售类型"_s).toString();
     o.address = first.value(u"地址"_s).toString();
+    o.warehouse = first.value(u"库房名称"_s).toString();
     const QVariant interval = first.value(u"订水间隔天数"_s);
     if (!interval.isNull() && !interval.toString().isEmpty())
         o.interval = interval;

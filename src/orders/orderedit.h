@@ -21,7 +21,7 @@ namespace wd::orders {
 struct EditedOrder {
     QString orderNumber;
     qint64 customerId = 0;  // 0 when the order has no known customer ("无")
-    QString worker, deliveryRemark, paymentKind, orderTime, saleType, address;
+    QString worker, deliveryRemark, paymentKind, orderTime, saleType, address, warehouse;
     QDate orderDate;
     QVariant interval;  // 订水间隔天数, null when empty
     Money quantity;     // the old total quantity

@@ -98,6 +98,9 @@ void OrderEditForm::loadOrder(const QString& orderNumber)
     refreshBasket();
     showText(worker_, o.worker);
     showText(address_, o.address);
+    // The warehouse the order was taken from, so that an unchanged order moves no stock.
+    if (warehouse_->findText(o.warehouse) >= 0)
+        warehouse_->setCurrentIndex(warehouse_->findText(o.warehouse));
     deliveryRemark_->setText(o.deliveryRemark);
     oldKind_->setText(o.paymentKind);
     orderNumber_->setText(o.orderNumber);

@@ -407,7 +407,7 @@ private slots:
         TempStation st;
         seedEditStation(st);
         Session::current().stationFolder = st.folder();
-        const QString number = enter(st, s("水票"), s("主库房"), {{kPure, s("2")}, {kMineral, s("1")}});
+        const QString number = enter(st, s("水票"), s("副库房"), {{kPure, s("2")}, {kMineral, s("1")}});
         OrderEditForm a(st.db(), number);
         OrderEditForm b(st.db(), number);
         QCOMPARE(a.objectName(), s("Tfdingdan_xiugai"));
@@ -421,6 +421,7 @@ private slots:
         QCOMPARE(a.findChild<QLabel*>(s("orderNumberLabel"))->text(), number);
         QCOMPARE(a.findChild<QComboBox*>(s("ComboBox2"))->currentText(), s("水票"));
         QCOMPARE(a.findChild<QComboBox*>(s("ComboBox1"))->currentText(), s("张三"));
+        QCOMPARE(a.findChild<QComboBox*>(s("ComboBox4"))->currentText(), s("副库房"));
         QCOMPARE(a.entry().customerId(), st.scalar(s("select id from 客户资料")).toLongLong());
 
         a.entry().setQuantity(a.entry().lines().first().row, s("4"));
