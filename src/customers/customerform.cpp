@@ -258,7 +258,7 @@ void Tkehu_add::buildBasicPage(QWidget* page)
         edit->setMaxLength(customerMaxLength(s(column)));
 
     connect(region_, &QComboBox::activated, this, [this] {
-        refillSubRegions();
+        reading([this] { refillSubRegions(); });
         subRegion_->setEditText(QString());
     });
 }
@@ -415,7 +415,7 @@ bool Tkehu_add::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && enterNext_.contains(watched)) {
             if (watched == region_) {
-                refillSubRegions();
+                reading([this] { refillSubRegions(); });
                 subRegion_->setEditText(QString());
             }
             enterNext_.value(watched)->setFocus();
@@ -453,9 +453,11 @@ void Tkehu_add::fillLists()
 
 void Tkehu_add::refillSubRegions()
 {
+    // Read first: a failed read leaves the list as it was.
+    const QStringList names = subRegionNames(db_, region_->currentText());
     subRegion_->clear();
     subRegion_->addItem(s("无"));
-    subRegion_->addItems(subRegionNames(db_, region_->currentText()));
+    subRegion_->addItems(names);
 }
 
 void Tkehu_add::applyRights()

@@ -685,7 +685,7 @@ void Tkehu_list::editCustomer()
 {
     const qint64 id = currentCustomerId();
     if (!id) {
-        warn(s(kNoCustomerChosen));
+        warn(s(kNothingFound));
         return;
     }
     bool found = false;
@@ -705,11 +705,8 @@ void Tkehu_list::editCustomer()
 void Tkehu_list::deleteCustomer()
 {
     const qint64 id = currentCustomerId();
-    if (!id) {
-        warn(s(kNoCustomerChosen));
-        return;
-    }
     const int row = grid_->currentIndex().row();
+    // The question comes first; an empty list then finds no customer to delete.
     if (!confirmAndDeleteCustomer(id, db_))
         return;
     search();

@@ -355,8 +355,11 @@ QStringList openBooks(QSqlDatabase db, qint64 customerId)
     add(Money::fromDb(sqlScalar(db, s("select sum(签单数) from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"),
                                 {{s("客户编号"), customerId}, {s("收款方式"), s("签单")}})),
         "签单", "桶");
-    add(sum("select sum(coalesce(应付货款,0)-coalesce(实付货款,0)) from 水票销售明细 where 客户编号=:客户编号"), "水票销售欠款",
-        "元");
+    // Only sales that still owe count, each by itself: an overpaid sale pays no other sale's debt,
+    // and a sale whose amount due was left empty owes nothing.
+    add(sum("select sum(应付货款-coalesce(实付货款,0)) from 水票销售明细 where 客户编号=:客户编号 and "
+            "应付货款>coalesce(实付货款,0)"),
+        "水票销售欠款", "元");
     return open;
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -165,6 +166,39 @@ private slots:
         QCOMPARE(st.scalar(s("select 实付货款 from 水票销售明细 where 客户编号=%1 and 单价=9.5").arg(id)).toDouble(), 90.0);
         QCOMPARE(st.scalar(s("select 金额 from 费用登记表 where 资金名称='水票销售' and 经手人='管理员'")).toDouble(), 90.0);
         QCOMPARE(st.scalar(s("select count(*) from 水票跟踪 where 购买人编号=%1").arg(id)).toInt(), 3);
+    }
+
+    // Another desk holds the database past the busy timeout: choosing or entering a region says
+    // so and leaves the form and its second-level list as they were.
+    void subRegionsUnderAHeldLock()
+    {
+        TempStation st;
+        seedMasterData(st);
+        RecordingPrompter prompter;
+        Tkehu_add form(0, nullptr, st.db());
+        form.show();
+        auto* region = child<QComboBox>(&form, "region");
+        auto* sub = child<QComboBox>(&form, "subRegion");
+        choose(&form, "region", s("东区"));
+        emit region->activated(region->currentIndex());
+        QCOMPARE(sub->count(), 3);
+
+        QSqlDatabase other = st.openSecondConnection();
+        QSqlQuery lock(other);
+        QVERIFY(QSqlQuery(st.db()).exec(s("pragma busy_timeout=50")));
+        QVERIFY(lock.exec(s("begin exclusive")));
+        choose(&form, "region", s("西区"));
+        emit region->activated(region->currentIndex());
+        QCOMPARE(prompter.messages().size(), 1);
+        QTest::keyClick(region, Qt::Key_Return);
+        QCOMPARE(prompter.messages().size(), 2);
+        QCOMPARE(prompter.messages().first().kind, s("warn"));
+        QCOMPARE(sub->count(), 3);  // still 东区's list
+        QVERIFY(lock.exec(s("rollback")));
+
+        emit region->activated(region->currentIndex());
+        QCOMPARE(sub->count(), 2);  // "无" and 三街
+        QCOMPARE(prompter.messages().size(), 2);
     }
 
     void enterMovesThroughTheFields_data()

@@ -730,6 +730,23 @@ private slots:
         QCOMPARE(st.scalar(s("select count(*) from 客户资料 where id=%1").arg(sun)).toInt(), 0);
         QCOMPARE(list.model()->count(), 5);
         QCOMPARE(prompter.messages().last().text, s(kDeleteQuestion));
+
+        // On an empty list "修改" finds nothing; "删除" asks first and then finds nothing.
+        child<QLineEdit>(&list, "nameEdit")->setText(s("无此人"));
+        click(&list, "searchButton");
+        QCOMPARE(list.model()->count(), 0);
+        prompter.clear();
+        click(&list, "editButton");
+        QCOMPARE(prompter.texts(), QStringList{s("没有找到任何数据！！")});
+        prompter.clear();
+        prompter.answer(false);
+        click(&list, "deleteButton");
+        QCOMPARE(prompter.texts(), QStringList{s(kDeleteQuestion)});
+        prompter.clear();
+        prompter.answer(true);
+        click(&list, "deleteButton");
+        QCOMPARE(prompter.texts(), (QStringList{s(kDeleteQuestion), s("没有找到任何数据！！")}));
+        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 5);
     }
 
     // ------------------------------------------------------------------ export

@@ -437,6 +437,11 @@ private slots:
                                        << s("该客户还有签单4桶未结清，不能删除！！");
         QTest::newRow("ticket debt") << s("insert into 水票销售明细 (客户编号,应付货款,实付货款) values (:id,100,60)")
                                      << s("该客户还有水票销售欠款40元未结清，不能删除！！");
+        // An overpaid sale does not settle another one.
+        QTest::newRow("one sale owes, another overpaid")
+            << s("insert into 水票销售明细 (客户编号,应付货款,实付货款) values (:id,100,60); "
+                 "insert into 水票销售明细 (客户编号,应付货款,实付货款) values (:id,60,100)")
+            << s("该客户还有水票销售欠款40元未结清，不能删除！！");
         QTest::newRow("two at once") << s("insert into 欠桶 (客户编号,未还数量) values (:id,1); "
                                           "insert into 客户水票总表 (客户编号,还剩数量) values (:id,3)")
                                      << s("该客户还有剩余水票3张、借桶1个未结清，不能删除！！");
@@ -463,6 +468,8 @@ private slots:
         st.exec(s("insert into 客户水票总表 (客户编号,产品名称,还剩数量) values (%1,'纯净水',0)").arg(id));
         st.exec(s("insert into 欠桶 (客户编号,桶数,未还数量) values (%1,2,0)").arg(id));
         st.exec(s("insert into 产品销售开票 (客户编号,收款方式,签单数) values (%1,'签单还款',0)").arg(id));
+        // A quick ticket sale whose amount due was left empty owes nothing.
+        st.exec(s("insert into 水票销售明细 (客户编号,应付货款,实付货款) values (%1,NULL,100)").arg(id));
         QVERIFY(deleteCustomer(st.db(), id).ok);
         QCOMPARE(count(st, "客户资料"), 0);
         QCOMPARE(count(st, "客户水票总表"), 1);
