@@ -135,13 +135,14 @@ void seedStation(QSqlDatabase db, const QSet<QString>& created)
         sqlRun(db, QStringLiteral("insert into 库房名称 (库房名称) values (:库房名称)"),
                {{QStringLiteral("库房名称"), kDefaultWarehouse}});
     if (created.contains(QStringLiteral("登陆"))) {
-        const QString all = QString(31, QLatin1Char('1'));
         Sql q(db, QStringLiteral("insert into 登陆 (用户, 密码, 权限, right1, right2, right3, right4, right5, right6, "
-                                 "right7, right8, right9) values (:用户, :密码, '', :r, :r, :r, :r, :r, :r, :r, :r, :r)"));
+                                 "right7, right8, right9) values (:用户, :密码, '', :r1, :r2, :r3, :r4, :r5, :r6, :r7, "
+                                 ":r8, :r9)"));
         q.bind(QStringLiteral("用户"), kInitialOperator)
-            .bind(QStringLiteral("密码"), passwords::hash(QString::fromUtf8(kInitialPassword)))
-            .bind(QStringLiteral("r"), all)
-            .run();
+            .bind(QStringLiteral("密码"), passwords::hash(QString::fromUtf8(kInitialPassword)));
+        for (int g = 0; g < 9; ++g)
+            q.bind(QStringLiteral("r%1").arg(g + 1), QString(kRightsGroupLengths[g], QLatin1Char('1')));
+        q.run();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/dates.h"
 #include "data/passwords.h"
+#include "data/schema.h"
 #include "data/schema_search.h"
 #include "data/sql.h"
 
@@ -211,6 +212,23 @@ Step repairCustomerSearchIndex()
     };
 }
 
+// Older stations seeded the initial operator (the first row) with 31 "1"s in every group, one short
+// of group 3. The positions a group never had are filled with "1" while the string is still that
+// untouched seed; a string an operator edited has its full length, or holds a "0", and is kept.
+Step initialOperatorRights()
+{
+    return [](QSqlDatabase db) {
+        for (int g = 0; g < 9; ++g) {
+            const int length = schema::kRightsGroupLengths[g];
+            sqlRun(db,
+                   QStringLiteral("update 登陆 set right%1=:全部 where id=(select min(id) from 登陆) and "
+                                  "length(right%1) between 1 and :长度-1 and right%1=substr(:全部,1,length(right%1))")
+                       .arg(g + 1),
+                   {{QStringLiteral("全部"), QString(length, QLatin1Char('1'))}, {QStringLiteral("长度"), length}});
+        }
+    };
+}
+
 QString run(const QList<Step>& steps, QSqlDatabase db, bool stopAtFirst, QStringList* all)
 {
     for (const Step& s : steps) {
@@ -259,6 +277,7 @@ QString runBeforeLogin(QSqlDatabase db)
     };
     for (const auto& [t, c] : dateColumns)
         steps << alter(QString::fromUtf8(t), QString::fromUtf8(c), dt);
+    steps << initialOperatorRights();
     steps << alter(QStringLiteral("库存总表"), QStringLiteral("数量"), QStringLiteral("money"))
           << alter(QStringLiteral("产品列表"), QStringLiteral("业务员提成"), QStringLiteral("money"))
           << alter(QStringLiteral("欠桶"), QStringLiteral("客户编号"), QStringLiteral("integer"))

@@ -3,6 +3,7 @@
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/session.h"
+#include "shell/rights.h"
 #include "ui/gridexport.h"
 #include "ui/headersort.h"
 #include "ui/prompter.h"
@@ -718,7 +719,7 @@ void OrderBoard::fillWorkers()
 void OrderBoard::updateMoreButtons()
 {
     for (const auto& [button, command] : moreButtons_)
-        button->setEnabled(Navigator::instance().has(command));
+        button->setEnabled(Navigator::instance().has(command) && commandAllowed(command));
 }
 
 void OrderBoard::openMore(const QString& command)

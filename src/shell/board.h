@@ -82,6 +82,9 @@ public:
     // The panel as it stands.
     BoardFilter panelFilter() const;
 
+    // Each "..." button is enabled while its query form exists and the operator has its right.
+    void updateMoreButtons();
+
     QTableView* grid() const { return grid_; }
     BoardModel* model() const { return model_; }
     HeaderSortCycle* sort() const { return sort_; }
@@ -110,7 +113,6 @@ private:
     void fillWorkers();
     void fillSubRegions();
     void updateRegionControls();
-    void updateMoreButtons();
     void openMore(const QString& command);
     void applyHiddenColumns();
     void syncFooterWidths();

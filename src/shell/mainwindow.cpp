@@ -50,21 +50,6 @@ bool isBoardCommand(const CommandEntry& e)
     return e.place == Place::Button && captions.contains(e.caption);
 }
 
-QString objectNameOf(const CommandEntry& e)
-{
-    switch (e.place) {
-    case Place::Menu:
-        return QStringLiteral("menu:") + e.menu + QLatin1Char('/') + e.caption;
-    case Place::Tool:
-        return QStringLiteral("tool:") + e.caption;
-    case Place::Popup:
-        return QStringLiteral("popup:") + e.caption;
-    case Place::Button:
-        break;
-    }
-    return QStringLiteral("button:") + e.caption;
-}
-
 bool sameEntry(const CommandEntry& a, const CommandEntry& b)
 {
     return a.place == b.place && a.menu == b.menu && a.caption == b.caption;
@@ -110,14 +95,14 @@ Tmain::Tmain(QSqlDatabase db, QWidget* parent) : QMainWindow(parent), db_(std::m
 
 void Tmain::bind(QAction* action, const CommandEntry& e)
 {
-    action->setObjectName(objectNameOf(e));
+    action->setObjectName(commandObjectName(e));
     commands_.append({e, action, nullptr});
     connect(action, &QAction::triggered, this, [this, e] { runCommand(e); });
 }
 
 void Tmain::bind(QAbstractButton* button, const CommandEntry& e)
 {
-    button->setObjectName(objectNameOf(e));
+    button->setObjectName(commandObjectName(e));
     commands_.append({e, nullptr, button});
     connect(button, &QAbstractButton::clicked, this, [this, e] { runCommand(e); });
 }
@@ -316,6 +301,8 @@ void Tmain::applyRights()
     }
     if (smsMenu_)
         smsMenu_->menuAction()->setEnabled(Session::current().hasRight(kSmsGroup, kSmsPosition));
+    if (board_)
+        board_->updateMoreButtons();
 }
 
 bool Tmain::isCommandEnabled(const CommandEntry& entry) const

@@ -1,5 +1,7 @@
 #include "shell/rights.h"
 
+#include "data/session.h"
+
 namespace wd::shell {
 
 namespace {
@@ -175,23 +177,26 @@ const QList<CommandEntry>& commandTable()
         {P::Tool, "", "成批收款", 2, 4},
         {P::Tool, "", "收票", 2, 5, false, true},
         {P::Tool, "", "签单", 2, 6, false, true},
-        {P::Tool, "", "卡付款", 0, 0, false, true},
+        // Paying by water card is a collection.
+        {P::Tool, "", "卡付款", 2, 4, false, true},
         {P::Tool, "", "删除订货单", 2, 7, false, true, true},
         {P::Tool, "", "当日结帐", 5, 5, false, false, true},
         {P::Tool, "", "退出系统", 0, 0, false, false, true},
 
         {P::Popup, "", "预付货款", 0, 0, false, true},
-        {P::Popup, "", "水票销售", 0, 0, false, true, true},
-        {P::Popup, "", "水票回收", 0, 0, false, true},
-        {P::Popup, "", "空桶出租", 0, 0, false, true, true},
-        {P::Popup, "", "空桶回收", 0, 0, false, true},
+        // The ticket and bucket events of the line's customer answer to the same events' rights in the menu.
+        {P::Popup, "", "水票销售", 3, 2, false, true, true},
+        {P::Popup, "", "水票回收", 3, 5, false, true},
+        {P::Popup, "", "空桶出租", 3, 13, false, true, true},
+        {P::Popup, "", "空桶回收", 3, 15, false, true},
         {P::Popup, "", "发货", 2, 3, false, true, true},
         {P::Popup, "", "单一收款", 2, 4, false, true},
         {P::Popup, "", "单一收票", 2, 5, false, true},
         {P::Popup, "", "单一签单", 2, 6, false, true},
         // Batch collection from the pop-up answers to the collection right like its tool button.
         {P::Popup, "", "成批收款", 2, 4, false, true},
-        {P::Popup, "", "预付款回单登记", 0, 0, false, true},
+        // Registering a prepaid order's receipt is part of collecting it.
+        {P::Popup, "", "预付款回单登记", 2, 4, false, true},
         {P::Popup, "", "删除订货单", 2, 7, false, true, true},
         {P::Popup, "", "退货", 2, 8, false, true},
         {P::Popup, "", "退款", 2, 9, false, true},
@@ -200,10 +205,11 @@ const QList<CommandEntry>& commandTable()
 
         {P::Button, "", "成批打印", 0, 0},
         {P::Button, "", "单张打印", 0, 0, false, true},
-        {P::Button, "", "快速开单", 0, 0},
+        // The quick order takes an order by hand; the two day buttons open the settlement and the ledger.
+        {P::Button, "", "快速开单", 2, 1},
         {P::Button, "", "历史来电记录", 7, 11},
-        {P::Button, "", "今日结账", 0, 0},
-        {P::Button, "", "今日收支明细单", 0, 0},
+        {P::Button, "", "今日结账", 5, 5},
+        {P::Button, "", "今日收支明细单", 5, 1},
         {P::Button, "", "录音重放", 0, 0, false, true},
         {P::Button, "", "停止播放录音", 0, 0},
         {P::Button, "", "重启Q型来电接收盒", 0, 0},
@@ -223,6 +229,21 @@ const QList<CommandEntry>& commandTable()
     return table;
 }
 
+QString commandObjectName(const CommandEntry& e)
+{
+    switch (e.place) {
+    case Place::Menu:
+        return QStringLiteral("menu:") + e.menu + QLatin1Char('/') + e.caption;
+    case Place::Tool:
+        return QStringLiteral("tool:") + e.caption;
+    case Place::Popup:
+        return QStringLiteral("popup:") + e.caption;
+    case Place::Button:
+        break;
+    }
+    return QStringLiteral("button:") + e.caption;
+}
+
 QStringList menuTitles()
 {
     QStringList titles;
@@ -230,6 +251,20 @@ QStringList menuTitles()
         if (e.place == Place::Menu && !titles.contains(e.menu))
             titles << e.menu;
     return titles;
+}
+
+bool commandAllowed(const QString& caption)
+{
+    const Session& s = Session::current();
+    bool controlled = false;
+    for (const CommandEntry& e : commandTable()) {
+        if (e.caption != caption || e.rightsOnly)
+            continue;
+        if (e.group == 0 || s.hasRight(e.group, e.position))
+            return true;
+        controlled = true;
+    }
+    return !controlled;
 }
 
 }  // namespace wd::shell

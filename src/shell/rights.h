@@ -36,8 +36,14 @@ struct CommandEntry {
 
 // Every menu entry, tool button, pop-up entry and button of the main window, in display order.
 const QList<CommandEntry>& commandTable();
+// The objectName of an entry's action or button: "menu:基本数据/商品资料设定", "tool:单一发货",
+// "popup:成批收款", "button:历史来电记录".
+QString commandObjectName(const CommandEntry& e);
 // The menu titles in menu-bar order.
 QStringList menuTitles();
+// Whether the logged-in operator may open a command's form from outside the table (the
+// board's "..." buttons): some entry of the table that opens it must be allowed, or none controls it.
+bool commandAllowed(const QString& caption);
 
 // The menu whose every entry follows one right (the SMS menu and right 8.6).
 inline constexpr const char* kSmsMenu = "手机短信";

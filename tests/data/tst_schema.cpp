@@ -116,8 +116,8 @@ private slots:
         QVERIFY(!stored.contains(QString::fromUtf8(schema::kInitialPassword)));
         QVERIFY(passwords::verify(QString::fromUtf8(schema::kInitialPassword), stored));
         QVERIFY(!passwords::verify(QStringLiteral("888889"), stored));
-        QCOMPARE(rows[0].value(2).toString(), QString(31, QLatin1Char('1')));
-        QCOMPARE(rows[0].value(3).toString(), QString(31, QLatin1Char('1')));
+        QCOMPARE(rows[0].value(2).toString(), QString(9, QLatin1Char('1')));
+        QCOMPARE(rows[0].value(3).toString(), QString(2, QLatin1Char('1')));
     }
 
     void openingAgainChangesNothing()

@@ -230,7 +230,7 @@ void TestBoard::figuresAndTheirButtons()
 {
     test::TempStation ts;
     test::seedBoardDay(ts);
-    logIn(ts);
+    logIn(ts, QStringList(9, QString(40, QLatin1Char('1'))));
     test::RecordingPrompter prompter;
     OrderBoard board(ts.db());
     auto figure = [&](Figure f) { return child<QLabel>(&board, QStringLiteral("figure%1").arg(int(f)))->text(); };
@@ -257,7 +257,8 @@ void TestBoard::figuresAndTheirButtons()
     QTest::mouseClick(ordered, Qt::LeftButton);
     QCOMPARE(prompter.texts(), QStringList{QStringLiteral("此数量不包含预约明日送水桶数！！")});
 
-    // A "..." button is enabled once its query form exists, and opens it pre-set to today.
+    // A "..." button is enabled once its query form exists (the rights allow it), and opens it
+    // pre-set to today.
     auto* more = child<QPushButton>(&board, QStringLiteral("more%1").arg(int(Figure::Rented)));
     QVERIFY(!more->isEnabled());
     NavContext got;

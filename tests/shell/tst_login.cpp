@@ -184,7 +184,7 @@ void TestLogin::operatorCheck()
     QCOMPARE(s.operatorId, ts.scalar(QStringLiteral("select id from 登陆")).toLongLong());
     QCOMPARE(s.rights.size(), 9);
     QVERIFY(s.hasRight(2, 1));
-    QVERIFY(!s.hasRight(3, 32));  // the 31-character string has no 32nd position
+    QVERIFY(s.hasRight(3, 32));  // every group is seeded at its full length
 }
 
 void TestLogin::emptyOperatorTable()

@@ -3,6 +3,8 @@
 
 #include "data/schema.h"
 #include "data/session.h"
+#include "shell/board.h"
+#include "shell/boardservice.h"
 #include "shell/loginservice.h"
 #include "shell/mainwindow.h"
 #include "shell/operatorservice.h"
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <memory>
 
 using namespace wd;
 using namespace wd::shell;
@@ -83,11 +86,18 @@ QStringList rightsWith(int group, const QString& bits)
 
 class TestMainWindow : public QObject {
     Q_OBJECT
+    // Two main windows of one station, every entry shown: one for an operator with no right and
+    // one for an operator with every right.
+    std::unique_ptr<test::TempStation> rightsStation_;
+    std::unique_ptr<Tmain> noRights_, allRights_;
 private slots:
     void initTestCase();
     void rightsEnableCommands_data();
     void rightsEnableCommands();
     void unregisteredStaysDisabled();
+    void everyCommandByItsRight_data();
+    void everyCommandByItsRight();
+    void cleanupTestCase();
     void commandsGetTheirContext();
     void menusAndStatusBar();
     void newOperatorSeesOnlyGranted();
@@ -121,14 +131,14 @@ void TestMainWindow::rightsEnableCommands_data()
     QTest::newRow("no right")
         << none
         << QStringList{"menu:基本数据/业务员管理", "menu:基本数据/供货商资料", "menu:日常业务管理/积分兑换查询",
-                       "menu:系统管理/工作模式", "menu:系统管理/自动数据备份", "tool:卡付款", "tool:退出系统",
-                       "popup:预付货款", "popup:水票销售", "popup:录音重放", "popup:预付款回单登记",
-                       "button:今日结账", "button:快速开单", "button:查询", "button:导出到EXCEL",
+                       "menu:系统管理/工作模式", "menu:系统管理/自动数据备份", "tool:退出系统", "popup:预付货款",
+                       "popup:录音重放", "button:查询", "button:导出到EXCEL",
                        "menu:水票、桶、饮水机管理/空桶入库明细表"}
         << QStringList{"tool:手工订水F1", "menu:日常业务管理/手工订水", "menu:日常业务管理/积分兑换",
                        "menu:基本数据/商品资料设定", "tool:客户资料", "button:历史来电记录", "menu:帮助../关于",
                        "menu:手机短信/发送短信", "tool:当日结帐", "popup:成批收款", "popup:发货",
-                       "menu:日常业务管理/发货"};
+                       "menu:日常业务管理/发货", "tool:卡付款", "popup:水票销售", "popup:预付款回单登记",
+                       "button:今日结账", "button:快速开单"};
     QTest::newRow("shipping only")
         << rightsWith(2, QStringLiteral("0010000000000000"))
         << QStringList{"tool:单一发货", "tool:成批发货", "popup:发货", "menu:日常业务管理/发货"}
@@ -200,6 +210,68 @@ void TestMainWindow::unregisteredStaysDisabled()
     Navigator::instance().registerCommand(kUnregistered, [](QWidget*, const NavContext&) {});
     w.applyRights();
     QVERIFY(w.isCommandEnabled(e));
+}
+
+void TestMainWindow::everyCommandByItsRight_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("withoutRights");
+    // The entries that no right controls; every other one needs its right.
+    const QStringList free{
+        "menu:基本数据/业务员管理", "menu:基本数据/供货商资料", "menu:日常业务管理/积分兑换查询",
+        "menu:水票、桶、饮水机管理/水票出库", "menu:水票、桶、饮水机管理/水票登记出库查询",
+        "menu:水票、桶、饮水机管理/空桶入库明细表", "menu:水票、桶、饮水机管理/空桶出库明细表",
+        "menu:库存管理/出库明细查询", "menu:库存管理/入库汇总查询", "menu:系统管理/工作模式",
+        "menu:系统管理/自动数据备份", "menu:系统管理/Q型来电接收盒调试", "menu:帮助../网络视频教程",
+        "tool:退出系统", "popup:预付货款", "popup:录音重放", "button:成批打印", "button:单张打印",
+        "button:录音重放", "button:停止播放录音", "button:重启Q型来电接收盒", "button:查询", "button:查询未发货",
+        "button:查询未收款", "button:显示查询条件", "button:导出到EXCEL"};
+    for (const CommandEntry& e : commandTable()) {
+        const QString text = commandObjectName(e);
+        QTest::newRow(qPrintable(text)) << text << free.contains(text);
+    }
+    // The board's "..." buttons open query forms that need their rights.
+    for (const FigureInfo& info : figureInfos())
+        if (!info.moreCommand.isEmpty())
+            QTest::newRow(qPrintable(QStringLiteral("more:") + info.moreCommand))
+                << QStringLiteral("more:") + info.moreCommand << false;
+}
+
+void TestMainWindow::everyCommandByItsRight()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, withoutRights);
+    if (!rightsStation_) {
+        // Every form registered, every entry visible.
+        Navigator::instance().registerCommand(kUnregistered, [](QWidget*, const NavContext&) {});
+        rightsStation_ = std::make_unique<test::TempStation>();
+        auto windowFor = [this](QChar bit) {
+            logIn(*rightsStation_, QStringList(9, QString(40, bit)));
+            Session::current().callerIdMode = QStringLiteral("录音登陆Q型");
+            Session::current().station.companySite = QStringLiteral("http://127.0.0.1/help");
+            return std::make_unique<Tmain>(rightsStation_->db());
+        };
+        noRights_ = windowFor(QLatin1Char('0'));
+        allRights_ = windowFor(QLatin1Char('1'));
+    }
+    auto enabled = [&](Tmain& w) {
+        if (entry.startsWith(QStringLiteral("more:"))) {
+            for (const FigureInfo& info : figureInfos())
+                if (QStringLiteral("more:") + info.moreCommand == entry)
+                    return w.findChild<QPushButton*>(QStringLiteral("more%1").arg(int(info.figure)))->isEnabled();
+            qFatal("no button %s", qPrintable(entry));
+        }
+        return w.isCommandEnabled(parse(entry));
+    };
+    QCOMPARE(enabled(*noRights_), withoutRights);
+    QVERIFY(enabled(*allRights_));
+}
+
+void TestMainWindow::cleanupTestCase()
+{
+    noRights_.reset();
+    allRights_.reset();
+    rightsStation_.reset();
 }
 
 void TestMainWindow::commandsGetTheirContext()
@@ -319,7 +391,7 @@ void TestMainWindow::newOperatorSeesOnlyGranted()
     for (const CommandEntry& e : commandTable())
         if (e.group > 0 && w.isCommandEnabled(e))
             ++controlledOn;
-    QCOMPARE(controlledOn, 2);  // menu 手工订水, its tool button and nothing else
+    QCOMPARE(controlledOn, 3);  // menu 手工订水, its tool button, the quick order and nothing else
 
     // F1 runs the manual order only while its tool button is enabled.
     w.show();

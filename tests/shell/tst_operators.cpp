@@ -4,6 +4,7 @@
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "data/session.h"
+#include "shell/loginservice.h"
 #include "shell/operatorforms.h"
 #include "shell/operatorservice.h"
 #include "shell/rights.h"
@@ -76,7 +77,43 @@ private slots:
     void deleteOperator();
     void ownPassword_data();
     void ownPassword();
+    void initialOperatorHasEveryRight();
 };
+
+void TestOperators::initialOperatorHasEveryRight()
+{
+    test::TempStation ts;
+    auto logIn = [&] {
+        Session::current() = Session{};
+        Session::current().stationFolder = ts.folder();
+        LoginRequest request;
+        request.user = kAdmin;
+        request.password = QString::fromUtf8(schema::kInitialPassword);
+        QVERIFY(login(ts.db(), request, Session::current()).ok);
+    };
+    // A new station: every group as long as its list of rights, all granted.
+    logIn();
+    const QList<RightsGroup>& groups = rightsGroups();
+    for (int g = 0; g < groups.size(); ++g)
+        QCOMPARE(Session::current().rights.at(g), QString(groups.at(g).rights.size(), QLatin1Char('1')));
+    QVERIFY(Session::current().hasRight(3, 32));  // 客户剩余水票修改
+
+    // A station seeded with 31 "1"s in every group: the login fills the initial operator's
+    // missing positions, and only where the group is still that seed.
+    const QString old(31, QLatin1Char('1'));
+    sqlRun(ts.db(), QStringLiteral("update 登陆 set right1=:old, right3=:old, right4=:edited where id=:id"),
+           {{QStringLiteral("old"), old}, {QStringLiteral("edited"), QStringLiteral("10")}, {QStringLiteral("id"), adminId(ts)}});
+    qint64 other = 0;
+    QVERIFY(OperatorService(ts.db()).create(QStringLiteral("小王"), QStringLiteral("w1"), QStringLiteral("w1"), &other));
+    sqlRun(ts.db(), QStringLiteral("update 登陆 set right3=:old where id=:id"),
+           {{QStringLiteral("old"), old}, {QStringLiteral("id"), other}});
+    logIn();
+    QVERIFY(Session::current().hasRight(3, 32));
+    QCOMPARE(Session::current().rights.at(2), QString(32, QLatin1Char('1')));
+    QCOMPARE(Session::current().rights.at(0), old);  // longer than its group: left alone
+    QCOMPARE(Session::current().rights.at(3), QStringLiteral("10"));  // set by an operator: left alone
+    QCOMPARE(ts.scalar(QStringLiteral("select right3 from 登陆 where id=%1").arg(other)).toString(), old);
+}
 
 void TestOperators::newOperator_data()
 {
