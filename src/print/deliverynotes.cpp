@@ -184,7 +184,8 @@ NoteData formNoteData(QSqlDatabase db, const FormNote& f)
         row.insert(u"数量"_s, l.quantity.toString());
         row.insert(u"销售单价"_s, money2(l.unitPrice));
         row.insert(u"总金额"_s, money2(l.amount));
-        row.insert(u"应付货款"_s, money2(l.amountDue));
+        // What the saved line will hold: its amount (a free order's basket keeps the full 应付货款).
+        row.insert(u"应付货款"_s, money2(l.amount));
         row.insert(u"原价"_s, l.originalPrice ? money2(*l.originalPrice) : QString());
         const auto commission = Money::parse(l.commission);
         row.insert(u"提成"_s, commission ? money2(*commission) : l.commission);
@@ -270,7 +271,7 @@ NoteData orderNoteData(QSqlDatabase db, const QString& orderNumber, qint64 lineI
     return d;
 }
 
-NoteData batchNoteData(QSqlDatabase db, const QList<qint64>& lineIds)
+NoteData batchNoteData(QSqlDatabase db, const QList<qint64>& lineIds, const BoardPeriod& period)
 {
     NoteData d;
     QHash<qint64, QSqlRecord> byId;
@@ -288,7 +289,6 @@ NoteData batchNoteData(QSqlDatabase db, const QList<qint64>& lineIds)
             byId.insert(r.value(u"id"_s).toLongLong(), r);
     }
     Money cash, tickets;
-    QString first, last;
     int n = 0;
     for (qint64 id : lineIds) {
         const auto it = byId.constFind(id);
@@ -306,20 +306,17 @@ NoteData batchNoteData(QSqlDatabase db, const QList<qint64>& lineIds)
             else if (kind == u"水票"_s)
                 tickets += Money::fromDb(r.value(u"数量"_s));
         }
-        const QString day = r.value(u"购物日期"_s).toString().left(10);
-        if (!day.isEmpty()) {
-            if (first.isEmpty() || day < first)
-                first = day;
-            if (last.isEmpty() || day > last)
-                last = day;
-        }
     }
     Values& v = d.values;
     addStationValues(v);
     v.insert(u"制单员"_s, Session::current().operatorName);
     v.insert(u"现金合计"_s, money2(cash));
     v.insert(u"水票合计"_s, tickets.toString());
-    v.insert(u"日期"_s, first.isEmpty() ? todayText() : first == last ? first : first + u"到"_s + last);
+    // The days the board shows, whichever days its rows happen to fall on.
+    const bool known = period.from.isValid() && period.to.isValid();
+    const QString from = known ? dates::isoDate(period.from) : todayText();
+    const QString to = known ? dates::isoDate(period.to) : todayText();
+    v.insert(u"日期"_s, from == to ? from : from + u"到"_s + to);
     return d;
 }
 
@@ -416,7 +413,8 @@ bool printOrderNote(QSqlDatabase db, const QString& chosen, const QString& order
     }
 }
 
-bool printBatch(QSqlDatabase db, const QString& style, const QList<qint64>& lineIds, QWidget* parent)
+bool printBatch(QSqlDatabase db, const QString& style, const QList<qint64>& lineIds, const BoardPeriod& period,
+                QWidget* parent)
 {
     const bool pos58 = style == QString::fromUtf8(kBatchPos58);
     if (!pos58 && style != QString::fromUtf8(kBatchCustom))
@@ -428,7 +426,7 @@ bool printBatch(QSqlDatabase db, const QString& style, const QList<qint64>& line
             if (!t->ok)
                 return warn(t->message);
         }
-        const NoteData data = batchNoteData(db, lineIds);
+        const NoteData data = batchNoteData(db, lineIds, period);
         if (data.rows.isEmpty())
             return warn(QString::fromUtf8(kNothingToPrint));
         const QString title = u"成批送水单"_s;

@@ -5,6 +5,7 @@
 #include "data/money.h"
 #include "print/templates.h"
 
+#include <QDate>
 #include <QList>
 #include <QSqlRecord>
 #include <QSqlDatabase>
@@ -48,7 +49,7 @@ inline constexpr double kBatchTicketWidthMm = 70.1;
 struct FormNote {
     struct Line {
         QString product, productType;
-        Money quantity, unitPrice, amount, amountDue;
+        Money quantity, unitPrice, amount, amountDue;  // the note prints amount, as the order stores it
         std::optional<Money> originalPrice;
         QString commission;
     };
@@ -68,9 +69,14 @@ NoteData formNoteData(QSqlDatabase db, const FormNote& form);
 // The current order of the board: lineId names the line (0: the order's first line).
 // Throws SqlError; empty rows when the order is not there.
 NoteData orderNoteData(QSqlDatabase db, const QString& orderNumber, qint64 lineId);
-// The board's rows in board order, with 制单员, 现金合计, 水票合计 and 日期 taken from the
-// rows themselves (lines without an order number count in no total).
-NoteData batchNoteData(QSqlDatabase db, const QList<qint64>& lineIds);
+// The days the board shows: one day, or a period; none (invalid dates) means today.
+struct BoardPeriod {
+    QDate from, to;
+};
+
+// The board's rows in board order, with 制单员, 现金合计 and 水票合计 taken from the rows
+// themselves (lines without an order number count in no total) and 日期 the board's period.
+NoteData batchNoteData(QSqlDatabase db, const QList<qint64>& lineIds, const BoardPeriod& period);
 
 // The filled fixed layouts (HTML).
 QString formTicketHtml(QSqlDatabase db, const FormNote& form);
@@ -84,7 +90,8 @@ bool printFormNote(QSqlDatabase db, const FormNote& form, QWidget* parent);
 bool printOrderNote(QSqlDatabase db, const QString& style, const QString& orderNumber, qint64 lineId,
                     QWidget* parent);
 // The main window's batch print; a style other than the two batch styles does nothing.
-bool printBatch(QSqlDatabase db, const QString& style, const QList<qint64>& lineIds, QWidget* parent);
+bool printBatch(QSqlDatabase db, const QString& style, const QList<qint64>& lineIds, const BoardPeriod& period,
+                QWidget* parent);
 
 // The word-processor note: placeholders of the order, the template filled with them.
 QHash<QString, QString> wordPlaceholders(QSqlDatabase db, const QString& orderNumber, qint64 lineId);

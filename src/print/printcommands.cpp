@@ -14,7 +14,7 @@ void registerPrintCommands()
         print::printOrderNote(QSqlDatabase::database(), ctx.style, ctx.orderNumber, ctx.lineId, parent);
     });
     nav.registerCommand(QStringLiteral("成批打印"), [](QWidget* parent, const NavContext& ctx) {
-        print::printBatch(QSqlDatabase::database(), ctx.style, ctx.lineIds, parent);
+        print::printBatch(QSqlDatabase::database(), ctx.style, ctx.lineIds, {ctx.periodFrom, ctx.periodTo}, parent);
     });
 }
 

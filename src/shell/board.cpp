@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace wd::shell {
 
@@ -38,6 +39,20 @@ namespace {
 QString u(const char* text) { return QString::fromUtf8(text); }
 
 const QString kOrderEditing = QStringLiteral("订单修改");
+
+// A drop-down that asks for its items again each time it opens.
+class RefillingComboBox : public QComboBox {
+public:
+    RefillingComboBox(std::function<void()> refill, QWidget* parent) : QComboBox(parent), refill_(std::move(refill)) {}
+    void showPopup() override
+    {
+        refill_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> refill_;
+};
 
 RecordModel::Kind kindOf(const BoardColumn& c)
 {
@@ -229,7 +244,8 @@ void OrderBoard::buildPanel(QVBoxLayout* outer)
     allRegions_->setObjectName(QStringLiteral("allRegions"));
     someRegions_ = new QRadioButton(u("指定区域"), regions);
     someRegions_->setObjectName(QStringLiteral("someRegions"));
-    region_ = new QComboBox(regions);
+    // Regions added since the start are offered too.
+    region_ = new RefillingComboBox([this] { fillRegions(); }, regions);
     region_->setObjectName(QStringLiteral("regionBox"));
     region_->setMinimumWidth(90);
     subRegion_ = new QComboBox(regions);
@@ -521,9 +537,8 @@ void OrderBoard::start()
     from_->setDate(today);
     to_->setDate(today);
     applyHiddenColumns();
+    fillRegions();
     try {
-        region_->clear();
-        region_->addItems(service_.regions());
         const bool on = service_.colourDisplay();
         colour_->setChecked(on);
         model_->setColoured(on);
@@ -597,16 +612,22 @@ void OrderBoard::load(BoardLoad kind)
         Prompter::instance().warn(e.text());
         return;
     }
-    if (kind == BoardLoad::Query && !f.today)
+    if (kind == BoardLoad::Query && !f.today) {
+        shownFrom_ = f.from;
+        shownTo_ = f.to;
         gridGroup_->setTitle(u("当前显示的是：") + dateText(f.from) + u("到") + dateText(f.to) + u("的订单"));
-    else
+    } else {
+        shownFrom_ = shownTo_ = Clock::instance().today();
         gridGroup_->setTitle(todayCaption());
+    }
 }
 
 void OrderBoard::showLines(BoardLines lines)
 {
     model_->setLines(std::move(lines.rows));
-    sort_->reapply();
+    // A title sort sorts the rows it was clicked on; new rows come in the panel's own order, so
+    // that the last line (where the cursor goes) is the newest order again.
+    sort_->restore(-1, Qt::AscendingOrder);
     const QList<BoardColumn>& cols = boardColumns();
     for (int c = 0; c < cols.size(); ++c) {
         QString text;
@@ -691,6 +712,22 @@ void OrderBoard::updateRegionControls()
         subRegion_->clear();
 }
 
+void OrderBoard::fillRegions()
+{
+    try {
+        const QStringList list = service_.regions();
+        const QString current = region_->currentText();
+        region_->clear();
+        region_->addItems(list);
+        if (list.contains(current))
+            region_->setCurrentText(current);
+        else
+            subRegion_->clear();
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(e.text());
+    }
+}
+
 void OrderBoard::fillSubRegions()
 {
     try {
@@ -751,6 +788,8 @@ NavContext OrderBoard::selectedLine() const
         c.lineId = model_->value(row, u("id")).toLongLong();
     }
     c.lineIds = lineIds();
+    c.periodFrom = shownFrom_;
+    c.periodTo = shownTo_;
     return c;
 }
 

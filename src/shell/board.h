@@ -7,6 +7,7 @@
 #include "ui/recordmodel.h"
 
 #include <QColor>
+#include <QDate>
 #include <QSqlDatabase>
 #include <QWidget>
 
@@ -111,6 +112,7 @@ private:
     void showFigures();
     void computeFigures();
     void fillWorkers();
+    void fillRegions();
     void fillSubRegions();
     void updateRegionControls();
     void openMore(const QString& command);
@@ -152,6 +154,7 @@ private:
     QList<QLabel*> figureValues_;  // by Figure
     QList<QLabel*> orderedLabels_;
     QList<QPair<QPushButton*, QString>> moreButtons_;
+    QDate shownFrom_, shownTo_;  // the days of the lines shown
 };
 
 }  // namespace wd::shell

@@ -3,6 +3,7 @@
 // commands it can open under their captions, and the main window, the customer panel and the
 // other forms ask for a command by caption. Commands nobody registered stay disabled.
 
+#include <QDate>
 #include <QObject>
 #include <QHash>
 #include <QList>
@@ -23,6 +24,7 @@ struct NavContext {
     QString searchField;  // which search field: "电话", "姓名", "编码", "地址"
     QString style;              // the print style chosen beside a print command
     QList<qint64> lineIds;      // the order lines the board shows, in board order
+    QDate periodFrom, periodTo;  // the days the board shows (today, or the period queried)
     // A picker hands the chosen customer back through this; the asking form guards it (e.g.
     // with a QPointer to itself) so that nothing happens when that window has gone.
     std::function<void(qint64 customerId)> onPick;

@@ -170,6 +170,18 @@ private slots:
         QCOMPARE(after.values.value(s("订单号码")), s("202612120009"));
         QCOMPARE(after.values.value(s("应收合计")), s("38.00"));
         QCOMPARE(after.values.value(s("剩余水票")), s("7"));
+
+        // A free order's basket keeps the full 应付货款 beside amounts of 0: the note prints what
+        // the order stores, 0.00 on every line under a total of 0.00.
+        FormNote free;
+        free.customerId = seeded_.customer;
+        free.paymentKind = s("免费");
+        free.lines.append({s("纯净水"), s("桶装水"), Money::fromYuan(2), *Money::parse(s("12.5")), Money(),
+                           Money::fromYuan(25), std::nullopt, s("0")});
+        const NoteData freeNote = formNoteData(st_->db(), free);
+        QCOMPARE(freeNote.values.value(s("应收合计")), s("0.00"));
+        QCOMPARE(freeNote.rows.at(0).value(s("总金额")), s("0.00"));
+        QCOMPARE(freeNote.rows.at(0).value(s("应付货款")), s("0.00"));
     }
 
     // The main window's single print in every printed style: the note's text and its paper.
@@ -237,20 +249,29 @@ private slots:
     void batchTotalsComeFromTheRowsPrinted_data()
     {
         QTest::addColumn<bool>("withYesterday");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
         QTest::addColumn<QString>("cash");
         QTest::addColumn<QString>("date");
-        QTest::newRow("today's board") << false << s("40.00") << s("2026-12-12");
-        QTest::newRow("a period") << true << s("55.00") << s("2026-12-11到2026-12-12");
+        const QDate today(2026, 12, 12);
+        QTest::newRow("today's board") << false << today << today << s("40.00") << s("2026-12-12");
+        QTest::newRow("a period") << true << today.addDays(-1) << today << s("55.00") << s("2026-12-11到2026-12-12");
+        // The date is the period the board shows, not the days its rows fall on.
+        QTest::newRow("a period with days without orders")
+            << false << today.addDays(-3) << today.addDays(2) << s("40.00") << s("2026-12-09到2026-12-14");
+        QTest::newRow("no period known") << true << QDate() << QDate() << s("55.00") << s("2026-12-12");
     }
     void batchTotalsComeFromTheRowsPrinted()
     {
         QFETCH(bool, withYesterday);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
         QFETCH(QString, cash);
         QFETCH(QString, date);
         QList<qint64> board = {seeded_.second, seeded_.first.at(0), seeded_.unnumbered, seeded_.first.at(1)};
         if (withYesterday)
             board << seeded_.yesterday;
-        const NoteData d = batchNoteData(st_->db(), board);
+        const NoteData d = batchNoteData(st_->db(), board, {from, to});
         QCOMPARE(d.rows.size(), board.size());
         QCOMPARE(d.rows.first().value(s("单据编号")), s("202612120002"));  // board order
         // The line without an order number is on the sheet but in no total.
@@ -262,11 +283,13 @@ private slots:
         NavContext ctx;
         ctx.lineIds = board;
         ctx.style = s("自定义");
+        ctx.periodFrom = from;
+        ctx.periodTo = to;
         QVERIFY(Navigator::instance().open(s("成批打印"), nullptr, ctx));
         QVERIFY2(prompter_->messages().isEmpty(), qPrintable(prompter_->texts().join(u'|')));
         const QString text = squeezed(pdfText(pdf_->lastFile()));
         for (const QString& expected : {s("现金合计：") + cash, s("水票合计：3"), s("202612120001"), s("202612120002"),
-                                        s("李雷"), s("无名")})
+                                        s("李雷"), s("无名"), date})
             QVERIFY2(text.contains(expected), qPrintable(expected + s(" not in: ") + text));
         const QSizeF a4 = pdfPageMm(pdf_->lastFile());
         QVERIFY(qAbs(a4.width() - 210.0) < 0.2 && qAbs(a4.height() - 297.0) < 0.2);
@@ -303,7 +326,7 @@ private slots:
         for (int i = 0; i < 90; ++i)
             board << insertLine(*st_, s("2026121201%1").arg(i, 2, 10, QLatin1Char('0')), s("2026-12-12"), s("客户%1").arg(i),
                                 s("纯净水"), 1, 12.5, 12.5, s("现金"), seeded_.customer);
-        QVERIFY(printBatch(st_->db(), s("自定义"), board, nullptr));
+        QVERIFY(printBatch(st_->db(), s("自定义"), board, {}, nullptr));
         const QString file = pdf_->lastFile();
         QVERIFY(pdfPages(file) >= 2);
         // Every page carries the column titles; the totals close the last one.

@@ -90,8 +90,8 @@ int rowOfId(OrderBoard& board, qint64 id)
 class TestBoard : public QObject {
     Q_OBJECT
 private slots:
-    void panelQueriesAndRefreshKeepsWorkerAndSort();
-    void quickQueriesChooseAllRegions();
+    void panelQueriesAndRefreshKeepWorkerAndOrder();
+    void regionListAndQuickQueries();
     void colourSwitch();
     void figuresAndTheirButtons();
     void exportReadsBack();
@@ -99,7 +99,7 @@ private slots:
     void inTheMainWindow();
 };
 
-void TestBoard::panelQueriesAndRefreshKeepsWorkerAndSort()
+void TestBoard::panelQueriesAndRefreshKeepWorkerAndOrder()
 {
     test::TempStation ts;
     test::seedBoardDay(ts);
@@ -110,6 +110,12 @@ void TestBoard::panelQueriesAndRefreshKeepsWorkerAndSort()
     QCOMPARE(shownIds(board), (QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     QCOMPARE(board.caption(), kTodayCaption);
     QCOMPARE(board.selectedLine().lineId, qint64(12));  // the cursor on the last line
+
+    // A title click sorts by the ordered quantity, ties kept in board order; again, descending.
+    board.sort()->clickTitle(5);
+    QCOMPARE(shownIds(board), (QList<qint64>{3, 4, 5, 7, 8, 9, 10, 2, 6, 12, 11, 1}));
+    board.sort()->clickTitle(5);
+    QCOMPARE(shownIds(board), (QList<qint64>{1, 11, 2, 6, 12, 3, 4, 5, 7, 8, 9, 10}));
     QCOMPARE(child<QDateEdit>(&board, "fromDate")->date(), QDate(2026, 12, 12));
     QVERIFY(!child<QDateEdit>(&board, "fromDate")->isEnabled());
 
@@ -133,25 +139,28 @@ void TestBoard::panelQueriesAndRefreshKeepsWorkerAndSort()
     QVERIFY(child<QDateEdit>(&board, "fromDate")->isEnabled());
     child<QDateEdit>(&board, "fromDate")->setDate(QDate(2026, 12, 11));
     board.query();
+    // The rows read anew come in the panel's order: the title sort is gone.
     QCOMPARE(shownIds(board), (QList<qint64>{3, 4, 5, 7, 14}));
+    QVERIFY(!board.sort()->sorted());
     QCOMPARE(board.caption(), QStringLiteral("当前显示的是：2026-12-11到2026-12-12的订单"));
-
-    // A title click sorts by the ordered quantity.
+    QCOMPARE(board.selectedLine().periodFrom, QDate(2026, 12, 11));
+    QCOMPARE(board.selectedLine().periodTo, QDate(2026, 12, 12));
     board.sort()->clickTitle(5);
-    QCOMPARE(shownIds(board), (QList<qint64>{3, 4, 5, 7, 14}));
     board.sort()->clickTitle(5);  // descending: the two buckets of yesterday first
     QCOMPARE(shownIds(board).first(), qint64(14));
 
-    // A new order anywhere refreshes the board: back to today's lines, with the worker, the
-    // order and the title sort kept, the region, state and time dropped.
+    // A new order anywhere refreshes the board: back to today's lines, with the worker and the
+    // order of the panel kept, the region, state and time dropped, and the title sort with them.
     Navigator::instance().notifyOrdersChanged();
     QCOMPARE(modelIds(board), (QList<qint64>{1, 3, 4, 5, 7, 12}));
-    QCOMPARE(shownIds(board), (QList<qint64>{1, 12, 3, 4, 5, 7}));  // by quantity, descending
-    QCOMPARE(board.sort()->sortColumn(), 5);
+    QCOMPARE(shownIds(board), modelIds(board));
+    QVERIFY(!board.sort()->sorted());
     QVERIFY(child<QCheckBox>(&board, "workerCheck")->isChecked());
     QVERIFY(child<QRadioButton>(&board, "orderByRegion")->isChecked());
     QCOMPARE(board.caption(), kTodayCaption);
-    QCOMPARE(board.selectedLine().lineId, qint64(7));
+    QCOMPARE(board.selectedLine().lineId, qint64(12));
+    QCOMPARE(board.selectedLine().periodFrom, QDate(2026, 12, 12));
+    QCOMPARE(board.selectedLine().periodTo, QDate(2026, 12, 12));
     QVERIFY(prompter.messages().isEmpty());
 
     // Ticking the worker again keeps the chosen name.
@@ -160,16 +169,28 @@ void TestBoard::panelQueriesAndRefreshKeepsWorkerAndSort()
     QCOMPARE(worker->currentText(), QStringLiteral("张三"));
 }
 
-void TestBoard::quickQueriesChooseAllRegions()
+void TestBoard::regionListAndQuickQueries()
 {
     test::TempStation ts;
     test::seedBoardDay(ts);
     logIn(ts);
+    test::RecordingPrompter prompter;
     OrderBoard board(ts.db());
     board.start();
     child<QRadioButton>(&board, "someRegions")->click();
     auto* region = child<QComboBox>(&board, "regionBox");
     region->setCurrentText(QStringLiteral("西区"));
+    // A region added after the start is offered: opening the list reads the regions again and
+    // keeps the one chosen.
+    ts.exec(QStringLiteral("insert into 区域 (区域) values ('北区')"));
+    region->showPopup();
+    region->hidePopup();
+    QCOMPARE(region->count(), 3);
+    QVERIFY(region->findText(QStringLiteral("北区")) >= 0);
+    QCOMPARE(region->currentText(), QStringLiteral("西区"));
+    QVERIFY(prompter.messages().isEmpty());
+
+    // The quick queries choose all regions.
     emit region->activated(region->currentIndex());
     child<QComboBox>(&board, "subRegionBox")->setCurrentText(QStringLiteral("河畔小区"));
     board.query();
@@ -441,7 +462,21 @@ void TestBoard::inTheMainWindow()
     QCOMPARE(printCommand, QStringLiteral("成批打印"));
     QCOMPARE(printed.style, QStringLiteral("A4"));
     QCOMPARE(printed.lineIds, shownIds(*w.board()));
+    QCOMPARE(printed.periodFrom, QDate(2026, 12, 12));  // the batch sheet's date is the board's day
+    QCOMPARE(printed.periodTo, QDate(2026, 12, 12));
     QCOMPARE(w.selectedLine().orderNumber, QStringLiteral("202612120001"));
+
+    // After an order is saved the cursor is on it, whatever title sort was on: the line
+    // commands act on the new order.
+    w.board()->sort()->clickTitle(5);
+    w.board()->sort()->clickTitle(5);  // most buckets first
+    ts.exec(QStringLiteral("insert into 产品销售开票 (单据编号,购物日期,时间,客户编号,产品名称,产品类型,数量,已发数量,销售单价,"
+                           "收款方式,交款完毕,发货完毕) values ('202612120011','2026-12-12','2026-12-12 11:00:00',120,"
+                           "'纯净水','桶装水',6,0,12.5,'现金',0,0)"));
+    Navigator::instance().notifyOrdersChanged();
+    QCOMPARE(w.selectedLine().orderNumber, QStringLiteral("202612120011"));
+    w.runCommand(button(QStringLiteral("单张打印")));
+    QCOMPARE(printed.orderNumber, QStringLiteral("202612120011"));
 
     // Double-click opens the order for editing.
     const QRect cell = grid->visualRect(grid->model()->index(2, 2));
