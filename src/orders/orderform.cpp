@@ -980,7 +980,7 @@ print::FormNote OrderEntryForm::deliveryNote() const
     n.owedBuckets = owed_->text();
     n.signedCount = signed_->text();
     for (const BasketLine& l : entry_->lines())
-        n.lines.append({l.product, l.productType, l.quantity, l.unitPrice, l.amount, l.amountDue, l.originalPrice,
+        n.lines.append({l.product, l.productType, l.quantity, l.unitPrice, l.amount, l.originalPrice,
                         l.commission});
     return n;
 }

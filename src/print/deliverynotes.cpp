@@ -184,7 +184,6 @@ NoteData formNoteData(QSqlDatabase db, const FormNote& f)
         row.insert(u"数量"_s, l.quantity.toString());
         row.insert(u"销售单价"_s, money2(l.unitPrice));
         row.insert(u"总金额"_s, money2(l.amount));
-        // What the saved line will hold: its amount (a free order's basket keeps the full 应付货款).
         row.insert(u"应付货款"_s, money2(l.amount));
         row.insert(u"原价"_s, l.originalPrice ? money2(*l.originalPrice) : QString());
         const auto commission = Money::parse(l.commission);

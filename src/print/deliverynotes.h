@@ -49,7 +49,9 @@ inline constexpr double kBatchTicketWidthMm = 70.1;
 struct FormNote {
     struct Line {
         QString product, productType;
-        Money quantity, unitPrice, amount, amountDue;  // the note prints amount, as the order stores it
+        // The amount is what the saved line's 应付货款 holds (a free order's basket keeps the full
+        // price in its own 应付货款, which the order never stores).
+        Money quantity, unitPrice, amount;
         std::optional<Money> originalPrice;
         QString commission;
     };

@@ -149,9 +149,9 @@ private slots:
         f.owedBuckets = s("2");
         f.signedCount = s("1");
         f.lines.append({s("纯净水"), s("桶装水"), Money::fromYuan(2), *Money::parse(s("12.5")), Money::fromYuan(25),
-                        Money::fromYuan(25), std::nullopt, s("1")});
+                        std::nullopt, s("1")});
         f.lines.append({s("矿泉水"), s("桶装水"), Money::fromYuan(1), Money::fromYuan(15), Money::fromYuan(15),
-                        Money::fromYuan(15), std::nullopt, s("0.5")});
+                        std::nullopt, s("0.5")});
         // Before a save: no number, the basket's total, the customer's tickets as they stand.
         NoteData before = formNoteData(st_->db(), f);
         QCOMPARE(before.values.value(s("订单号码")), QString());
@@ -171,17 +171,18 @@ private slots:
         QCOMPARE(after.values.value(s("应收合计")), s("38.00"));
         QCOMPARE(after.values.value(s("剩余水票")), s("7"));
 
-        // A free order's basket keeps the full 应付货款 beside amounts of 0: the note prints what
-        // the order stores, 0.00 on every line under a total of 0.00.
+        // A free order: the note prints what the order stores, 0.00 on every line under a total of
+        // 0.00, with the price kept.
         FormNote free;
         free.customerId = seeded_.customer;
         free.paymentKind = s("免费");
         free.lines.append({s("纯净水"), s("桶装水"), Money::fromYuan(2), *Money::parse(s("12.5")), Money(),
-                           Money::fromYuan(25), std::nullopt, s("0")});
+                           std::nullopt, s("0")});
         const NoteData freeNote = formNoteData(st_->db(), free);
         QCOMPARE(freeNote.values.value(s("应收合计")), s("0.00"));
         QCOMPARE(freeNote.rows.at(0).value(s("总金额")), s("0.00"));
         QCOMPARE(freeNote.rows.at(0).value(s("应付货款")), s("0.00"));
+        QCOMPARE(freeNote.rows.at(0).value(s("销售单价")), s("12.50"));
     }
 
     // The main window's single print in every printed style: the note's text and its paper.
