@@ -247,10 +247,10 @@ void OrderBoard::buildPanel(QVBoxLayout* outer)
     // Regions added since the start are offered too.
     region_ = new RefillingComboBox([this] { fillRegions(); }, regions);
     region_->setObjectName(QStringLiteral("regionBox"));
-    region_->setMinimumWidth(90);
+    region_->setMinimumWidth(76);
     subRegion_ = new QComboBox(regions);
     subRegion_->setObjectName(QStringLiteral("subRegionBox"));
-    subRegion_->setMinimumWidth(90);
+    subRegion_->setMinimumWidth(76);
     rg->addWidget(allRegions_, 0, 0, 1, 2);
     rg->addWidget(someRegions_, 1, 0);
     rg->addWidget(new QLabel(u("一级区域"), regions), 1, 1);
@@ -270,7 +270,7 @@ void OrderBoard::buildPanel(QVBoxLayout* outer)
     workerOn_->setObjectName(QStringLiteral("workerCheck"));
     worker_ = new QComboBox(workers);
     worker_->setObjectName(QStringLiteral("workerBox"));
-    worker_->setMinimumWidth(90);
+    worker_->setMinimumWidth(76);
     wl->addWidget(workerOn_);
     wl->addWidget(worker_, 1);
     wg->addLayout(wl);
@@ -293,7 +293,12 @@ void OrderBoard::buildPanel(QVBoxLayout* outer)
     og->addWidget(byTime_);
     og->addWidget(byRegion_);
     og->addStretch();
-    h->addWidget(order);
+    // "查询" stands under this narrow group, which leaves the row room.
+    auto* orderColumn = new QVBoxLayout;
+    orderColumn->addWidget(order, 1);
+    queryButtonSlot_ = new QVBoxLayout;
+    orderColumn->addLayout(queryButtonSlot_);
+    h->addLayout(orderColumn);
 
     auto* state = new QGroupBox(u("物流状态"), panel_);
     auto* sg = new QGridLayout(state);
@@ -335,9 +340,10 @@ void OrderBoard::buildPanel(QVBoxLayout* outer)
     });
     h->addWidget(time);
 
-    queryButtonSlot_ = new QVBoxLayout;
-    queryButtonSlot_->addStretch();
-    h->addLayout(queryButtonSlot_);
+    // Narrow margins, so that the panel fits a 1024-pixel screen.
+    h->setSpacing(4);
+    for (QGroupBox* g : panel_->findChildren<QGroupBox*>())
+        g->layout()->setContentsMargins(6, 4, 6, 4);
     h->addStretch();
     outer->addWidget(panel_);
     updateRegionControls();

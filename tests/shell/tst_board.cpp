@@ -434,6 +434,8 @@ void TestBoard::inTheMainWindow()
     toggle->click();
     QVERIFY(panel->isVisible());
     QCOMPARE(toggle->text(), QStringLiteral("隐藏查询条件"));
+    // With the panel shown the window, frame included, still fits a 1024-pixel screen.
+    QVERIFY2(w.minimumSizeHint().width() <= 1010, qPrintable(QString::number(w.minimumSizeHint().width())));
     // The quick queries sit in the panel's worker group, "查询" beside the groups.
     auto* unpaid = qobject_cast<QPushButton*>(w.commandObject(button(QStringLiteral("查询未收款"))));
     QVERIFY(panel->isAncestorOf(unpaid));
