@@ -42,6 +42,8 @@ inline constexpr Key CompanyPhone{kShezhi, "电话", "类型", ""};
 inline constexpr Key CompanySite{kShezhi, "网站", "类型", ""};
 inline constexpr Key CompanyQQ{kShezhi, "QQ", "类型", ""};
 inline constexpr Key CompanyEmail{kShezhi, "EMAIL", "类型", ""};
+// Serial port numbers mapped to devices, "n=path" pairs joined by ";" (see serialports.h)
+inline constexpr Key SerialPorts{kShezhi, "串口设备", "值", ""};
 
 // moshi.ini: where the database lies and whether the stock uploader runs
 inline constexpr Key WorkMode{kMoshi, "工作模式", "值", "服务器"};

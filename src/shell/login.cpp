@@ -1,9 +1,9 @@
 #include "shell/login.h"
 
 #include "data/schema.h"
+#include "data/serialports.h"
 #include "data/session.h"
 #include "shell/operatorforms.h"
-#include "shell/serialports.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
@@ -181,7 +181,8 @@ void Tlogin::applyHardware(const HardwareChoice& c)
         usb_->setChecked(true);
         model_->setCurrentText(c.model);
         modelChanged(model_->currentText());
-        const int at = lines_->findText(c.lines);
+        // The X type's list names each port by number and device.
+        const int at = model_->currentText() == kXModel ? lines_->findData(c.lines) : lines_->findText(c.lines);
         if (at >= 0)
             lines_->setCurrentIndex(at);
     } else {
@@ -197,7 +198,7 @@ HardwareChoice Tlogin::hardwareChoice() const
     c.kind = kind_->currentText().trimmed();
     c.usb = usb_->isChecked();
     c.model = model_->currentText();
-    c.lines = lines_->currentText();
+    c.lines = lines_->currentData().isValid() ? lines_->currentData().toString() : lines_->currentText();
     return c;
 }
 
@@ -237,8 +238,8 @@ void Tlogin::modelChanged(const QString& model)
 
 void Tlogin::fillXPorts()
 {
-    for (int n : availablePortNumbers())
-        lines_->addItem(QString::number(n));
+    for (const serialports::Port& p : serialports::availablePorts(Session::current().stationFolder))
+        lines_->addItem(QString::number(p.number) + QStringLiteral("  ") + p.path, QString::number(p.number));
     if (lines_->count() > 0)
         lines_->setCurrentIndex(0);
 }

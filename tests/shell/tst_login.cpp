@@ -3,12 +3,12 @@
 
 #include "data/passwords.h"
 #include "data/schema.h"
+#include "data/serialports.h"
 #include "data/session.h"
 #include "data/settings.h"
 #include "shell/login.h"
 #include "shell/loginservice.h"
 #include "shell/operatorforms.h"
-#include "shell/serialports.h"
 #include "support/recordingprompter.h"
 #include "support/tempstation.h"
 
@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSerialPortInfo>
 #include <QTest>
 
 using namespace wd;
@@ -68,7 +69,11 @@ struct Form {
     {
         child<QCheckBox>(login, "usbCheck")->setChecked(on);
         child<QComboBox>(login, "usbModelCombo")->setCurrentText(model);
-        child<QComboBox>(login, "usbLinesCombo")->setCurrentText(lines);
+        auto* box = child<QComboBox>(login, "usbLinesCombo");
+        if (const int at = box->findData(lines); at >= 0)
+            box->setCurrentIndex(at);  // the X type's ports, by number
+        else
+            box->setCurrentText(lines);
     }
     void logIn(const QString& user, const QString& password)
     {
@@ -93,7 +98,7 @@ QStringList warnings(const test::RecordingPrompter& p)
 class TestLogin : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { setPortLister({}); }
+    void cleanup() { serialports::setPortPathSource({}); }
 
     void hardwareChecks_data();
     void hardwareChecks();
@@ -103,6 +108,7 @@ private slots:
     void hardwareChoiceStored();
     void checkBoxesExcludeEachOther();
     void xTypeListsExistingPorts();
+    void xTypeListsTheSystemsPorts();
     void sessionValues();
     void upgradeFailureDoesNotStopLogin();
     void firstLoginAsksForNewPassword();
@@ -225,7 +231,7 @@ void TestLogin::hardwareChoiceStored()
     QFETCH(QString, model);
     QFETCH(QString, lines);
     QFETCH(QString, mode);
-    setPortLister([] { return QList<int>{2, 7}; });
+    serialports::setPortPathSource([] { return QStringList{"/dev/ttyS1", "/dev/ttyS6"}; });
     test::TempStation ts;
     // The last login chose something else: a one-line box on port 1 and an H-type box.
     ts.exec(QStringLiteral("update 串口编号 set 编号=1"));
@@ -285,7 +291,9 @@ void TestLogin::checkBoxesExcludeEachOther()
 
 void TestLogin::xTypeListsExistingPorts()
 {
-    setPortLister([] { return QList<int>{3, 1, 8}; });
+    // A desk whose ports are a built-in one, a USB adapter and a USB modem.
+    serialports::setPortPathSource(
+        [] { return QStringList{"/dev/ttyACM0", "/dev/ttyS2", "/dev/ttyUSB0"}; });
     test::TempStation ts;
     resetSession(ts);
     test::RecordingPrompter prompter;
@@ -300,16 +308,41 @@ void TestLogin::xTypeListsExistingPorts()
     QStringList items;
     for (int i = 0; i < lines->count(); ++i)
         items << lines->itemText(i);
-    QCOMPARE(items, (QStringList{"3", "1", "8"}));  // as the lister gives them; the system's list is sorted
+    QCOMPARE(items, (QStringList{"1  /dev/ttyACM0", "2  /dev/ttyUSB0", "3  /dev/ttyS2"}));
     QCOMPARE(lines->currentIndex(), 0);
+    lines->setCurrentIndex(1);
+    QCOMPARE(f.login.hardwareChoice().lines, QStringLiteral("2"));
+    // The numbers given to the adapters are the station's from now on.
+    QCOMPARE(serialports::devicePath(ts.folder(), 2), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(serialports::devicePath(ts.folder(), 3), QStringLiteral("/dev/ttyS2"));
     model->setCurrentText(QStringLiteral("H型无录音"));
     QCOMPARE(label->text(), QStringLiteral("路数"));
     QCOMPARE(lines->count(), 5);
+}
 
-    QCOMPARE(portNumberOf(QStringLiteral("/dev/ttyS0")), 1);
-    QCOMPARE(portNumberOf(QStringLiteral("ttyS11")), 12);
-    QCOMPARE(portNumberOf(QStringLiteral("ttyUSB0")), 0);
-    QCOMPARE(devicePathOf(3), QStringLiteral("/dev/ttyS2"));
+void TestLogin::xTypeListsTheSystemsPorts()
+{
+    // The list as the computer gives it, whatever kind of port it has.
+    test::TempStation ts;
+    resetSession(ts);
+    test::RecordingPrompter prompter;
+    Form f(ts.db());
+    child<QCheckBox>(f.login, "usbCheck")->setChecked(true);
+    child<QComboBox>(f.login, "usbModelCombo")->setCurrentText(QStringLiteral("X型"));
+    auto* lines = child<QComboBox>(f.login, "usbLinesCombo");
+    QStringList expected;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        expected << info.systemLocation();
+    QStringList listed;
+    for (int i = 0; i < lines->count(); ++i) {
+        const int n = lines->itemData(i).toInt();
+        QVERIFY(n > 0);
+        listed << serialports::devicePath(ts.folder(), n);
+        QVERIFY(lines->itemText(i).endsWith(listed.last()));
+    }
+    expected.sort();
+    listed.sort();
+    QCOMPARE(listed, expected);
 }
 
 void TestLogin::sessionValues()
