@@ -1,16 +1,30 @@
 #include "hotpaths.h"
 
 #include "data/sql.h"
+#include "callerid/dispatch.h"
+#include "orders/txiaoshou2.h"
+#include "ui/prompter.h"
 #include "customers/customersearch.h"
 #include "orders/orderedit.h"
 #include "orders/orderentry.h"
 #include "orders/shipping.h"
 #include "shell/boardservice.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <memory>
 
 namespace wd::bench {
+
+namespace {
+// Under measurement no box may wait for a click (a number shared by several customers asks).
+class QuietPrompter final : public Prompter {
+public:
+    void inform(const QString&, const QString&) override {}
+    void warn(const QString&, const QString&) override {}
+    bool confirm(const QString&, const QString&) override { return true; }
+};
+}  // namespace
 
 Samples takeSamples(QSqlDatabase db, int count)
 {
@@ -53,6 +67,34 @@ QList<HotPath> hotPaths(const Samples& samples)
             const auto found = (*entry)->customersByPhone(samples.phones.at(rep % samples.phones.size()));
             if (!found.isEmpty())
                 (*entry)->load(found.first());
+        };
+        paths << h;
+    }
+
+    // A number reaches the dispatch: the call form opens filled with the caller's facts and the
+    // call's history row is written. The forms of the previous repetition close untimed.
+    {
+        auto dispatcher = std::make_shared<std::unique_ptr<callerid::CallDispatcher>>();
+        HotPath h;
+        h.name = QStringLiteral("来电分派→来电订水窗");
+        h.target = QStringLiteral("< 60 ms");
+        h.targetMs = 60;
+        h.readOnly = false;
+        h.prepare = [dispatcher](QSqlDatabase, int) {
+            if (*dispatcher)
+                for (orders::Txiaoshou2* form : (*dispatcher)->openForms())
+                    form->reject();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        h.run = [dispatcher, samples](QSqlDatabase db, int rep) {
+            if (!*dispatcher) {
+                static QuietPrompter quiet;
+                Prompter::install(&quiet);
+                *dispatcher = std::make_unique<callerid::CallDispatcher>(db, nullptr, QString());
+            }
+            callerid::IncomingCall call;
+            call.number = samples.phones.at(rep % samples.phones.size());
+            (*dispatcher)->dispatch(call);
         };
         paths << h;
     }

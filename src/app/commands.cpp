@@ -1,9 +1,11 @@
 #include "app/commands.h"
 
+#include "callerid/calleridcommands.h"
 #include "customers/customercommands.h"
 #include "orders/followupcommands.h"
 #include "orders/ordercommands.h"
 #include "print/printcommands.h"
+#include "shell/mainwindow.h"
 #include "stock/stockcommands.h"
 
 namespace wd {
@@ -15,6 +17,10 @@ void registerAllCommands()
     registerOrderCommands();
     registerFollowUpCommands();
     registerPrintCommands();
+    callerid::registerCallerIdCommands();
+    shell::Tmain::startHooks().startCallerIdDevice = [](shell::Tmain* w) {
+        callerid::startCallerIdDevice(w, w->database());
+    };
 }
 
 }  // namespace wd

@@ -1,0 +1,125 @@
+#include "callerid/calleridcommands.h"
+
+#include "callerid/callhistory.h"
+#include "callerid/controlchannel.h"
+#include "callerid/dispatch.h"
+#include "callerid/historyform.h"
+#include "callerid/modem.h"
+#include "callerid/playback.h"
+#include "callerid/serialbox.h"
+#include "data/serialports.h"
+#include "data/session.h"
+#include "data/sql.h"
+#include "ui/navigator.h"
+#include "ui/prompter.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace wd::callerid {
+
+namespace {
+
+struct Running {
+    std::unique_ptr<CallDispatcher> dispatcher;
+    std::unique_ptr<CallerIdDevice> device;
+    std::shared_ptr<SimulatedSwind> box;
+    std::unique_ptr<ControlChannel> channel;
+};
+
+Running& running()
+{
+    static Running r;
+    return r;
+}
+
+void warnLater(const QString& text, const QString& caption = {})
+{
+    QTimer::singleShot(0, [text, caption] { Prompter::instance().warn(text, caption); });
+}
+
+void replay(const NavContext& ctx)
+{
+    Prompter& p = Prompter::instance();
+    OrderRecording r;
+    try {
+        r = recordingOfLine(QSqlDatabase::database(), ctx.lineId);
+    } catch (const SqlError& e) {
+        p.warn(e.text());
+        return;
+    }
+    if (r.file.isEmpty() && !r.callFound) {
+        p.inform(u"该通话没有被录音"_s);
+        return;
+    }
+    if (r.fromHistory)
+        p.inform(u"订单里没有录音录音文件，历史来电里找到了录音文件"_s);
+    if (r.file.isEmpty())
+        return;
+    const QString path = resolveRecording(Session::current().stationFolder, r.file);
+    if (!Player::instance().play(path))
+        p.warn(u"找不到录音文件："_s + path);
+}
+
+}  // namespace
+
+CallDispatcher& dispatcher(QWidget* mainWindow)
+{
+    Running& r = running();
+    if (!r.dispatcher)
+        r.dispatcher = std::make_unique<CallDispatcher>(QSqlDatabase::database(), mainWindow,
+                                                        Session::current().stationFolder);
+    return *r.dispatcher;
+}
+
+CallerIdDevice* runningDevice() { return running().device.get(); }
+SimulatedSwind* simulatedBox() { return running().box.get(); }
+
+void registerCallerIdCommands()
+{
+    Navigator& nav = Navigator::instance();
+    nav.registerCommand(u"历史来电记录"_s, [](QWidget* parent, const NavContext&) {
+        CallHistoryForm form(QSqlDatabase::database(), parent);
+        form.exec();
+    });
+    nav.registerCommand(u"录音重放"_s, [](QWidget*, const NavContext& ctx) { replay(ctx); });
+    nav.registerCommand(u"停止播放录音"_s, [](QWidget*, const NavContext&) { Player::instance().stop(); });
+    nav.registerCommand(u"快速开单"_s, [](QWidget* parent, const NavContext& ctx) {
+        dispatcher(parent ? parent->window() : nullptr).openQuickOrder(ctx.searchText);
+    });
+}
+
+void startCallerIdDevice(QWidget* mainWindow, QSqlDatabase db)
+{
+    Running& r = running();
+    const Session& s = Session::current();
+    if (r.device || s.callerIdMode != u"来电登陆"_s)
+        return;
+    CallDispatcher& d = dispatcher(mainWindow);
+    if (s.serialKind == u"MODEM"_s) {
+        int port = 0;
+        try {
+            port = sqlScalar(db, u"select 编号 from 串口编号"_s).toInt();
+        } catch (const SqlError& e) {
+            warnLater(e.text());
+            return;
+        }
+        r.device = std::make_unique<ModemDevice>(serialports::devicePath(s.stationFolder, port));
+    } else {
+        r.box = std::make_shared<SimulatedSwind>();
+        r.device = std::make_unique<SerialBoxDevice>(r.box, s.serialKind, s.serialPort);
+        r.channel = std::make_unique<ControlChannel>(r.box);
+        if (!r.channel->listen(ControlChannel::socketPath(s.stationFolder)))
+            qWarning("simulated box: %s", qPrintable(r.channel->errorString()));
+    }
+    QObject::connect(r.device.get(), &CallerIdDevice::callReported, &d, &CallDispatcher::dispatch);
+    const bool box = bool(r.box);
+    QObject::connect(r.device.get(), &CallerIdDevice::problem, r.device.get(),
+                     [box](const QString& text) { warnLater(text, box ? u"信息"_s : QString()); });
+    r.device->start();
+}
+
+}  // namespace wd::callerid

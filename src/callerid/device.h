@@ -1,0 +1,34 @@
+#pragma once
+// What every caller-ID device layer hands on: a call with the caller's number, and how the
+// dispatch treats it (the caption of the call form, whether an open form is raised).
+
+#include <QObject>
+#include <QString>
+
+namespace wd::callerid {
+
+struct IncomingCall {
+    QString number;     // as the device reported it (a withheld call: the device's own word)
+    bool withheld = false;  // private or unavailable: recorded, but no form opens
+    QString captionPrefix = QStringLiteral("订水：");
+    bool raiseOpenForm = true;  // a second call from an open number brings its form to the front
+    QString orderKind;  // noted in the close log line
+};
+
+// A number a form can be opened for: digits and the few signs a telephone line reports.
+bool isDialableNumber(const QString& number);
+
+class CallerIdDevice : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Opens the device; false when it cannot work (problem() has said why).
+    virtual bool start() = 0;
+
+signals:
+    void callReported(const wd::callerid::IncomingCall& call);
+    // A failure the clerk must hear of; shown by whoever started the device.
+    void problem(const QString& text);
+};
+
+}  // namespace wd::callerid

@@ -1,0 +1,216 @@
+#include "orders/txiaoshou2.h"
+
+#include "ui/prompter.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace wd::orders {
+
+namespace {
+const QString kNotFound = u"没有找到该客户信息，自动识别为新客户，如果您认为是老客户，请重新选择"_s;
+}
+
+FormVariant Txiaoshou2::callVariant()
+{
+    FormVariant v;
+    v.rules.freeKeepsOriginalPrice = true;
+    v.rules.warnUnknownCommissionMode = false;
+    v.rules.failurePrefix = u"下单失败："_s;
+    v.rules.customerOnlyNeedsPhone = false;
+    v.saveCaption = u"确定(&S)"_s;
+    v.basketGridName = u"DBGrid1"_s;
+    v.nameList = false;
+    v.addressLookup = false;
+    v.regionNarrowsWorkers = false;
+    v.pickersFollowAppointment = false;
+    v.appointmentNotice = false;
+    v.pickerMode = u"销售2"_s;
+    return v;
+}
+
+Txiaoshou2::Txiaoshou2(QSqlDatabase db, QWidget* parent) : OrderEntryForm(std::move(db), callVariant(), parent)
+{
+    setObjectName(u"Txiaoshou2"_s);
+    setModal(false);
+    setWindowFlag(Qt::Window);
+
+    addresses_ = new QTableWidget(0, 1, this);
+    addresses_->setObjectName(u"DBGrid2"_s);
+    addresses_->setHorizontalHeaderLabels({u"联系地址"_s});
+    addresses_->horizontalHeader()->setStretchLastSection(true);
+    addresses_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    addresses_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    addresses_->setSelectionMode(QAbstractItemView::SingleSelection);
+    panelPages_->addTab(addresses_, u"该客户对应对个地址"_s);
+    panelPages_->setCurrentWidget(addresses_);
+    connect(addresses_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { chooseAddress(row); });
+
+    orderedToday_ = new QLabel(u"该客户今日已经订过水了"_s, this);
+    orderedToday_->setObjectName(u"Label35"_s);
+    orderedToday_->setStyleSheet(u"color: red; font-weight: bold"_s);
+    orderedToday_->hide();
+    recording_ = new QLabel(this);
+    recording_->setObjectName(u"Label31"_s);
+    recording_->setToolTip(u"录音文件"_s);
+    // Beside the opening time in the bottom row.
+    if (auto* root = qobject_cast<QBoxLayout*>(layout()))
+        if (auto* bottom = qobject_cast<QBoxLayout*>(root->itemAt(root->count() - 1)->layout())) {
+            bottom->insertWidget(0, orderedToday_);
+            bottom->insertWidget(3, recording_);
+        }
+
+    // A call starts as an existing customer until the lookup decides.
+    oldCustomer_->setChecked(true);
+    customerNumber_->setText(QString::fromUtf8(kNoCustomer));
+    resize(1010, 720);
+    phone_->setFocus();
+}
+
+void Txiaoshou2::openFor(const QString& number, const QString& captionPrefix, const QString& orderKind)
+{
+    number_ = number;
+    orderKind_ = orderKind;
+    phone_->setText(number);
+    setWindowTitle(captionPrefix + number);
+    recording_->clear();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    phone_->setFocus();
+    lookupByPhone();
+}
+
+QString Txiaoshou2::openedAt() const { return openedAt_->text(); }
+QString Txiaoshou2::recordingFile() const { return recording_->text(); }
+void Txiaoshou2::setRecordingFile(const QString& path) { recording_->setText(path); }
+QString Txiaoshou2::customerName() const { return name_->currentText(); }
+QString Txiaoshou2::customerNumberText() const { return customerNumber_->text(); }
+QString Txiaoshou2::address() const { return address_->currentText(); }
+
+OrderInput Txiaoshou2::gatherInput() const
+{
+    OrderInput in = OrderEntryForm::gatherInput();
+    in.recordingFile = recording_->text();
+    return in;
+}
+
+void Txiaoshou2::listAddresses(const QList<QSqlRecord>& customers)
+{
+    found_ = customers;
+    addresses_->setRowCount(int(customers.size()));
+    for (int i = 0; i < customers.size(); ++i)
+        addresses_->setItem(i, 0, new QTableWidgetItem(customers.at(i).value(u"联系地址"_s).toString()));
+}
+
+void Txiaoshou2::runPhoneLookup(const QString& phone)
+{
+    if (phone.trimmed().isEmpty()) {
+        openPicker();
+        return;
+    }
+    guarded([&] {
+        const QList<QSqlRecord> customers = entry().customersByPhone(phone);
+        listAddresses(customers);
+        if (customers.isEmpty()) {
+            goNewCustomer();
+        } else if (customers.size() == 1) {
+            loadFound(customers.first());
+            if (entry().customerId() && entry().orderedToday(entry().customerId()))
+                orderedToday_->show();
+        } else {
+            Prompter::instance().inform(u"该电话对应多个联系地址，请在右方手工选择一个地址"_s);
+            panelPages_->setCurrentWidget(addresses_);
+        }
+    });
+}
+
+void Txiaoshou2::chooseAddress(int row)
+{
+    if (row < 0 || row >= found_.size())
+        return;
+    loadFound(found_.at(row), false);
+}
+
+void Txiaoshou2::runNameLookup(const QString& name)
+{
+    if (name.trimmed().isEmpty()) {
+        openPicker();
+        return;
+    }
+    guarded([&] {
+        const QList<QSqlRecord> rows = entry().customersExact(LookupField::Name, name);
+        if (rows.isEmpty()) {
+            type_->setEditText(QString());
+            region_->setEditText(QString());
+            name_->setEditText(QString());
+            company_->clear();
+            address_->setEditText(QString());
+            remark_->clear();
+            goNewCustomer();
+            Prompter::instance().inform(kNotFound);
+        } else if (rows.size() == 1) {
+            loadFound(rows.first());
+        } else {
+            Prompter::instance().inform(u"找到的客户数量不唯一！！"_s);
+            openPicker(name.trimmed(), u"姓名"_s);
+        }
+    });
+}
+
+void Txiaoshou2::runCodeLookup(const QString& code)
+{
+    if (code.trimmed().isEmpty()) {
+        openPicker();
+        return;
+    }
+    guarded([&] {
+        const QList<QSqlRecord> rows = entry().customersExact(LookupField::Code, code);
+        if (rows.isEmpty()) {
+            goNewCustomer();
+            Prompter::instance().inform(kNotFound);
+        } else {
+            loadFound(rows.first());
+        }
+    });
+}
+
+void Txiaoshou2::afterSave(const SaveResult& result)
+{
+    // Only a stored order makes the call an order in the history.
+    ordered_ = true;
+    orderNumber_ = result.orderNumber;
+    OrderEntryForm::afterSave(result);
+}
+
+void Txiaoshou2::clearCustomerFields()
+{
+    phone_->clear();
+    name_->setEditText(QString());
+    code_->clear();
+    company_->clear();
+    address_->setEditText(QString());
+    remark_->clear();
+    customerNumber_->setText(QString::fromUtf8(kNoCustomer));
+}
+
+void Txiaoshou2::done(int result)
+{
+    if (!closed_) {
+        closed_ = true;
+        emit closing(this);
+        clearCustomerFields();
+    }
+    OrderEntryForm::done(result);
+}
+
+}  // namespace wd::orders

@@ -1,0 +1,175 @@
+// The call-history form and the service under it: newest first, search, delete by right, clear
+// all, and where a recording is found for playback.
+
+#include "callerid/callhistory.h"
+#include "callerid/historyform.h"
+#include "callerid/playback.h"
+#include "data/session.h"
+#include "support/recordingprompter.h"
+#include "support/tempstation.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace wd;
+using namespace wd::callerid;
+
+namespace {
+
+QString s(const char* t) { return QString::fromUtf8(t); }
+
+void seed(test::TempStation& st)
+{
+    st.exec(s("insert into 来电历史记录表 (电话号码,来电时间,客户编号,处理结果,录音文件,订单编号) values "
+              "('13812345678','2026-12-12 08:00:00','1','订水','','202612120001'),"
+              "('1381_9','2026-12-12 08:10:00','无','未接电话','',''),"
+              "('13900000000','2026-12-12 08:20:00','无','直接关闭','录音文件\\b.wav','')"));
+}
+
+QStringList phones(CallHistoryForm& form)
+{
+    auto* view = form.findChild<QTableView*>(s("DBGridEh1"));
+    QStringList l;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        l << view->model()->index(r, 1).data().toString();
+    return l;
+}
+
+void setRights(const QString& group8)
+{
+    Session::current().rights = QStringList(9, QString(40, u'0'));
+    Session::current().rights[7] = group8;
+}
+
+}  // namespace
+
+class TestCallHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void listAndSearch();
+    void deleteNeedsTheRight_data();
+    void deleteNeedsTheRight();
+    void deleteAndClear();
+    void recordingForPlayback();
+    void resolvePaths_data();
+    void resolvePaths();
+};
+
+void TestCallHistory::listAndSearch()
+{
+    test::TempStation st;
+    seed(st);
+    setRights(s("0000001"));
+    test::RecordingPrompter prompter;
+    CallHistoryForm form(st.db());
+    QCOMPARE(form.objectName(), s("Tlaidian_jilu"));
+    QCOMPARE(form.windowTitle(), s("历史来电记录"));
+    QCOMPARE(phones(form), (QStringList{"13900000000", "1381_9", "13812345678"}));
+    auto* field = form.findChild<QLineEdit*>(s("Edit1"));
+    field->setText(s("1381"));
+    form.search();
+    QCOMPARE(phones(form), (QStringList{"1381_9", "13812345678"}));
+    // "_" typed is the character itself, not any character.
+    field->setText(s("1381_"));
+    form.search();
+    QCOMPARE(phones(form), QStringList{"1381_9"});
+    form.playCurrent();
+    QCOMPARE(prompter.last(), s("该通话没有被录音"));
+}
+
+void TestCallHistory::deleteNeedsTheRight_data()
+{
+    QTest::addColumn<QString>("group8");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("right held") << "0000001" << true;
+    QTest::newRow("every other right") << "1111110" << false;
+    QTest::newRow("position missing") << "111111" << false;
+}
+
+void TestCallHistory::deleteNeedsTheRight()
+{
+    QFETCH(QString, group8);
+    QFETCH(bool, enabled);
+    test::TempStation st;
+    setRights(group8);
+    CallHistoryForm form(st.db());
+    QCOMPARE(form.findChild<QPushButton*>(s("btnDelete"))->isEnabled(), enabled);
+    QCOMPARE(form.findChild<QPushButton*>(s("btnClear"))->isEnabled(), enabled);
+}
+
+void TestCallHistory::deleteAndClear()
+{
+    test::TempStation st;
+    seed(st);
+    setRights(s("0000001"));
+    Session::current().brandWord = s("禾沐");
+    test::RecordingPrompter prompter;
+    CallHistoryForm form(st.db());
+    auto* view = form.findChild<QTableView*>(s("DBGridEh1"));
+    view->setCurrentIndex(view->model()->index(1, 1));
+    prompter.answer(false);
+    form.deleteCurrent();
+    QCOMPARE(phones(form).size(), 3);
+    form.deleteCurrent();
+    QCOMPARE(prompter.messages().last().text, s("确实要删除此来电记录吗？"));
+    QCOMPARE(prompter.messages().last().caption, s("禾沐vavidor"));
+    QCOMPARE(phones(form), (QStringList{"13900000000", "13812345678"}));
+
+    prompter.answer(false);
+    form.clearAll();
+    QCOMPARE(st.scalar(s("select count(*) from 来电历史记录表")).toInt(), 2);
+    form.clearAll();
+    QCOMPARE(st.scalar(s("select count(*) from 来电历史记录表")).toInt(), 0);
+    QVERIFY(phones(form).isEmpty());
+    QCOMPARE(prompter.last(), s("所有来电数据清除完毕！！"));
+    prompter.clear();
+    form.deleteCurrent();  // an empty grid asks nothing
+    QVERIFY(prompter.messages().isEmpty());
+}
+
+void TestCallHistory::recordingForPlayback()
+{
+    test::TempStation st;
+    seed(st);
+    st.exec(s("insert into 产品销售开票 (单据编号,产品名称,录音文件) values ('202612120001','纯净水',''),"
+              "('202612120002','纯净水','录音文件\\c.wav'),('202612120003','纯净水','')"));
+    const auto lineOf = [&](const char* order) {
+        return st.scalar(s("select id from 产品销售开票 where 单据编号='%1'").arg(s(order))).toLongLong();
+    };
+    // The line's own recording first.
+    OrderRecording r = recordingOfLine(st.db(), lineOf("202612120002"));
+    QCOMPARE(r.file, s("录音文件\\c.wav"));
+    QVERIFY(!r.fromHistory);
+    // None on the line, the order's call found (here without a recording).
+    r = recordingOfLine(st.db(), lineOf("202612120001"));
+    QVERIFY(r.callFound && r.fromHistory);
+    QCOMPARE(r.file, QString());
+    st.exec(s("update 来电历史记录表 set 录音文件='录音文件\\a.wav' where 订单编号='202612120001'"));
+    QCOMPARE(recordingOfLine(st.db(), lineOf("202612120001")).file, s("录音文件\\a.wav"));
+    // Neither.
+    r = recordingOfLine(st.db(), lineOf("202612120003"));
+    QVERIFY(!r.callFound);
+    QCOMPARE(r.file, QString());
+}
+
+void TestCallHistory::resolvePaths_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("resolved");
+    QTest::newRow("relative, backslash") << "录音文件\\a.wav" << "/station/录音文件/a.wav";
+    QTest::newRow("relative, slash") << "录音文件/a.wav" << "/station/录音文件/a.wav";
+    QTest::newRow("absolute") << "/var/rec/q/a.wav" << "/var/rec/q/a.wav";
+    QTest::newRow("none") << "" << "";
+}
+
+void TestCallHistory::resolvePaths()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, resolved);
+    QCOMPARE(resolveRecording(s("/station"), stored), resolved);
+}
+
+QTEST_MAIN(TestCallHistory)
+#include "tst_callhistory.moc"

@@ -1,0 +1,281 @@
+// The modem layer: the probe dialogue, call reports however the bytes arrive, and the whole
+// dialogue with a fake modem on a pseudo-terminal.
+
+#include "callerid/modem.h"
+#include "ptypair.h"
+
+#include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QTest>
+
+using namespace wd;
+using namespace wd::callerid;
+
+Q_DECLARE_METATYPE(wd::callerid::IncomingCall)
+
+namespace {
+
+// A modem on the master side of a pty: answers each AT command from its script (echoing the
+// command first when asked), and writes call reports when told.
+class FakeModem : public QObject {
+public:
+    FakeModem(test::PtyPair& pty, QList<QByteArray> answers, bool echo)
+        : pty_(pty), answers_(std::move(answers)), echo_(echo),
+          notifier_(new QSocketNotifier(pty.master(), QSocketNotifier::Read, this))
+    {
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { read(); });
+    }
+    QList<QByteArray> commands;
+
+private:
+    void read()
+    {
+        pending_ += pty_.readAvailable();
+        qsizetype cr;
+        while ((cr = pending_.indexOf('\r')) >= 0) {
+            const QByteArray cmd = pending_.left(cr);
+            pending_.remove(0, cr + 1);
+            commands << cmd;
+            QByteArray reply = echo_ ? cmd + "\r" : QByteArray();
+            reply += answers_.isEmpty() ? QByteArray() : answers_.takeFirst();
+            if (!reply.isEmpty())
+                pty_.write(reply);
+        }
+    }
+    test::PtyPair& pty_;
+    QList<QByteArray> answers_;
+    bool echo_;
+    QSocketNotifier* notifier_;
+    QByteArray pending_;
+};
+
+// Bytes of a literal, zero bytes included.
+template <size_t N>
+QByteArray raw(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
+QStringList numbersOf(const QList<IncomingCall>& calls)
+{
+    QStringList l;
+    for (const IncomingCall& c : calls)
+        l << (c.withheld ? QStringLiteral("withheld:") : QString()) + c.number;
+    return l;
+}
+
+const QByteArray kReport = "RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 13812345678\r\n\r\nRING\r\n";
+
+ModemDialogue waiting()
+{
+    ModemDialogue d;
+    d.commandSent();
+    d.feed("\r\nOK\r\n");
+    return d;
+}
+
+}  // namespace
+
+class TestModem : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qRegisterMetaType<IncomingCall>(); }
+    void probe_data();
+    void probe();
+    void numberOfLine_data();
+    void numberOfLine();
+    void reportSplitAnywhere();
+    void garbageAndWithheldBetweenCalls();
+    void dialogueThroughPty_data();
+    void dialogueThroughPty();
+    void silentModemIsReported();
+    void missingPortIsReported();
+};
+
+void TestModem::probe_data()
+{
+    QTest::addColumn<QList<QByteArray>>("replies");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("acceptedAtTimeout");
+
+    QTest::newRow("OK") << QList<QByteArray>{"\r\nOK\r\n"} << true << false << true;
+    QTest::newRow("OK in pieces") << QList<QByteArray>{"\r\nO", "K\r\n"} << true << false << true;
+    QTest::newRow("ERROR") << QList<QByteArray>{"\r\nERROR\r\n"} << false << true << false;
+    // An echoing modem repeats the command before it refuses it.
+    QTest::newRow("echo, then ERROR") << QList<QByteArray>{"at+vcid=1\r", "\r\nERROR\r\n"} << false << true << false;
+    QTest::newRow("echo alone") << QList<QByteArray>{"at+vcid=1\r\n"} << false << false << true;
+    QTest::newRow("noise") << QList<QByteArray>{raw("\x00\x7f\x1b")} << false << false << false;
+}
+
+void TestModem::probe()
+{
+    QFETCH(QList<QByteArray>, replies);
+    QFETCH(bool, accepted);
+    QFETCH(bool, refused);
+    QFETCH(bool, acceptedAtTimeout);
+    ModemDialogue d;
+    QCOMPARE(ModemDialogue::command(d.step()), QByteArray("at+vcid=1\r"));
+    d.commandSent();
+    bool gotAccepted = false, gotRefused = false;
+    for (const QByteArray& r : replies) {
+        const auto out = d.feed(r);
+        gotAccepted |= out.accepted;
+        gotRefused |= out.refused;
+    }
+    QCOMPARE(gotAccepted, accepted);
+    QCOMPARE(gotRefused, refused);
+    if (!accepted && !refused)
+        QCOMPARE(d.timedOut(), acceptedAtTimeout);
+    if (!accepted && !refused && !acceptedAtTimeout) {
+        for (int step = 2; step <= ModemDialogue::kSteps; ++step)
+            QVERIFY(d.nextStep());
+        QCOMPARE(ModemDialogue::command(d.step()), QByteArray("at*id1\r"));
+        QVERIFY(!d.nextStep());
+    }
+}
+
+void TestModem::numberOfLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("report");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("dialable");
+
+    QTest::newRow("spaced") << "NMBR = 13812345678" << true << "13812345678" << true;
+    QTest::newRow("tight") << "NMBR=02154321234" << true << "02154321234" << true;
+    QTest::newRow("colon") << "NMBR: 555-1234" << true << "555-1234" << true;
+    QTest::newRow("lower case") << "nmbr = 13812345678" << true << "13812345678" << true;
+    QTest::newRow("ring glued on") << "NMBR = 13812345678RING" << true << "13812345678" << true;
+    QTest::newRow("private") << "NMBR = P" << true << "P" << false;
+    QTest::newRow("out of area") << "NMBR = O" << true << "O" << false;
+    QTest::newRow("private spelled out") << "NMBR = PRIVATE" << true << "P" << false;
+    QTest::newRow("empty") << "NMBR =" << true << "" << false;
+    QTest::newRow("dialled number") << "DDN_NMBR = 5551234" << false << "" << false;
+    QTest::newRow("name") << "NAME = ZHANG" << false << "" << false;
+    QTest::newRow("busy") << "BUSY" << false << "" << false;
+}
+
+void TestModem::numberOfLine()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, report);
+    QFETCH(QString, number);
+    QFETCH(bool, dialable);
+    const auto got = ModemDialogue::numberOfLine(line);
+    QCOMPARE(got.has_value(), report);
+    if (report) {
+        QCOMPARE(*got, number);
+        QCOMPARE(isDialableNumber(*got), dialable);
+    }
+}
+
+void TestModem::reportSplitAnywhere()
+{
+    // However the port cuts the report, the number goes out once, when its line is complete.
+    for (qsizetype a = 1; a < kReport.size(); ++a) {
+        for (qsizetype b = a; b < kReport.size(); b += 7) {
+            ModemDialogue d = waiting();
+            QList<IncomingCall> calls;
+            calls += d.feed(kReport.left(a)).calls;
+            calls += d.feed(kReport.mid(a, b - a)).calls;
+            calls += d.feed(kReport.mid(b)).calls;
+            QCOMPARE(numbersOf(calls), QStringList{"13812345678"});
+        }
+    }
+    // A report cut inside the number waits for the rest.
+    ModemDialogue d = waiting();
+    QVERIFY(d.feed("RING\r\nNMBR = 138123").calls.isEmpty());
+    QCOMPARE(numbersOf(d.feed("45678\r\n").calls), QStringList{"13812345678"});
+}
+
+void TestModem::garbageAndWithheldBetweenCalls()
+{
+    ModemDialogue d = waiting();
+    QList<IncomingCall> calls;
+    calls += d.feed("RING\r\nNMBR = 13812345678\r\n").calls;
+    calls += d.feed(raw("\x00\xff\x13 B\x7f BUSY NO CARRIER\r\n\xfe\xfe")).calls;
+    calls += d.feed("RING\r\nDATE = 0321\r\nNMBR = P\r\nRING\r\n").calls;
+    // A missed call's number never reaches the next caller.
+    calls += d.feed("RING\r\n").calls;
+    calls += d.feed(QByteArray(5000, 'x') + "\r\nRING\r\nNMBR=02154321234\r\n").calls;
+    QCOMPARE(numbersOf(calls), (QStringList{"13812345678", "withheld:P", "02154321234"}));
+}
+
+void TestModem::dialogueThroughPty_data()
+{
+    QTest::addColumn<QList<QByteArray>>("answers");
+    QTest::addColumn<bool>("echo");
+    QTest::addColumn<int>("acceptedStep");
+
+    QTest::newRow("first dialect") << QList<QByteArray>{"\r\nOK\r\n"} << false << 1;
+    QTest::newRow("fifth dialect, echoing")
+        << QList<QByteArray>{"\r\nERROR\r\n", "\r\nERROR\r\n", "\r\nERROR\r\n", "\r\nERROR\r\n", "\r\nOK\r\n"} << true
+        << 5;
+    // Steps 1 and 2 never answered: the watchdog moves on.
+    QTest::newRow("silent, then OK") << QList<QByteArray>{"", "", "\r\nOK\r\n"} << false << 3;
+}
+
+void TestModem::dialogueThroughPty()
+{
+    QFETCH(QList<QByteArray>, answers);
+    QFETCH(bool, echo);
+    QFETCH(int, acceptedStep);
+    test::PtyPair pty;
+    QVERIFY(pty.ok());
+    FakeModem modem(pty, answers, echo);
+    ModemDevice device(pty.slavePath());
+    device.setIntervals(5, 300);
+    QSignalSpy calls(&device, &CallerIdDevice::callReported);
+    QSignalSpy problems(&device, &CallerIdDevice::problem);
+    QVERIFY(device.start());
+    QTRY_VERIFY_WITH_TIMEOUT(device.dialogue().phase() == ModemDialogue::Phase::Waiting, 5000);
+    QCOMPARE(device.dialogue().step(), acceptedStep);
+    QCOMPARE(modem.commands.size(), acceptedStep);
+    QCOMPARE(modem.commands.last(), ModemDialogue::command(acceptedStep).chopped(1));
+
+    // Two calls with garbage between them, a withheld one, written in awkward pieces.
+    const QList<QByteArray> pieces{"RI", "NG\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNM", "BR = 1381234",
+                                   "5678\r", raw("\n\r\nRING\r\n\x00\x01garbage\xff\r\n"),
+                                   "RING\r\nNMBR = O\r\n", "RING\r\nNMBR=02154321234\r\n"};
+    for (const QByteArray& p : pieces) {
+        QVERIFY(pty.write(p));
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE(calls.size(), 3);
+    QList<IncomingCall> got;
+    for (const auto& args : calls)
+        got << args.at(0).value<IncomingCall>();
+    QCOMPARE(numbersOf(got), (QStringList{"13812345678", "withheld:O", "02154321234"}));
+    QCOMPARE(got.first().captionPrefix, QStringLiteral("订水："));
+    QVERIFY(problems.isEmpty());
+}
+
+void TestModem::silentModemIsReported()
+{
+    test::PtyPair pty;
+    QVERIFY(pty.ok());
+    FakeModem modem(pty, {}, false);
+    ModemDevice device(pty.slavePath());
+    device.setIntervals(5, 60);
+    QSignalSpy problems(&device, &CallerIdDevice::problem);
+    QVERIFY(device.start());
+    QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 5000);
+    QCOMPARE(problems.first().at(0).toString(),
+             QStringLiteral("该设置不支持来电显示或者软件不支持，如有疑问，请联系软件开发商。"));
+    QCOMPARE(modem.commands.size(), ModemDialogue::kSteps);
+    QTest::qWait(200);
+    QCOMPARE(problems.size(), 1);
+}
+
+void TestModem::missingPortIsReported()
+{
+    ModemDevice device(QStringLiteral("/dev/does-not-exist-tty"));
+    QSignalSpy problems(&device, &CallerIdDevice::problem);
+    QVERIFY(!device.start());
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.first().at(0).toString(), QStringLiteral("未找到来电显示设备！！"));
+}
+
+QTEST_GUILESS_MAIN(TestModem)
+#include "tst_modem.moc"
