@@ -61,6 +61,9 @@ CallHistoryForm::CallHistoryForm(QSqlDatabase db, QWidget* parent) : QDialog(par
                   {u"录音文件"_s, u"录音文件"_s}},
                  u"DBGridEh1"_s);
     grid_.view->horizontalHeader()->setStretchLastSection(true);
+    int column = 0;
+    for (int width : {56, 105, 140, 80, 64, 180, 70, 110})
+        grid_.view->setColumnWidth(column++, width);
     deviceLog_ = new QPlainTextEdit(this);
     deviceLog_->setObjectName(u"Memo1"_s);
     deviceLog_->setReadOnly(true);

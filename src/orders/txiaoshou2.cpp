@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,19 +61,37 @@ Txiaoshou2::Txiaoshou2(QSqlDatabase db, QWidget* parent) : OrderEntryForm(std::m
     orderedToday_->hide();
     recording_ = new QLabel(this);
     recording_->setObjectName(u"Label31"_s);
-    recording_->setToolTip(u"录音文件"_s);
-    // Beside the opening time in the bottom row.
-    if (auto* root = qobject_cast<QBoxLayout*>(layout()))
-        if (auto* bottom = qobject_cast<QBoxLayout*>(root->itemAt(root->count() - 1)->layout())) {
-            bottom->insertWidget(0, orderedToday_);
-            bottom->insertWidget(3, recording_);
-        }
+    recording_->setStyleSheet(u"color: #1f4e8c"_s);
+    // Under the customer's fields, where the clerk looks first.
+    if (auto* fields = qobject_cast<QGridLayout*>(customerNumber_->parentWidget()->layout())) {
+        const int row = fields->rowCount();
+        fields->addWidget(orderedToday_, row, 0, 1, fields->columnCount());
+        fields->addWidget(recording_, row + 1, 0, 1, fields->columnCount());
+    }
 
     // A call starts as an existing customer until the lookup decides.
     oldCustomer_->setChecked(true);
     customerNumber_->setText(QString::fromUtf8(kNoCustomer));
-    resize(1010, 720);
+    fitSmallScreen();
     phone_->setFocus();
+}
+
+void Txiaoshou2::fitSmallScreen()
+{
+    // The call form sits beside the main window on a 1024×768 desk: the grids and the customer
+    // panel give up height rather than push the buttons off the screen.
+    products_->setMinimumHeight(110);
+    basket_->setMinimumHeight(110);
+    panelPages_->setMaximumHeight(112);
+    if (auto* panel = qobject_cast<QGridLayout*>(panelPages_->parentWidget()->layout())) {
+        panel->setVerticalSpacing(1);
+        panel->setContentsMargins(6, 2, 6, 2);
+    }
+    if (auto* root = qobject_cast<QBoxLayout*>(layout())) {
+        root->setSpacing(2);
+        root->setContentsMargins(6, 4, 6, 4);
+    }
+    resize(1010, 730);
 }
 
 void Txiaoshou2::openFor(const QString& number, const QString& captionPrefix, const QString& orderKind)
@@ -92,7 +111,11 @@ void Txiaoshou2::openFor(const QString& number, const QString& captionPrefix, co
 
 QString Txiaoshou2::openedAt() const { return openedAt_->text(); }
 QString Txiaoshou2::recordingFile() const { return recording_->text(); }
-void Txiaoshou2::setRecordingFile(const QString& path) { recording_->setText(path); }
+void Txiaoshou2::setRecordingFile(const QString& path)
+{
+    recording_->setText(path);
+    recording_->setToolTip(path);
+}
 QString Txiaoshou2::customerName() const { return name_->currentText(); }
 QString Txiaoshou2::customerNumberText() const { return customerNumber_->text(); }
 QString Txiaoshou2::address() const { return address_->currentText(); }
