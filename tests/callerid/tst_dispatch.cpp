@@ -7,6 +7,7 @@
 #include "orders/orderfixture.h"
 #include "orders/txiaoshou2.h"
 #include "support/recordingprompter.h"
+#include "ui/navigator.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -88,6 +89,7 @@ private slots:
     void failedSaveIsNotAnOrder();
     void severalAndUnknownCallers();
     void quickOrderWritesNoHistory();
+    void pickerFillsTheWindowThatAsked();
 };
 
 void TestDispatch::callerFoundAndRecorded()
@@ -284,6 +286,33 @@ void TestDispatch::quickOrderWritesNoHistory()
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(log.readAll()).trimmed(),
              s("2026-12-12 09:30:00：订水类型：手工快速开单xiaoshou2订水关闭，录音文件为：更新记录条数：0"));
+}
+
+void TestDispatch::pickerFillsTheWindowThatAsked()
+{
+    Desk desk;
+    auto& [st, wang, prompter, d] = desk;
+    NavContext asked;
+    Navigator::instance().registerCommand(s("客户资料管理"),
+                                          [&](QWidget*, const NavContext& ctx) { asked = ctx; });
+    d.dispatch(call(s("13700000001")));
+    d.dispatch(call(s("13700000002")));
+    orders::Txiaoshou2* first = d.formFor(s("13700000001"));
+    QPointer<orders::Txiaoshou2> second = d.formFor(s("13700000002"));
+    // The first window asks the customer list (its name search is empty); a newer one opens meanwhile.
+    QTest::keyClick(child<QComboBox>(first, "ComboBox3")->lineEdit(), Qt::Key_Return);
+    QCOMPARE(asked.mode, s("销售2"));
+    QVERIFY(asked.onPick);
+    d.dispatch(call(s("13700000003")));
+    asked.onPick(wang);
+    QCOMPARE(child<QLabel>(first, "Label14")->text(), QString::number(wang));
+    QCOMPARE(child<QLabel>(second, "Label14")->text(), s("无"));
+    QCOMPARE(child<QLabel>(d.formFor(s("13700000003")), "Label14")->text(), s("无"));
+    // A window closed before the pick gets nothing, and nothing breaks.
+    QTest::keyClick(child<QComboBox>(second, "ComboBox3")->lineEdit(), Qt::Key_Return);
+    second->reject();
+    QTRY_VERIFY(!second);
+    asked.onPick(wang);
 }
 
 QTEST_MAIN(TestDispatch)
