@@ -13,6 +13,7 @@
 #include "ui/navigator.h"
 #include "ui/prompter.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -66,13 +67,21 @@ void replay(const NavContext& ctx)
 
 }  // namespace
 
-CallDispatcher& dispatcher(QWidget* mainWindow)
+CallDispatcher& dispatcher(QWidget* mainWindow, QSqlDatabase db)
 {
     Running& r = running();
     if (!r.dispatcher)
-        r.dispatcher = std::make_unique<CallDispatcher>(QSqlDatabase::database(), mainWindow,
-                                                        Session::current().stationFolder);
+        r.dispatcher = std::make_unique<CallDispatcher>(db, mainWindow, Session::current().stationFolder);
     return *r.dispatcher;
+}
+
+void stopCallerIdDevice()
+{
+    Running& r = running();
+    r.channel.reset();
+    r.device.reset();
+    r.box.reset();
+    r.dispatcher.reset();
 }
 
 CallerIdDevice* runningDevice() { return running().device.get(); }
@@ -98,7 +107,9 @@ void startCallerIdDevice(QWidget* mainWindow, QSqlDatabase db)
     const Session& s = Session::current();
     if (r.device || s.callerIdMode != u"来电登陆"_s)
         return;
-    CallDispatcher& d = dispatcher(mainWindow);
+    CallDispatcher& d = dispatcher(mainWindow, db);
+    // Devices, sockets and windows go before the application does.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { stopCallerIdDevice(); });
     if (s.serialKind == u"MODEM"_s) {
         int port = 0;
         try {

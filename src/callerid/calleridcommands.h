@@ -16,11 +16,13 @@ class SimulatedSwind;
 void registerCallerIdCommands();
 
 // Starts the device layer of the session's caller-ID mode; its calls go to the dispatch, whose
-// call forms open beside mainWindow.
+// call forms open beside mainWindow. It stops when the program quits.
 void startCallerIdDevice(QWidget* mainWindow, QSqlDatabase db);
+// Stops the device and its control channel, and closes the dispatch's windows.
+void stopCallerIdDevice();
 
-// The program's dispatch (created beside mainWindow at its first use) and what was started.
-CallDispatcher& dispatcher(QWidget* mainWindow = nullptr);
+// The program's dispatch (created beside mainWindow on db at its first use) and what was started.
+CallDispatcher& dispatcher(QWidget* mainWindow = nullptr, QSqlDatabase db = QSqlDatabase::database());
 CallerIdDevice* runningDevice();
 SimulatedSwind* simulatedBox();
 

@@ -2,7 +2,11 @@
 // per number, the history row written at dispatch and rewritten at close, withheld numbers,
 // the quick order, and a failed save that must not count as an order.
 
+#include "callerid/calleridcommands.h"
 #include "callerid/callhistory.h"
+#include "callerid/controlchannel.h"
+#include "callerid/serialbox.h"
+#include "data/session.h"
 #include "callerid/dispatch.h"
 #include "orders/orderfixture.h"
 #include "orders/txiaoshou2.h"
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
@@ -90,6 +95,7 @@ private slots:
     void severalAndUnknownCallers();
     void quickOrderWritesNoHistory();
     void pickerFillsTheWindowThatAsked();
+    void simulatedBoxRingsOnLineThree();
 };
 
 void TestDispatch::callerFoundAndRecorded()
@@ -313,6 +319,35 @@ void TestDispatch::pickerFillsTheWindowThatAsked()
     second->reject();
     QTRY_VERIFY(!second);
     asked.onPick(wang);
+}
+
+void TestDispatch::simulatedBoxRingsOnLineThree()
+{
+    // The program's start for a four-line box, rung as a tester would ring it.
+    Desk desk;
+    auto& [st, wang, prompter, d] = desk;
+    Session& session = Session::current();
+    session.stationFolder = st.folder();
+    session.callerIdMode = s("来电登陆");
+    session.serialKind = s("四路");
+    session.serialPort = 2;
+    QWidget main;
+    startCallerIdDevice(&main, st.db());
+    QVERIFY(simulatedBox());
+    QCOMPARE(simulatedBox()->type(), 6);
+    QLocalSocket tester;
+    tester.connectToServer(ControlChannel::socketPath(st.folder()));
+    QVERIFY(tester.waitForConnected(2000));
+    tester.write("ring 1 013800000001\nring 3 013912345678\n");
+    QTRY_VERIFY_WITH_TIMEOUT(dispatcher().formFor(s("13912345678")), 5000);
+    QCOMPARE(dispatcher().openForms().size(), 2);
+    orders::Txiaoshou2* form = dispatcher().formFor(s("13912345678"));
+    QCOMPARE(form->parentWidget(), &main);
+    QCOMPARE(form->windowTitle(), s("订水：13912345678"));
+    QCOMPARE(child<QLabel>(form, "Label14")->text(), QString::number(wang));
+    QCOMPARE(history(st).size(), 2);
+    stopCallerIdDevice();
+    QVERIFY(!simulatedBox());
 }
 
 QTEST_MAIN(TestDispatch)
