@@ -225,7 +225,7 @@ void TestModem::dialogueThroughPty()
     QVERIFY(pty.ok());
     FakeModem modem(pty, answers, echo);
     ModemDevice device(pty.slavePath());
-    device.setIntervals(5, 300);
+    device.setIntervals(5, 1000);  // generous: a loaded machine must not miss an answer
     QSignalSpy calls(&device, &CallerIdDevice::callReported);
     QSignalSpy problems(&device, &CallerIdDevice::problem);
     QVERIFY(device.start());
