@@ -52,6 +52,7 @@ QComboBox* comboBox(const char* objectName, bool editable, QWidget* parent)
     c->setEditable(editable);
     if (editable)
         c->setInsertPolicy(QComboBox::NoInsert);
+    keepComboWidth(c, 10);
     return c;
 }
 

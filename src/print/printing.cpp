@@ -9,7 +9,9 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QAction>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
@@ -137,6 +139,28 @@ bool paintJob(QPrinter& printer, const PrintJob& job, QString* error)
     return render(printer, job, error);
 }
 
+std::unique_ptr<QPrintPreviewDialog> previewDialog(QPrinter& printer, const PrintJob& job, QWidget* parent,
+                                                   QString* error)
+{
+    auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, parent);
+    dialog->setWindowTitle(job.title);
+    // The print dialog behind the preview's print button may have put the printer's own paper
+    // (often Letter) on the printer: every painting sets the note's paper again.
+    QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(), [job, error](QPrinter* p) {
+        QString e;
+        if (!paintJob(*p, job, &e) && error)
+            *error = e;
+    });
+    dialog->resize(900, 720);  // with its frame, within a 1024×768 screen
+    // A roll note is far taller than wide: shown whole it would be a thin strip, so it opens
+    // at the paper's width. The dialog's own action keeps its zoom buttons in step.
+    if (auto* fitWidth = dialog->findChild<QAction*>(u"fitWidthAction"_s))
+        fitWidth->trigger();
+    else if (auto* view = dialog->findChild<QPrintPreviewWidget*>())
+        view->fitToWidth();
+    return dialog;
+}
+
 Output& Output::instance()
 {
     static SystemOutput system;
@@ -167,16 +191,9 @@ bool SystemOutput::print(const PrintJob& job, bool preview, QWidget* parent)
         return true;
     }
     // Without a printer the preview still shows the note; its print button then offers a file.
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(job.title);
     QString error;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) {
-        QString e;
-        if (!render(*p, job, &e))
-            error = e;
-    });
-    dialog.resize(900, 720);  // with its frame, within a 1024×768 screen
-    dialog.exec();
+    const auto dialog = previewDialog(printer, job, parent, &error);
+    dialog->exec();
     if (!error.isEmpty()) {
         Prompter::instance().warn(error);
         return false;

@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
+class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 class QFont;
@@ -35,6 +37,12 @@ double laidOutHeightMm(const PrintJob& job);
 // Lays the job out and paints it on the printer, whose page it sets; false with the reason
 // when the printer did not take it.
 bool paintJob(QPrinter& printer, const PrintJob& job, QString* error);
+
+// The preview of a job on the printer: opened at the paper's width, and whatever paper a print
+// dialog chose, painted (and so printed) on the job's own paper. A failed painting leaves its
+// reason in error.
+std::unique_ptr<QPrintPreviewDialog> previewDialog(QPrinter& printer, const PrintJob& job, QWidget* parent,
+                                                   QString* error);
 
 class Output {
 public:

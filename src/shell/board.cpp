@@ -4,6 +4,7 @@
 #include "data/dates.h"
 #include "data/session.h"
 #include "shell/rights.h"
+#include "ui/formkit.h"
 #include "ui/gridexport.h"
 #include "ui/headersort.h"
 #include "ui/prompter.h"
@@ -248,9 +249,11 @@ void OrderBoard::buildPanel(QVBoxLayout* outer)
     region_ = new RefillingComboBox([this] { fillRegions(); }, regions);
     region_->setObjectName(QStringLiteral("regionBox"));
     region_->setMinimumWidth(76);
+    keepComboWidth(region_, 6);
     subRegion_ = new QComboBox(regions);
     subRegion_->setObjectName(QStringLiteral("subRegionBox"));
     subRegion_->setMinimumWidth(76);
+    keepComboWidth(subRegion_, 6);
     rg->addWidget(allRegions_, 0, 0, 1, 2);
     rg->addWidget(someRegions_, 1, 0);
     rg->addWidget(new QLabel(u("一级区域"), regions), 1, 1);
@@ -271,6 +274,7 @@ void OrderBoard::buildPanel(QVBoxLayout* outer)
     worker_ = new QComboBox(workers);
     worker_->setObjectName(QStringLiteral("workerBox"));
     worker_->setMinimumWidth(76);
+    keepComboWidth(worker_, 6);
     wl->addWidget(workerOn_);
     wl->addWidget(worker_, 1);
     wg->addLayout(wl);

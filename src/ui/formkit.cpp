@@ -5,11 +5,14 @@
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
+#include <QComboBox>
+#include <QHelpEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolTip>
 
 namespace wd {
 
@@ -67,6 +70,42 @@ QPushButton* makeButton(const QString& text, const QString& objectName, QWidget*
     b->setObjectName(objectName);
     b->setAutoDefault(false);
     return b;
+}
+
+namespace {
+
+// Shows the whole text of the list entry under the mouse.
+class EntryTips : public QObject {
+public:
+    explicit EntryTips(QAbstractItemView* view) : QObject(view), view_(view) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QObject::eventFilter(watched, event);
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = view_->indexAt(help->pos()).data().toString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, view_->viewport());
+        return true;
+    }
+
+private:
+    QAbstractItemView* view_;
+};
+
+}  // namespace
+
+void keepComboWidth(QComboBox* box, int chars)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(chars);
+    box->view()->setTextElideMode(Qt::ElideRight);
+    box->view()->viewport()->installEventFilter(new EntryTips(box->view()));
+    QObject::connect(box, &QComboBox::currentTextChanged, box, [box](const QString& text) { box->setToolTip(text); });
 }
 
 void EnterMoves::add(QWidget* from, QWidget* to)

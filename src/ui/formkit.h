@@ -10,6 +10,7 @@
 #include <QString>
 
 class QAbstractItemModel;
+class QComboBox;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -40,6 +41,11 @@ void setUpGrid(QTableView* view, QAbstractItemModel* model = nullptr, bool rowNu
 int currentRow(const QTableView* view);
 
 QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent);
+
+// A drop-down as wide as `chars` characters whatever texts it lists, so that one long stored
+// name cannot widen its form; a text too long for it is shown whole in a tool tip (the box's
+// own and each entry's in the list).
+void keepComboWidth(QComboBox* box, int chars);
 
 // Enter in one field moves the focus to the next, instead of closing the dialog.
 class EnterMoves : public QObject {

@@ -300,6 +300,32 @@ private slots:
         QCOMPARE(st.scalar(s("select length(客户姓名) from 客户资料")).toInt(), 50);
     }
 
+    void longStoredTextsKeepTheFormOnADeskScreen()
+    {
+        // Lists of long names (a region, a type, a salesman, a product) and a 300-character
+        // customer name: the form still fits a 1024-pixel screen, the texts are in the tool tips.
+        TempStation st;
+        seedMasterData(st);
+        const QString region = QString(50, QChar(0x533a)), product = QString(80, QChar(0x6c34));
+        st.exec(s("insert into 区域 (区域) values ('%1')").arg(region));
+        st.exec(s("insert into 客户类型 (客户类型,提成) values ('%1',1)").arg(QString(50, QChar(0x7c7b))));
+        st.exec(s("insert into 业务员表 (姓名) values ('%1')").arg(QString(50, QChar(0x674e))));
+        st.exec(s("insert into 产品列表 (产品名称,产品类型,单价) values ('%1','桶装水',10)").arg(product));
+        st.exec(s("insert into 客户资料 (客户姓名,联系地址,客户地区) values ('%1','%2','%3')")
+                    .arg(QString(300, QChar(0x738b)), QString(255, QChar(0x5730)), region));
+        const qint64 id = st.scalar(s("select max(id) from 客户资料")).toLongLong();
+        RecordingPrompter prompter;
+        Tkehu_add form(id, nullptr, st.db());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(form.minimumSizeHint().width() < 1000, qPrintable(QString::number(form.minimumSizeHint().width())));
+        QVERIFY2(form.sizeHint().width() < 1000, qPrintable(QString::number(form.sizeHint().width())));
+        QVERIFY2(form.width() < 1000, qPrintable(QString::number(form.width())));
+        for (QComboBox* box : form.findChildren<QComboBox*>())
+            QVERIFY2(box->width() < 300, qPrintable(box->objectName()));
+        QCOMPARE(child<QComboBox>(&form, "region")->toolTip(), region);
+    }
+
     void editingRenamesAndKeepsTheTotals()
     {
         TempStation st;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -364,6 +365,53 @@ private slots:
         QVERIFY(printOrderNote(st_->db(), s("POS76"), s("202612120001"), 0, nullptr));
         QVERIFY2(qAbs(paper.width() - kTicketWidthMm) < 0.2, qPrintable(QString::number(paper.width())));
         QVERIFY(prompter_->messages().isEmpty());
+    }
+
+    void previewOpensAtWidthAndPrintsOnTheNotesPaper_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("templateStyle");
+        QTest::addColumn<double>("widthMm");
+        QTest::addColumn<double>("heightMm");  // 0: the roll's own length
+        QTest::newRow("POS76 roll") << s("POS76") << QString() << kTicketWidthMm << 0.0;
+        QTest::newRow("样式三 A4") << s("自定义报表") << s("样式三") << 210.0 << 297.0;
+    }
+    void previewOpensAtWidthAndPrintsOnTheNotesPaper()
+    {
+        // The print dialog behind the preview's print button leaves the printer on its own
+        // paper (Letter here); what comes out is still on the note's paper.
+        QFETCH(QString, style);
+        QFETCH(QString, templateStyle);
+        QFETCH(double, widthMm);
+        QFETCH(double, heightMm);
+        Session::current().station.noteTemplateStyle = templateStyle;
+        OutputGuard system(nullptr);
+        const QString file = QDir(pdfDir_->path()).filePath(s("preview.pdf"));
+        QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QPrintPreviewDialog*>(w);
+                if (!d || !d->isVisible())
+                    continue;
+                auto* view = d->findChild<QPrintPreviewWidget*>();
+                zoom = view->zoomMode();
+                d->printer()->setOutputFormat(QPrinter::PdfFormat);
+                d->printer()->setOutputFileName(file);
+                d->printer()->setPageSize(QPageSize(QPageSize::Letter));
+                view->print();
+                d->reject();
+            }
+        });
+        QVERIFY(printOrderNote(st_->db(), style, s("202612120001"), 0, nullptr));
+        QCOMPARE(zoom, QPrintPreviewWidget::FitToWidth);
+        QVERIFY(QFile::exists(file));
+        const QSizeF page = pdfPageMm(file);
+        QVERIFY2(qAbs(page.width() - widthMm) < 0.2, qPrintable(QString::number(page.width())));
+        if (heightMm > 0)
+            QVERIFY2(qAbs(page.height() - heightMm) < 0.2, qPrintable(QString::number(page.height())));
+        else
+            QVERIFY(page.height() >= mainTicketHeightMm(2) - 0.2);
+        QVERIFY(squeezed(pdfText(file)).contains(s("202612120001")));
     }
 
     void templateFailures_data()
