@@ -21,9 +21,9 @@ inline constexpr const char* kCustomerSearchTable = "客户资料检索";
 const QStringList& customerSearchColumns();
 // The trigger names that keep the index in step (after insert, update and delete).
 const QStringList& customerSearchTriggers();
-// CREATE VIRTUAL TABLE of the index (if not exists).
+// CREATE VIRTUAL TABLE of the index, as the catalogue keeps it.
 QString customerSearchTableSql();
-// CREATE TRIGGER of each trigger (if not exists), in the order of customerSearchTriggers().
+// CREATE TRIGGER of each trigger, in the order of customerSearchTriggers(), as the catalogue keeps it.
 QStringList customerSearchTriggerSql();
 
 // The shortest text the index can narrow: one trigram.
@@ -33,7 +33,8 @@ bool indexable(const QString& text);
 
 // The index query that holds for the rows whose columns contain their texts (pairs of column
 // and trimmed text); texts too short for the index are left out. Empty when none is left: then
-// the index cannot narrow the search. The texts are quoted, so nothing typed is read as syntax.
+// the index cannot narrow the search. It offers every row that contains the texts (and may offer
+// a few more); the texts are quoted, so nothing typed is read as syntax.
 QString customerSearchMatch(const QList<QPair<QString, QString>>& columnTexts);
 
 // The condition on 客户资料 that restricts it to the rows the index offers for a match text

@@ -713,12 +713,17 @@ const QList<Index>& indexes()
     static const QList<Index> x = {
         // Orders
         {u"ix_orders_number"_s, u"产品销售开票"_s, {u"单据编号"_s}},
+        // A day's lines come out of it in id order: the board's rows need no sort.
+        {u"ix_orders_date"_s, u"产品销售开票"_s, {u"购物日期"_s}},
         {u"ix_orders_customer_id"_s, u"产品销售开票"_s, {u"客户编号"_s, u"id"_s}},
         {u"ix_orders_date_type"_s, u"产品销售开票"_s, {u"购物日期"_s, u"产品类型"_s}},
         {u"ix_orders_settled_kind"_s, u"产品销售开票"_s, {u"结算日期"_s, u"收款方式"_s}},
         {u"ix_orders_signed"_s, u"产品销售开票"_s, {u"签单日期"_s}},
         {u"ix_orders_date_uploaded"_s, u"产品销售开票"_s, {u"购物日期"_s, u"上传完毕"_s}},
         {u"ix_orders_customer_date"_s, u"产品销售开票"_s, {u"客户编号"_s, u"购物日期"_s}},
+        // A caller's open signed credit is summed from this index alone, not from every line
+        // of the customer scattered over the table.
+        {u"ix_orders_customer_kind_signed"_s, u"产品销售开票"_s, {u"客户编号"_s, u"收款方式"_s, u"签单数"_s}},
         {u"ix_orders_time"_s, u"产品销售开票"_s, {u"时间"_s}},
         // Today's highest shipping number, and the batch shipping list of unshipped lines.
         {u"ix_orders_shipping_number"_s, u"产品销售开票"_s, {u"发货单号"_s}},

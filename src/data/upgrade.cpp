@@ -7,7 +7,7 @@
 #include "data/sql.h"
 
 #include <QRegularExpression>
-#include <QSet>
+#include <QHash>
 #include <functional>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -307,30 +307,57 @@ QStringList runAfterLogin(QSqlDatabase db)
     return errors;
 }
 
+namespace {
+
+// The catalogue's text of the index and its triggers, by name.
+QHash<QString, QString> customerSearchObjects(QSqlDatabase db)
+{
+    QHash<QString, QString> found;
+    Sql q(db, QStringLiteral("select name, sql from sqlite_master where type in ('table','trigger')"));
+    q.run();
+    const QString table = QString::fromUtf8(schema::kCustomerSearchTable);
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (name == table || schema::customerSearchTriggers().contains(name))
+            found.insert(name, q.value(1).toString());
+    }
+    return found;
+}
+
+}  // namespace
+
 bool customerSearchIndexComplete(QSqlDatabase db)
 {
-    QSet<QString> present;
-    Sql q(db, QStringLiteral("select name from sqlite_master where type in ('table','trigger')"));
-    q.run();
-    while (q.next())
-        present.insert(q.value(0).toString());
-    bool complete = present.contains(QString::fromUtf8(schema::kCustomerSearchTable));
-    for (const QString& t : schema::customerSearchTriggers())
-        complete = complete && present.contains(t);
-    return complete;
+    const QHash<QString, QString> found = customerSearchObjects(db);
+    if (found.value(QString::fromUtf8(schema::kCustomerSearchTable)) != schema::customerSearchTableSql())
+        return false;
+    const QStringList triggers = schema::customerSearchTriggerSql();
+    for (qsizetype i = 0; i < triggers.size(); ++i)
+        if (found.value(schema::customerSearchTriggers().at(i)) != triggers.at(i))
+            return false;
+    return true;
 }
 
 void ensureCustomerSearchIndex(QSqlDatabase db)
 {
     if (customerSearchIndexComplete(db))
         return;
-    // A missing trigger means writes may have passed the index by: it is filled afresh from
-    // 客户资料, as it is when it is new.
+    // Whatever is missing or made by an earlier version is made anew; and as writes may have
+    // passed the index by meanwhile, it is filled afresh from 客户资料 and packed into one
+    // segment, which a lookup reads with the fewest pages.
+    const QHash<QString, QString> found = customerSearchObjects(db);
     const QString table = QString::fromUtf8(schema::kCustomerSearchTable);
-    sqlRun(db, schema::customerSearchTableSql());
+    for (const QString& t : schema::customerSearchTriggers())
+        if (found.contains(t))
+            sqlRun(db, QStringLiteral("drop trigger \"%1\"").arg(t));
+    if (found.contains(table) && found.value(table) != schema::customerSearchTableSql())
+        sqlRun(db, QStringLiteral("drop table \"%1\"").arg(table));
+    if (found.value(table) != schema::customerSearchTableSql())
+        sqlRun(db, schema::customerSearchTableSql());
     for (const QString& t : schema::customerSearchTriggerSql())
         sqlRun(db, t);
     sqlRun(db, QStringLiteral("insert into \"%1\" (\"%1\") values ('rebuild')").arg(table));
+    sqlRun(db, QStringLiteral("insert into \"%1\" (\"%1\") values ('optimize')").arg(table));
 }
 
 bool hashPlainPasswords(QSqlDatabase db, QString* error)

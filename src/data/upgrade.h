@@ -20,10 +20,11 @@ QString runBeforeLogin(QSqlDatabase db);
 // failed are returned.
 QStringList runAfterLogin(QSqlDatabase db);
 
-// The customers' contains-index with its triggers. Complete: the table and every trigger exist.
-// ensure: creates what is missing and then fills the index from 客户资料 (a station of an
-// earlier version, or one whose triggers went missing and so may have missed writes); changes
-// nothing on a complete database. Runs in the caller's transaction. Both throw SqlError.
+// The customers' contains-index with its triggers. Complete: the table and every trigger exist as
+// this version makes them. ensure: makes anew what is missing or different and then fills the
+// index from 客户资料 (a station of an earlier version, or one whose triggers went missing and so
+// may have missed writes); changes nothing on a complete database. Runs in the caller's
+// transaction. Both throw SqlError.
 bool customerSearchIndexComplete(QSqlDatabase db);
 void ensureCustomerSearchIndex(QSqlDatabase db);
 

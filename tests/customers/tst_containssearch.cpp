@@ -105,6 +105,8 @@ private slots:
         QTest::newRow("number inside another") << u"联系电话"_s << u"1381234567"_s << 2;
         QTest::newRow("second number of a field") << u"联系电话"_s << u"0311-5550123"_s << 1;
         QTest::newRow("digits across a comma") << u"联系电话"_s << u"678,031"_s << 1;
+        QTest::newRow("whole field") << u"联系电话"_s << u"13912345678,0311-5550123"_s << 1;
+        QTest::newRow("its trigrams apart") << u"联系电话"_s << u"123678"_s << 0;
         QTest::newRow("full-width digits") << u"联系电话"_s << u"１３８１２"_s << 1;
         QTest::newRow("percent literal") << u"联系电话"_s << u"1%555"_s << 1;
         QTest::newRow("underscore literal") << u"联系电话"_s << u"0_1"_s << 1;
@@ -120,6 +122,7 @@ private slots:
         QTest::newRow("code with backslash") << u"手工编码"_s << u"c\\0"_s << 1;
         QTest::newRow("double quote") << u"联系地址"_s << u"路\"东"_s << 1;
         QTest::newRow("address") << u"联系地址"_s << u"1栋2单元"_s << 3;
+        QTest::newRow("long address") << u"联系地址"_s << u"幸福小区1栋2单元30"_s << 2;
         QTest::newRow("company percent") << u"客户单位"_s << u"100%纯"_s << 1;
         QTest::newRow("company underscore") << u"客户单位"_s << u"a_b"_s << 1;
         QTest::newRow("company case") << u"客户单位"_s << u"abc公"_s << 2;

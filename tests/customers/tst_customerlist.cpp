@@ -252,10 +252,10 @@ private slots:
         const SearchStatement st = searchStatement(f, QDate(2026, 12, 12));
         QVERIFY(!st.where.contains(s("1=1 --")));
         QVERIFY(!st.where.contains(s("东区")));
-        // the name, the region, and the name again as a quoted phrase for the contains-index
+        // the name, the region, and the name again in quoted trigrams for the contains-index
         QCOMPARE(st.values.size(), 3);
         QCOMPARE(st.values.at(0).second.toString(), s("%x' or 1=1 --%"));
-        QCOMPARE(st.values.at(2).second.toString(), s("客户姓名 : \"x' or 1=1 --\""));
+        QCOMPARE(st.values.at(2).second.toString(), s("客户姓名 : (\"x' \" AND \"or \" AND \"1=1\" AND \" --\")"));
         QCOMPARE(containsPattern(s("5%_\\")), s("%5\\%\\_\\\\%"));
         // A title sort names only the list's own columns.
         QVERIFY(searchStatement({}, QDate(), s("id;drop table 客户资料")).orderBy == s(" order by id"));

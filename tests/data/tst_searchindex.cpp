@@ -83,6 +83,17 @@ private slots:
         QVERIFY(schema::ensureSchema(db));
         QCOMPARE(byPhone(db, u"13812345678"_s), QList<qint64>{1});
         verifyIntegrity(db);
+
+        // a trigger as an earlier version made it is made anew
+        const QString update = schema::customerSearchTriggers().at(1);
+        sqlRun(db, u"drop trigger \"%1\""_s.arg(update));
+        sqlRun(db, u"create trigger \"%1\" after update on 客户资料 begin select 1; end"_s.arg(update));
+        QVERIFY(!upgrade::customerSearchIndexComplete(db));
+        QVERIFY(schema::ensureSchema(db));
+        QVERIFY(upgrade::customerSearchIndexComplete(db));
+        sqlRun(db, u"update 客户资料 set 联系电话='0311' where id=1"_s);
+        QCOMPARE(byPhone(db, u"13812345678"_s), QList<qint64>{});
+        verifyIntegrity(db);
     }
 
     void columnRebuildKeepsTheIndexInStep()
