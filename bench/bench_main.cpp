@@ -1,6 +1,8 @@
 // waterdesk-bench: times the hot paths of the desk on a big generated station, against the
-// floor (the same statements through the bare SQLite C API) and against the original layout
-// (a copy holding only the one index "sy"), and the program's start and memory.
+// floor (the same statements through the bare SQLite C API), against the index floor (the same
+// question answered by the best index the engine offers) and against the original layout (a
+// copy holding only the one index "sy"); counts the pages each path reads from the file with a
+// cold cache; and times the program's start and memory.
 
 #include "hotpaths.h"
 #include "replay.h"
@@ -20,9 +22,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
+#include <sqlite3.h>
 
 using namespace wd;
 using namespace wd::bench;
@@ -75,6 +79,49 @@ void keepOnlyTheOriginalIndex(QSqlDatabase db)
     }
     QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
 }
+
+// The engine's handle under a Qt connection (the driver uses the system library, as we do).
+sqlite3* handleOf(QSqlDatabase db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// Pages the connection read from the file since the last call (its page cache's misses).
+int pagesRead(sqlite3* db)
+{
+    int current = 0, highest = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 1);
+    return current;
+}
+
+// A second desk writes: in rollback-journal mode the next read of every other connection finds
+// the file changed and starts with an empty page cache.
+class OtherDesk {
+public:
+    explicit OtherDesk(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+        }
+        if (db_)
+            sqlite3_busy_timeout(db_, 8000);
+    }
+    ~OtherDesk() { sqlite3_close(db_); }
+    bool write()
+    {
+        return db_ && sqlite3_exec(db_,
+                                   "begin immediate; insert into 水票打印临时表 (号码) values ('bench'); "
+                                   "delete from 水票打印临时表 where 号码='bench'; commit;",
+                                   nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
 
 QString fmt(double v) { return v <= 0 ? QStringLiteral("-") : QString::number(v, 'f', v < 10 ? 2 : 1); }
 
@@ -160,9 +207,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    sqlite3* projectHandle = handleOf(project);
+    OtherDesk otherDesk(QDir(projectDir).filePath(QStringLiteral("cjs.db")));
+    if (!projectHandle || !otherDesk.write()) {
+        say(QStringLiteral("cannot reach the engine under the project's connection"));
+        return 1;
+    }
+
     QJsonArray results;
     std::printf("\n车站：%lld 客户，%lld 订单行；每条路径 %d 次\n\n", customerCount, lineCount, reps);
-    std::printf("%-22s %9s %9s %9s %7s %11s %9s  %s\n", "路径", "p50 ms", "p95 ms", "底线 p50", "倍数", "原设计 p50", "提速", "目标");
+    std::printf("%-22s %8s %8s %9s %6s %9s %7s %7s %7s %10s  %s\n", "路径", "p50 ms", "p95 ms", "底线 p50", "倍数",
+                "索引底线", "倍数", "冷读页", "索引页", "原设计 p50", "目标");
     for (const HotPath& h : hotPaths(samples)) {
         say(QStringLiteral("timing ") + h.name + QStringLiteral(" ..."));
         auto timeOn = [&](QSqlDatabase db, int n) {
@@ -215,19 +270,57 @@ int main(int argc, char** argv)
             floorMs << t.nsecsElapsed() / 1e6;
         }
         const Stats floor = stats(floorMs);
+
+        // the index floor: the same question through the best index, replayed bare
+        QList<QList<TracedStatement>> best;
+        for (int i = 0; i < traces.size(); ++i)
+            best << (h.indexFloor ? h.indexFloor(traces.at(i), i) : traces.at(i));
+        QList<double> bestMs;
+        for (int i = 0; i < 5 && i < best.size(); ++i)
+            floorDb.run(best.at(i));
+        for (const auto& trace : best) {
+            QElapsedTimer t;
+            t.start();
+            if (!floorDb.run(trace)) {
+                say(QStringLiteral("index floor replay failed: ") + floorDb.error());
+                break;
+            }
+            bestMs << t.nsecsElapsed() / 1e6;
+        }
+        const Stats indexFloor = stats(bestMs);
+
+        // pages read from the file with a cold cache, as after another desk's write
+        QList<double> coldPages, bestPages;
+        const int coldReps = std::min(reps, 30);
+        for (int i = 0; i < coldReps; ++i) {
+            if (h.prepare)
+                h.prepare(project, i);
+            otherDesk.write();
+            pagesRead(projectHandle);
+            h.run(project, i);
+            coldPages << pagesRead(projectHandle);
+            otherDesk.write();
+            pagesRead(floorDb.handle());
+            floorDb.run(best.at(i % best.size()));
+            bestPages << pagesRead(floorDb.handle());
+        }
+        if (h.prepare)
+            h.prepare(project, 0);
+        const Stats cold = stats(coldPages), bestCold = stats(bestPages);
+
         Stats orig;
         if (h.readOnly)
             orig = timeOn(original, std::min(reps, 10));
 
         const double ratio = floor.p50 > 0 ? mine.p50 / floor.p50 : 0;
-        const double speedup = orig.p50 > 0 && mine.p50 > 0 ? orig.p50 / mine.p50 : 0;
-        const bool met = (h.targetMs <= 0 || mine.p50 <= h.targetMs) && (h.targetRatio <= 0 || ratio <= h.targetRatio);
-        std::printf("%-22s %9s %9s %9s %7s %11s %9s  %s %s\n", qPrintable(h.name), qPrintable(fmt(mine.p50)),
-                    qPrintable(fmt(mine.p95)), qPrintable(fmt(floor.p50)),
-                    qPrintable(ratio > 0 ? QString::number(ratio, 'f', 2) + QLatin1Char('x') : QStringLiteral("-")),
-                    qPrintable(fmt(orig.p50)),
-                    qPrintable(speedup > 0 ? QString::number(speedup, 'f', 0) + QLatin1Char('x') : QStringLiteral("-")),
-                    qPrintable(h.target), met ? "✓" : "✗");
+        const double indexRatio = indexFloor.p50 > 0 ? mine.p50 / indexFloor.p50 : 0;
+        const bool met = (h.targetMs <= 0 || mine.p50 <= h.targetMs) && (h.targetRatio <= 0 || ratio <= h.targetRatio) &&
+                         (h.targetPages <= 0 || cold.p50 < h.targetPages);
+        auto times = [](double r) { return r > 0 ? QString::number(r, 'f', 2) + QLatin1Char('x') : QStringLiteral("-"); };
+        std::printf("%-22s %8s %8s %9s %6s %9s %7s %7.0f %7.0f %10s  %s %s\n", qPrintable(h.name), qPrintable(fmt(mine.p50)),
+                    qPrintable(fmt(mine.p95)), qPrintable(fmt(floor.p50)), qPrintable(times(ratio)),
+                    qPrintable(fmt(indexFloor.p50)), qPrintable(times(indexRatio)), cold.p50, bestCold.p50,
+                    qPrintable(fmt(orig.p50)), qPrintable(h.target), met ? "✓" : "✗");
         std::fflush(stdout);
         results.append(QJsonObject{{QStringLiteral("path"), h.name},
                                    {QStringLiteral("p50_ms"), mine.p50},
@@ -235,6 +328,12 @@ int main(int argc, char** argv)
                                    {QStringLiteral("floor_p50_ms"), floor.p50},
                                    {QStringLiteral("floor_p95_ms"), floor.p95},
                                    {QStringLiteral("ratio"), ratio},
+                                   {QStringLiteral("index_floor_p50_ms"), indexFloor.p50},
+                                   {QStringLiteral("index_floor_p95_ms"), indexFloor.p95},
+                                   {QStringLiteral("index_ratio"), indexRatio},
+                                   {QStringLiteral("cold_pages_p50"), cold.p50},
+                                   {QStringLiteral("cold_pages_p95"), cold.p95},
+                                   {QStringLiteral("index_floor_cold_pages_p50"), bestCold.p50},
                                    {QStringLiteral("original_p50_ms"), orig.p50},
                                    {QStringLiteral("target"), h.target},
                                    {QStringLiteral("met"), met}});

@@ -40,7 +40,9 @@ Samples takeSamples(QSqlDatabase db, int count)
         // a caller-ID box reports the whole first number
         s.phones << rows.first().value(0).toString().section(QLatin1Char(','), 0, 0);
         s.customers << id;
-        s.nameParts << rows.first().value(1).toString().left(2);
+        const QString name = rows.first().value(1).toString();
+        if (name.size() >= 3)
+            s.nameParts << name.left(3);
     }
     Sql p(db, QStringLiteral("select id from 产品列表 where 产品类型='桶装水' order by id limit 3"));
     for (const auto& r : p.all())
@@ -48,6 +50,23 @@ Samples takeSamples(QSqlDatabase db, int count)
     s.warehouse = sqlScalar(db, QStringLiteral("select 库房名称 from 库房名称 order by id limit 1")).toString();
     return s;
 }
+
+namespace {
+
+// A trace whose contains-search (its first like) is replaced by the bare question to the
+// trigram table: the typed text anywhere in the column, no escaping needed for these samples.
+QList<TracedStatement> withIndexFloorLookup(QList<TracedStatement> trace, const QString& text, const QString& typed)
+{
+    for (TracedStatement& t : trace) {
+        if (t.text.contains(QLatin1String(" like "))) {
+            t = TracedStatement{text, {QVariant(QLatin1Char('%') + typed + QLatin1Char('%'))}};
+            break;
+        }
+    }
+    return trace;
+}
+
+}  // namespace
 
 QList<HotPath> hotPaths(const Samples& samples)
 {
@@ -58,10 +77,17 @@ QList<HotPath> hotPaths(const Samples& samples)
         auto entry = std::make_shared<std::unique_ptr<orders::OrderEntry>>();
         HotPath h;
         h.name = QStringLiteral("来电→订水单就绪");
-        h.target = QStringLiteral("< 30 ms, ≤ 1.5× floor");
-        h.targetMs = 30;
+        h.target = QStringLiteral("< 1.5 ms, ≤ 1.5× floor, < 100 pages");
+        h.targetMs = 1.5;
         h.targetRatio = 1.5;
+        h.targetPages = 100;
         h.prepare = [entry](QSqlDatabase, int) { entry->reset(); };
+        // The number straight through the trigram table's own like, then the loading steps as run.
+        h.indexFloor = [samples](const QList<TracedStatement>& trace, int rep) {
+            return withIndexFloorLookup(trace, QStringLiteral("select * from 客户资料 where id in (select rowid from "
+                                                              "客户资料检索 where 联系电话 like ?)"),
+                                        samples.phones.at(rep % samples.phones.size()));
+        };
         h.run = [entry, samples](QSqlDatabase db, int rep) {
             *entry = std::make_unique<orders::OrderEntry>(db);
             const auto found = (*entry)->customersByPhone(samples.phones.at(rep % samples.phones.size()));
@@ -143,8 +169,8 @@ QList<HotPath> hotPaths(const Samples& samples)
     {
         HotPath h;
         h.name = QStringLiteral("订单看板刷新");
-        h.target = QStringLiteral("< 60 ms, ≤ 1.5× floor");
-        h.targetMs = 60;
+        h.target = QStringLiteral("< 8 ms, ≤ 1.5× floor");
+        h.targetMs = 8;
         h.targetRatio = 1.5;
         h.run = [](QSqlDatabase db, int) {
             shell::BoardService board(db);
@@ -158,8 +184,13 @@ QList<HotPath> hotPaths(const Samples& samples)
     {
         HotPath h;
         h.name = QStringLiteral("客户模糊查询");
-        h.target = QStringLiteral("< 30 ms");
-        h.targetMs = 30;
+        h.target = QStringLiteral("< 2 ms");
+        h.targetMs = 2;
+        h.indexFloor = [samples](const QList<TracedStatement>& trace, int rep) {
+            return withIndexFloorLookup(trace, QStringLiteral("select id from 客户资料 where id in (select rowid from "
+                                                              "客户资料检索 where 客户姓名 like ?) order by id"),
+                                        samples.nameParts.at(rep % samples.nameParts.size()));
+        };
         h.run = [samples](QSqlDatabase db, int rep) {
             customers::CustomerFilter f;
             f.name = samples.nameParts.at(rep % samples.nameParts.size());

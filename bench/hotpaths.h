@@ -1,6 +1,8 @@
 #pragma once
 // The operations whose speed the clerks feel, run through the project's own services.
 
+#include "data/sql.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -13,10 +15,14 @@ struct HotPath {
     QString target;   // the goal in words, e.g. "< 30 ms, ≤ 1.5× floor"
     double targetMs = 0;     // absolute goal for p50, 0 for none
     double targetRatio = 0;  // goal for project/floor, 0 for none
+    double targetPages = 0;  // goal for the pages a cold run reads, 0 for none
     // Runs the operation once on db; rep numbers the repetition (for varying inputs).
     std::function<void(QSqlDatabase db, int rep)> run;
     // Prepares what a repetition needs before the clock starts (may be empty).
     std::function<void(QSqlDatabase db, int rep)> prepare;
+    // The index floor: the same question as one repetition's statements (its trace), answered
+    // by the best index the engine offers. Empty: the trace itself is already that.
+    std::function<QList<TracedStatement>(const QList<TracedStatement>& trace, int rep)> indexFloor;
     // Read-only paths are also timed on the copy with the original single index.
     bool readOnly = true;
 };
@@ -25,7 +31,7 @@ struct HotPath {
 struct Samples {
     QStringList phones;       // a part of a real customer's phone
     QList<qint64> customers;
-    QStringList nameParts;    // contains-search inputs
+    QStringList nameParts;    // contains-search inputs: three characters of a real name
     QList<qint64> products;   // three water products
     QString warehouse;
 };

@@ -18,6 +18,7 @@ public:
     ~Replayer();
     bool ok() const { return db_ != nullptr; }
     QString error() const { return error_; }
+    sqlite3* handle() const { return db_; }
     // Runs the statements in order, reading every row and column; false on the first failure.
     bool run(const QList<TracedStatement>& statements);
 

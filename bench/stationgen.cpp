@@ -3,6 +3,7 @@
 #include "data/dates.h"
 #include "data/money.h"
 #include "data/schema.h"
+#include "data/schema_search.h"
 #include "data/sql.h"
 
 #include <QRandomGenerator>
@@ -108,6 +109,9 @@ GenResult generateStation(QSqlDatabase db, const GenOptions& o)
         Transaction tx(db);
         for (const QString& ix : dropped)
             exec(db, QStringLiteral("drop index \"%1\"").arg(ix));
+        // The customers' contains-index too: without its triggers it is filled once at the end.
+        for (const QString& t : schema::customerSearchTriggers())
+            exec(db, QStringLiteral("drop trigger if exists \"%1\"").arg(t));
 
         // Master data
         say(QStringLiteral("产品、区域、员工"));
