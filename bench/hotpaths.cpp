@@ -70,6 +70,8 @@ QList<TracedStatement> withIndexFloorLookup(QList<TracedStatement> trace, const 
 
 QList<HotPath> hotPaths(const Samples& samples)
 {
+    // The board comes before the paths that add order lines: it is to be timed on the day as the
+    // station holds it.
     QList<HotPath> paths;
 
     // A call comes in: the number is looked up and the order form is loaded with every fact.
@@ -125,6 +127,41 @@ QList<HotPath> hotPaths(const Samples& samples)
         paths << h;
     }
 
+    // The order board's refresh: today's lines and the sixteen figures.
+    {
+        HotPath h;
+        h.name = QStringLiteral("订单看板刷新");
+        h.target = QStringLiteral("< 8 ms, ≤ 1.5× floor");
+        h.targetMs = 8;
+        h.targetRatio = 1.5;
+        h.run = [](QSqlDatabase db, int) {
+            shell::BoardService board(db);
+            const auto r = board.refresh(shell::BoardFilter{});
+            (void)r;
+        };
+        paths << h;
+    }
+
+    // The customer list's contains-search, with the first screen of rows.
+    {
+        HotPath h;
+        h.name = QStringLiteral("客户模糊查询");
+        h.target = QStringLiteral("< 2 ms");
+        h.targetMs = 2;
+        h.indexFloor = [samples](const QList<TracedStatement>& trace, int rep) {
+            return withIndexFloorLookup(trace, QStringLiteral("select id from 客户资料 where id in (select rowid from "
+                                                              "客户资料检索 where 客户姓名 like ?) order by id"),
+                                        samples.nameParts.at(rep % samples.nameParts.size()));
+        };
+        h.run = [samples](QSqlDatabase db, int rep) {
+            customers::CustomerFilter f;
+            f.name = samples.nameParts.at(rep % samples.nameParts.size());
+            const QList<qint64> ids = customers::searchCustomerIds(db, f);
+            (void)customers::customerListRows(db, ids.mid(0, 200));
+        };
+        paths << h;
+    }
+
     // Saving an order of three lines.
     {
         auto entry = std::make_shared<std::unique_ptr<orders::OrderEntry>>();
@@ -162,40 +199,6 @@ QList<HotPath> hotPaths(const Samples& samples)
             const orders::SaveResult r = (*entry)->save(*input);
             if (!r.status.ok)
                 qFatal("save failed: %s", qPrintable(r.status.message));
-        };
-        paths << h;
-    }
-    // The order board's refresh: today's lines and the sixteen figures.
-    {
-        HotPath h;
-        h.name = QStringLiteral("订单看板刷新");
-        h.target = QStringLiteral("< 8 ms, ≤ 1.5× floor");
-        h.targetMs = 8;
-        h.targetRatio = 1.5;
-        h.run = [](QSqlDatabase db, int) {
-            shell::BoardService board(db);
-            const auto r = board.refresh(shell::BoardFilter{});
-            (void)r;
-        };
-        paths << h;
-    }
-
-    // The customer list's contains-search, with the first screen of rows.
-    {
-        HotPath h;
-        h.name = QStringLiteral("客户模糊查询");
-        h.target = QStringLiteral("< 2 ms");
-        h.targetMs = 2;
-        h.indexFloor = [samples](const QList<TracedStatement>& trace, int rep) {
-            return withIndexFloorLookup(trace, QStringLiteral("select id from 客户资料 where id in (select rowid from "
-                                                              "客户资料检索 where 客户姓名 like ?) order by id"),
-                                        samples.nameParts.at(rep % samples.nameParts.size()));
-        };
-        h.run = [samples](QSqlDatabase db, int rep) {
-            customers::CustomerFilter f;
-            f.name = samples.nameParts.at(rep % samples.nameParts.size());
-            const QList<qint64> ids = customers::searchCustomerIds(db, f);
-            (void)customers::customerListRows(db, ids.mid(0, 200));
         };
         paths << h;
     }
