@@ -257,37 +257,29 @@ int main(int argc, char** argv)
             for (const TracedStatement& t : traces.first())
                 say(QStringLiteral("    ") + t.text.simplified().left(160));
         }
-        QList<double> floorMs;
-        for (int i = 0; i < 5 && i < traces.size(); ++i)
-            floorDb.run(traces.at(i));
-        for (const auto& trace : traces) {
-            QElapsedTimer t;
-            t.start();
-            if (!floorDb.run(trace)) {
-                say(QStringLiteral("floor replay failed: ") + floorDb.error());
-                break;
+        // each repetition's statements replayed bare, after a few to warm the caches
+        auto replayed = [&](const QList<QList<TracedStatement>>& runs, const QString& what) {
+            QList<double> ms;
+            for (int i = 0; i < 5 && i < runs.size(); ++i)
+                floorDb.run(runs.at(i));
+            for (const auto& trace : runs) {
+                QElapsedTimer t;
+                t.start();
+                if (!floorDb.run(trace)) {
+                    say(what + QStringLiteral(" replay failed: ") + floorDb.error());
+                    break;
+                }
+                ms << t.nsecsElapsed() / 1e6;
             }
-            floorMs << t.nsecsElapsed() / 1e6;
-        }
-        const Stats floor = stats(floorMs);
+            return stats(ms);
+        };
+        const Stats floor = replayed(traces, QStringLiteral("floor"));
 
         // the index floor: the same question through the best index, replayed bare
         QList<QList<TracedStatement>> best;
         for (int i = 0; i < traces.size(); ++i)
             best << (h.indexFloor ? h.indexFloor(traces.at(i), i) : traces.at(i));
-        QList<double> bestMs;
-        for (int i = 0; i < 5 && i < best.size(); ++i)
-            floorDb.run(best.at(i));
-        for (const auto& trace : best) {
-            QElapsedTimer t;
-            t.start();
-            if (!floorDb.run(trace)) {
-                say(QStringLiteral("index floor replay failed: ") + floorDb.error());
-                break;
-            }
-            bestMs << t.nsecsElapsed() / 1e6;
-        }
-        const Stats indexFloor = stats(bestMs);
+        const Stats indexFloor = replayed(best, QStringLiteral("index floor"));
 
         // pages read from the file with a cold cache, as after another desk's write
         QList<double> coldPages, bestPages;
