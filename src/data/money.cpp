@@ -2,12 +2,14 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace wd {
 
 Money Money::fromDouble(double value)
 {
-    if (!std::isfinite(value))
+    // Beyond the range of the units the value is unusable, not a wrapped number.
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e14)
         return {};
     return fromUnits(std::llround(value * double(kScale)));
 }
@@ -20,8 +22,12 @@ Money Money::fromDb(const QVariant& value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return fromYuan(value.toLongLong());
+    case QMetaType::ULongLong: {
+        const qlonglong yuan = value.toLongLong();
+        if (yuan > std::numeric_limits<std::int64_t>::max() / kScale || yuan < std::numeric_limits<std::int64_t>::min() / kScale)
+            return {};
+        return fromYuan(yuan);
+    }
     case QMetaType::Double:
     case QMetaType::Float:
         return fromDouble(value.toDouble());
@@ -87,13 +93,23 @@ QString Money::toString(int decimals) const
     return s;
 }
 
-Money Money::times(Money quantity) const
+std::optional<Money> Money::timesChecked(Money quantity) const
 {
     // (a/10^4)*(b/10^4) in units of 10^-4 is a*b/10^4; __int128 keeps large products exact.
     const __int128 p = static_cast<__int128>(units_) * quantity.units_;
     const __int128 half = kScale / 2;
     const __int128 r = p >= 0 ? (p + half) / kScale : -((-p + half) / kScale);
+    if (r > std::numeric_limits<std::int64_t>::max() || r < std::numeric_limits<std::int64_t>::min())
+        return std::nullopt;
     return fromUnits(static_cast<std::int64_t>(r));
+}
+
+Money Money::times(Money quantity) const
+{
+    const auto r = timesChecked(quantity);
+    if (!r)
+        throw MoneyOverflow();
+    return *r;
 }
 
 }  // namespace wd

@@ -3,7 +3,9 @@
 #include "data/dates.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -46,7 +48,8 @@ QString errorText(const QSqlError& e)
     return t;
 }
 
-// Prepared statements kept per connection and text; one in use is never handed out twice.
+// Prepared statements kept per connection and text; one in use is never handed out twice. A
+// connection belongs to the thread that opened it, so each thread keeps its own.
 struct CacheEntry {
     std::shared_ptr<QSqlQuery> query;
     QStringList names;
@@ -54,7 +57,7 @@ struct CacheEntry {
 };
 QHash<QString, CacheEntry>& cache()
 {
-    static QHash<QString, CacheEntry> c;
+    thread_local QHash<QString, CacheEntry> c;
     return c;
 }
 
@@ -169,9 +172,16 @@ Sql& Sql::bind(const QString& name, const QVariant& value)
     if (n.startsWith(QLatin1Char(':')))
         n.remove(0, 1);
     const QVariant v = toBindValue(value);
+    bool found = false;
     for (qsizetype i = 0; i < names_.size(); ++i)
-        if (names_.at(i) == n)
+        if (names_.at(i) == n) {
             values_[i] = v;
+            found = true;
+        }
+    // A name the statement does not hold is a mistake in the caller: binding it would leave the
+    // intended parameter NULL without a word.
+    if (!found)
+        throw SqlError(QStringLiteral("语句中没有参数 :%1（%2）").arg(n, text_));
     return *this;
 }
 
@@ -609,13 +619,28 @@ void clearStatementCache(const QString& connectionName)
     }
 }
 
+namespace {
+// Connections with a transaction of this program open on them (a second desk in a test may run
+// on another thread).
+QSet<QString>& openTransactions()
+{
+    static QSet<QString> open;
+    return open;
+}
+QMutex& openTransactionsLock()
+{
+    static QMutex m;
+    return m;
+}
+}  // namespace
+
 Transaction::Transaction(QSqlDatabase db) : db_(db)
 {
     QSqlQuery q(db_);
     const bool sqlite = db_.driverName() == QLatin1String("QSQLITE");
     if (!q.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
         throw SqlError(errorText(q.lastError()));
-    active_ = true;
+    setActive(true);
     if (SqlTrace::active())
         SqlTrace::record(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), {});
 }
@@ -626,6 +651,22 @@ Transaction::~Transaction()
         rollback();
 }
 
+void Transaction::setActive(bool on)
+{
+    active_ = on;
+    const QMutexLocker lock(&openTransactionsLock());
+    if (on)
+        openTransactions().insert(db_.connectionName());
+    else
+        openTransactions().remove(db_.connectionName());
+}
+
+bool Transaction::isOpen(const QSqlDatabase& db)
+{
+    const QMutexLocker lock(&openTransactionsLock());
+    return openTransactions().contains(db.connectionName());
+}
+
 void Transaction::commit()
 {
     QSqlQuery q(db_);
@@ -634,7 +675,7 @@ void Transaction::commit()
         rollback();
         throw SqlError(err);
     }
-    active_ = false;
+    setActive(false);
     if (SqlTrace::active())
         SqlTrace::record(QStringLiteral("COMMIT"), {});
 }
@@ -643,7 +684,7 @@ void Transaction::rollback()
 {
     QSqlQuery q(db_);
     q.exec(QStringLiteral("ROLLBACK"));
-    active_ = false;
+    setActive(false);
 }
 
 }  // namespace wd

@@ -116,6 +116,7 @@ public:
     Sql(const Sql&) = delete;
     Sql& operator=(const Sql&) = delete;
 
+    // Throws SqlError when the statement has no parameter of that name.
     Sql& bind(const QString& name, const QVariant& value);
     Sql& bind(const QString& name, Money value) { return bind(name, value.toDb()); }
     Sql& bind(const QString& name, const char* value) { return bind(name, QVariant(QString::fromUtf8(value))); }
@@ -196,8 +197,13 @@ public:
     void commit();  // throws SqlError
     void rollback();
     bool active() const { return active_; }
+    // Whether a transaction of this program is open on the connection (a step that writes can
+    // then join it instead of starting its own).
+    static bool isOpen(const QSqlDatabase& db);
 
 private:
+    void setActive(bool on);
+
     QSqlDatabase db_;
     bool active_ = false;
 };

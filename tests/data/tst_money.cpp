@@ -5,8 +5,10 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <limits>
 
 using wd::Money;
+using wd::MoneyOverflow;
 
 class TestMoneyDatesPacking : public QObject {
     Q_OBJECT
@@ -51,6 +53,24 @@ private slots:
         QCOMPARE(Money::fromDb(QVariant(0.1 + 0.2)).toString(), QStringLiteral("0.3"));
         QCOMPARE(Money::fromDb(QVariant()).units(), 0LL);
         QCOMPARE(Money::fromDb(QVariant(QStringLiteral("abc"))).units(), 0LL);
+    }
+
+    void overflowIsRefusedNotWrapped()
+    {
+        // 999999999 × 999999 once came out as a large negative amount.
+        const Money price = *Money::parse(QStringLiteral("999999999"));
+        const Money quantity = *Money::parse(QStringLiteral("999999"));
+        QVERIFY(!price.timesChecked(quantity));
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, price.times(quantity));
+        const Money top = Money::fromUnits(std::numeric_limits<std::int64_t>::max());
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, top + Money::fromUnits(1));
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, -top - Money::fromUnits(2));
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, top.times(2));
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, Money::fromYuan(std::numeric_limits<std::int64_t>::max() / 1000));
+        QCOMPARE(price.timesChecked(Money::fromYuan(9000))->toString(), QStringLiteral("8999999991000"));
+        // A stored value beyond the range reads as unusable, like unreadable text.
+        QCOMPARE(Money::fromDb(QVariant(1e300)), Money());
+        QCOMPARE(Money::fromDb(QVariant(std::numeric_limits<qlonglong>::max())), Money());
     }
 
     void normalizeDates_data()

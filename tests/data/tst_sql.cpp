@@ -67,6 +67,19 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(SqlError, sqlRun(st.db(), QStringLiteral("insert into 没有 values (1)")));
     }
 
+    void unknownParameterNameIsRefused()
+    {
+        // A misspelt name would otherwise leave the real parameter NULL and write it.
+        test::TempStation st;
+        QVERIFY_THROWS_EXCEPTION(SqlError, Sql(st.db(), QStringLiteral("insert into 区域 (区域) values (:区域)"),
+                                               {{QStringLiteral("区"), QStringLiteral("东区")}}));
+        Sql q(st.db(), QStringLiteral("insert into 区域 (区域) values (:区域)"));
+        QVERIFY_THROWS_EXCEPTION(SqlError, q.bind(QStringLiteral("区域名"), QStringLiteral("东区")));
+        q.bind(QStringLiteral(":区域"), QStringLiteral("东区")).run();
+        QCOMPARE(st.scalar(QStringLiteral("select count(*) from 区域 where 区域 is null")).toInt(), 0);
+        QCOMPARE(st.scalar(QStringLiteral("select count(*) from 区域")).toInt(), 1);
+    }
+
     void transactionRollsBackUnlessCommitted()
     {
         test::TempStation st;
@@ -100,8 +113,12 @@ private slots:
             pragma.exec(QStringLiteral("PRAGMA busy_timeout=50"));
         }
         Transaction first(st.db());
+        QVERIFY(Transaction::isOpen(st.db()));
+        QVERIFY(!Transaction::isOpen(other));
         QVERIFY_THROWS_EXCEPTION(SqlError, Transaction second(other));
+        QVERIFY(!Transaction::isOpen(other));
         first.commit();
+        QVERIFY(!Transaction::isOpen(st.db()));
         Transaction third(other);
         third.commit();
     }
