@@ -7,13 +7,32 @@
 #include "data/session.h"
 #include "ui/baskets.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QSqlQuery>
+#include <QThread>
 
 namespace wd::orders {
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString kPrepaidShort = u"预付款金额不足，请采取其他方式支付！！"_s;
+const QString kAddressTaken = u"该用户被判断为新用户，但该地址已经被登记"_s;
+const QString kCustomerGone = u"该客户资料已经不存在，请重新查询客户！！"_s;
+const QString kPriceTooLarge = u"单价不能大于%1！！"_s.arg(kMaxPrice);
+const QString kAmountTooLarge = amountTooLargeMessage();
+
+// Why a quantity cannot go on an order line; empty when it can.
+QString quantityRefusal(Money quantity)
+{
+    if (quantity.isZero())
+        return u"数量必须大于0！！"_s;
+    if (quantity > Money::fromYuan(kMaxQuantity))
+        return u"数量不能大于%1！！"_s.arg(kMaxQuantity);
+    return {};
+}
 
 const QString kProductMode = u"产品"_s;
 const QString kRegionMode = u"客户地区"_s;
@@ -103,6 +122,8 @@ QStringList column(QSqlDatabase db, const QString& sql, Params params = {})
 
 }  // namespace
 
+QString amountTooLargeMessage() { return u"金额不能大于%1！！"_s.arg(kMaxAmount); }
+
 QStringList paymentKinds()
 {
     return {QString::fromUtf8(kCash),   QString::fromUtf8(kTickets), QString::fromUtf8(kSigned),
@@ -122,11 +143,12 @@ std::optional<qint64> daysSince(const QString& previousOrderTime, const QDateTim
 OrderEntry::OrderEntry(QSqlDatabase db, EntryRules rules, const QString& basketKey)
     : db_(std::move(db)), rules_(std::move(rules)), key_(basketKey)
 {
+    // Nothing is read or written here, so creating a form cannot fail on the database: a fresh
+    // key has no rows, and a form that names its own key clears it when it fills the basket.
     if (key_.isEmpty())
         key_ = Baskets::instance().newKey();
     else
         Baskets::instance().add(key_);
-    clearBasket();
 }
 
 OrderEntry::~OrderEntry()
@@ -151,7 +173,56 @@ void OrderEntry::close()
 
 void OrderEntry::clearBasket()
 {
-    sqlRun(db_, u"delete from 销售临时表 where 电话号码=:电话号码"_s, {{u"电话号码"_s, key_}});
+    basketWrite([&] { sqlRun(db_, u"delete from 销售临时表 where 电话号码=:电话号码"_s, {{u"电话号码"_s, key_}}); });
+}
+
+Status OrderEntry::basketEdit(const std::function<void()>& body)
+{
+    try {
+        basketWrite(body);
+    } catch (const SqlError& e) {
+        return Status::failure(e.text());
+    } catch (const Refusal& e) {
+        return Status::failure(e.text());
+    }
+    return Status::success();
+}
+
+void OrderEntry::basketWrite(const std::function<void()>& body)
+{
+    if (Transaction::isOpen(db_)) {
+        body();
+        return;
+    }
+    // The basket rows are this window's own and the write is short. While another desk saves at
+    // full speed its lock is free only for moments between its transactions, which the engine's
+    // own waiting (ever longer sleeps) keeps missing: the start is tried again every millisecond
+    // instead, for as long as the connection would have waited.
+    std::optional<Transaction> tx;
+    QSqlQuery pragma(db_);
+    const int patience = pragma.exec(u"PRAGMA busy_timeout"_s) && pragma.next() ? pragma.value(0).toInt() : 0;
+    pragma.finish();
+    pragma.exec(u"PRAGMA busy_timeout=0"_s);
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        for (;;) {
+            try {
+                tx.emplace(db_);
+                break;
+            } catch (const SqlError&) {
+                if (waited.elapsed() >= patience)
+                    throw;
+                QThread::msleep(1);
+            }
+        }
+    } catch (...) {
+        pragma.exec(u"PRAGMA busy_timeout=%1"_s.arg(patience));
+        throw;
+    }
+    pragma.exec(u"PRAGMA busy_timeout=%1"_s.arg(patience));
+    body();
+    tx->commit();
 }
 
 QString OrderEntry::customerNumberText() const
@@ -168,17 +239,20 @@ void OrderEntry::setNewCustomer()
 
 void OrderEntry::setPaymentKind(const QString& kind)
 {
+    reprice(kind);
     paymentKind_ = kind;
+}
+
+void OrderEntry::reprice(const QString& kind)
+{
     const bool free = kind == QString::fromUtf8(kFree);
     const auto current = lines();
     if (current.isEmpty())
         return;
-    const Status s = inTransaction(db_, [&] {
+    basketWrite([&] {
         for (const BasketLine& l : current)
             updateLine(l.row, free ? Money() : l.unitPrice.times(l.quantity), std::nullopt, std::nullopt);
     });
-    if (!s)
-        throw SqlError(s.message);
 }
 
 // ---------------------------------------------------------------- lookups
@@ -268,8 +342,6 @@ CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
     f.lastCleaning = dates::normalize(text(c, u"最后洗机时间"_s));
     f.nextCleaning = dates::normalize(text(c, u"下次洗机时间"_s));
     f.rate = Money::fromDb(c.value(u"提成"_s));
-    customerId_ = f.id;
-    rate_ = f.rate;
 
     // 2. payment kind: cash, or the prepaid balance when there is one
     const QVariant balance = c.value(u"预付款剩余"_s);
@@ -334,7 +406,12 @@ CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
     if (f.ticketSum > 0)
         f.paymentKind = QString::fromUtf8(kTickets);
 
-    setPaymentKind(f.paymentKind);
+    // 11. re-price the basket; only then is this the entry's customer, so a failure anywhere
+    // above leaves the customer shown before, its rate and its payment kind.
+    reprice(f.paymentKind);
+    customerId_ = f.id;
+    rate_ = f.rate;
+    paymentKind_ = f.paymentKind;
     return f;
 }
 
@@ -406,18 +483,20 @@ void OrderEntry::insertLine(const QString& product, const QString& type, Money q
                             Money due, const std::optional<Money>& original, const std::optional<Money>& commission)
 {
     // The number columns the basket keeps as text hold plain decimals ("1", "12.5").
-    sqlRun(db_,
-           u"insert into 销售临时表 (产品名称,数量,总金额,提成,销售单价,电话号码,产品类型,应付货款,原价) "
-           "values (:产品名称,:数量,:总金额,:提成,:销售单价,:电话号码,:产品类型,:应付货款,:原价)"_s,
-           {{u"产品名称"_s, product},
-            {u"数量"_s, quantity.toString()},
-            {u"总金额"_s, amount.toString()},
-            {u"提成"_s, commission.value_or(Money()).toString()},
-            {u"销售单价"_s, price.toString()},
-            {u"电话号码"_s, key_},
-            {u"产品类型"_s, type},
-            {u"应付货款"_s, due},
-            {u"原价"_s, original ? original->toDb() : nullNumber()}});
+    basketWrite([&] {
+        sqlRun(db_,
+               u"insert into 销售临时表 (产品名称,数量,总金额,提成,销售单价,电话号码,产品类型,应付货款,原价) "
+               "values (:产品名称,:数量,:总金额,:提成,:销售单价,:电话号码,:产品类型,:应付货款,:原价)"_s,
+               {{u"产品名称"_s, product},
+                {u"数量"_s, quantity.toString()},
+                {u"总金额"_s, amount.toString()},
+                {u"提成"_s, commission.value_or(Money()).toString()},
+                {u"销售单价"_s, price.toString()},
+                {u"电话号码"_s, key_},
+                {u"产品类型"_s, type},
+                {u"应付货款"_s, due},
+                {u"原价"_s, original ? original->toDb() : nullNumber()}});
+    });
 }
 
 void OrderEntry::updateLine(qint64 row, const std::optional<Money>& amount, const std::optional<Money>& due,
@@ -450,7 +529,7 @@ void OrderEntry::updateLine(qint64 row, const std::optional<Money>& amount, cons
         q.bind(u"销售单价"_s, QVariant(price->toString()));
     q.bind(u"row"_s, QVariant(row));
     q.bind(u"电话号码"_s, QVariant(key_));
-    q.run();
+    basketWrite([&] { q.run(); });
 }
 
 OrderEntry::Added OrderEntry::addProduct(qint64 productId, const QString& customerType)
@@ -512,6 +591,8 @@ Status OrderEntry::setQuantity(qint64 row, const QString& typed)
         return Status::failure(u"数量必须是数字！！"_s);
     if (quantity->isNegative())
         return Status::failure(u"数量不能为负数！！"_s);
+    if (const QString m = quantityRefusal(*quantity); !m.isEmpty())
+        return Status::failure(m);
     const auto all = lines();
     auto it = std::find_if(all.begin(), all.end(), [&](const BasketLine& l) { return l.row == row; });
     if (it == all.end())
@@ -519,6 +600,8 @@ Status OrderEntry::setQuantity(qint64 row, const QString& typed)
     const bool free = paymentKind_ == QString::fromUtf8(kFree);
     const Money price = free ? Money() : it->unitPrice;
     const Money amount = price.times(*quantity);
+    if (amount > Money::fromYuan(kMaxAmount))
+        return Status::failure(kAmountTooLarge);
     std::optional<Money> newAmount, newDue;
     if (it->amount != amount) {
         newAmount = amount;
@@ -528,7 +611,7 @@ Status OrderEntry::setQuantity(qint64 row, const QString& typed)
     std::optional<QString> commission;
     if (commissionMode() != kProductMode || productByName(db_, it->product))
         commission = perBucketCommission(it->product).value_or(Money()).times(*quantity).toString();
-    return inTransaction(db_, [&] { updateLine(row, newAmount, newDue, commission, *quantity); });
+    return basketEdit([&] { updateLine(row, newAmount, newDue, commission, *quantity); });
 }
 
 Status OrderEntry::setPrice(qint64 row, const QString& typed)
@@ -538,24 +621,30 @@ Status OrderEntry::setPrice(qint64 row, const QString& typed)
         return Status::failure(u"单价必须是数字！！"_s);
     if (price->isNegative())
         return Status::failure(u"单价不能为负数！！"_s);
+    if (*price > Money::fromYuan(kMaxPrice))
+        return Status::failure(kPriceTooLarge);
     const auto all = lines();
     auto it = std::find_if(all.begin(), all.end(), [&](const BasketLine& l) { return l.row == row; });
     if (it == all.end())
         return Status::success();
     // A free order stays free whatever price is typed.
     const Money amount = paymentKind_ == QString::fromUtf8(kFree) ? Money() : price->times(it->quantity);
+    if (amount > Money::fromYuan(kMaxAmount))
+        return Status::failure(kAmountTooLarge);
     std::optional<Money> newAmount, newDue;
     if (it->amount != amount) {
         newAmount = amount;
         newDue = amount;
     }
-    return inTransaction(db_, [&] { updateLine(row, newAmount, newDue, std::nullopt, std::nullopt, *price); });
+    return basketEdit([&] { updateLine(row, newAmount, newDue, std::nullopt, std::nullopt, *price); });
 }
 
 void OrderEntry::deleteLine(qint64 row)
 {
-    sqlRun(db_, u"delete from 销售临时表 where rowid=:row and 电话号码=:电话号码"_s,
-           {{u"row"_s, row}, {u"电话号码"_s, key_}});
+    basketWrite([&] {
+        sqlRun(db_, u"delete from 销售临时表 where rowid=:row and 电话号码=:电话号码"_s,
+               {{u"row"_s, row}, {u"电话号码"_s, key_}});
+    });
 }
 
 Status OrderEntry::reloadLastOrder()
@@ -563,7 +652,7 @@ Status OrderEntry::reloadLastOrder()
     if (!customerId_)
         return Status::success();
     const bool free = paymentKind_ == QString::fromUtf8(kFree);
-    return inTransaction(db_, [&] {
+    return basketEdit([&] {
         const QString number =
             sqlScalar(db_,
                       u"select 单据编号 from 产品销售开票 where 客户编号=:客户编号 and 产品类型<>:产品类型  order by id desc limit 1"_s,
@@ -613,11 +702,6 @@ QString OrderEntry::smsSignature() const
 
 // ---------------------------------------------------------------- saving
 
-namespace {
-
-const QString kPrepaidShort = u"预付款金额不足，请采取其他方式支付！！"_s;
-
-}  // namespace
 
 QString OrderEntry::stockCheck(const QString& warehouse, const QList<BasketLine>& lines) const
 {
@@ -634,324 +718,374 @@ QString OrderEntry::stockCheck(const QString& warehouse, const QList<BasketLine>
     return {};
 }
 
+CheckedBasket OrderEntry::checkBasket(const QString& kind) const
+{
+    const bool free = kind == QString::fromUtf8(kFree);
+    CheckedBasket b;
+    Sql q(db_,
+          u"select rowid,产品名称,产品类型,数量,销售单价,总金额,应付货款,原价,提成 from 销售临时表 "
+          "where 电话号码=:电话号码 order by rowid"_s,
+          {{u"电话号码"_s, key_}});
+    const auto rows = q.all();
+    for (const QSqlRecord& r : rows) {
+        BasketLine l;
+        l.row = r.value(0).toLongLong();
+        l.product = r.value(1).toString();
+        if (l.product.isEmpty())
+            break;  // the order ends at the first line without a product
+        l.productType = r.value(2).toString();
+        const auto quantity = basketNumber(r.value(3));
+        const auto price = basketNumber(r.value(4));
+        const auto amount = basketNumber(r.value(5));
+        const auto due = basketNumber(r.value(6));
+        const auto commission = basketNumber(r.value(8));
+        if (!quantity || quantity->isNegative())
+            throw Refusal(u"数量必须是数字！！"_s);
+        if (!price || !due || (!r.value(7).isNull() && !basketNumber(r.value(7))))
+            throw Refusal(u"单价必须是数字！！"_s);
+        if (!amount || !commission)
+            throw Refusal(u"金额必须是数字！！"_s);
+        if (const QString m = quantityRefusal(*quantity); !m.isEmpty())
+            throw Refusal(m);
+        if (*price > Money::fromYuan(kMaxPrice) || price->isNegative())
+            throw Refusal(kPriceTooLarge);
+        l.quantity = *quantity;
+        l.unitPrice = *price;
+        // Under "免费" nothing is charged, whatever the basket was priced at before.
+        l.amount = free ? Money() : *amount;
+        l.amountDue = free ? Money() : *due;
+        if (l.amount > Money::fromYuan(kMaxAmount))
+            throw Refusal(kAmountTooLarge);
+        if (!r.value(7).isNull())
+            l.originalPrice = basketNumber(r.value(7));
+        l.commission = commission->toString();
+        b.total += l.amount;
+        b.quantity += l.quantity;
+        if (b.total > Money::fromYuan(kMaxAmount))
+            throw Refusal(kAmountTooLarge);
+        b.lines << l;
+    }
+    return b;
+}
+
+QString OrderEntry::takeOrderNumber(QSqlDatabase db, const QDate& orderDate)
+{
+    // Taken under the write lock, so two desks never share a number.
+    const QString prefix = dates::compactDate(orderDate);
+    const QString highest =
+        sqlScalar(db,
+                  u"select max(单据编号) as cc from 产品销售开票 where 单据编号 between :从 and :到 and length(单据编号)=12"_s,
+                  {{u"从"_s, prefix + u"0000"_s}, {u"到"_s, prefix + u"9999"_s}})
+            .toString();
+    int sequence = 1;
+    if (!highest.isEmpty()) {
+        bool ok = false;
+        sequence = highest.mid(8).toInt(&ok) + 1;
+        if (!ok)
+            throw Refusal(u"单据编号读取错误："_s + highest);
+    }
+    if (sequence > 9999)
+        throw Refusal(u"%1的单据编号已经用完（每天最多9999单），无法下单！！"_s.arg(dates::isoDate(orderDate)));
+    return prefix + QString::number(sequence).rightJustified(4, u'0');
+}
+
+qint64 OrderEntry::writeCustomer(qint64 customerId, const OrderInput& in, const CustomerChange& change)
+{
+    if (customerId == 0) {
+        // Repeated under the write lock: another desk may have registered the address meanwhile.
+        if (sqlScalar(db_, u"select id from 客户资料 where 联系地址=:联系地址 limit 1"_s, {{u"联系地址"_s, in.address}})
+                .isValid())
+            throw Refusal(kAddressTaken);
+        if (change.prepaid > Money())
+            throw Refusal(kPrepaidShort);  // a new customer has paid nothing in yet
+        Sql ins(db_,
+                u"insert into 客户资料 (客户姓名,联系电话,联系地址,手工编码,客户类型,客户单位,客户地区,小区域,备用1,订水总数量,订水总金额,订水总次数,提成,积分,预付款剩余)"
+                " values (:客户姓名,:联系电话,:联系地址,:手工编码,:客户类型,:客户单位,:客户地区,:小区域,:备用1,:订水总数量,:订水总金额,:订水总次数,:提成,:积分,:预付款剩余)"_s,
+                {{u"客户姓名"_s, in.name},
+                 {u"联系电话"_s, in.phone},
+                 {u"联系地址"_s, in.address},
+                 {u"手工编码"_s, in.code},
+                 {u"客户类型"_s, in.type},
+                 {u"客户单位"_s, in.company},
+                 {u"客户地区"_s, in.region},
+                 {u"小区域"_s, in.subRegion},
+                 {u"备用1"_s, in.remark},
+                 {u"订水总数量"_s, change.quantity},
+                 {u"订水总金额"_s, change.amount},
+                 {u"订水总次数"_s, change.visits},
+                 {u"提成"_s, change.rate},
+                 {u"积分"_s, change.prepaid},
+                 {u"预付款剩余"_s, Money()}});
+        ins.run();
+        return ins.lastInsertId().toLongLong();
+    }
+
+    // The stored record decides: it may have been deleted or its balance spent by another desk.
+    Sql c(db_, u"select 预付款剩余,联系地址 from 客户资料 where id=:id"_s, {{u"id"_s, customerId}});
+    const auto stored = c.all();
+    if (stored.isEmpty())
+        throw Refusal(kCustomerGone);
+    if (change.prepaid > Money() && Money::fromDb(stored.first().value(0)) < change.prepaid)
+        throw Refusal(kPrepaidShort);
+
+    // Choosing one of the extra addresses swaps it with the default one, so the list holds the
+    // same addresses afterwards; a typed address replaces the default, as a corrected one should.
+    const QString oldAddress = stored.first().value(1).toString();
+    if (!oldAddress.isEmpty() && oldAddress != in.address) {
+        const bool chosenExtra =
+            sqlRun(db_, u"delete from 多个地址 where 客户编号=:客户编号 and 客户地址=:客户地址"_s,
+                   {{u"客户编号"_s, customerId}, {u"客户地址"_s, in.address}})
+            > 0;
+        if (chosenExtra
+            && !sqlScalar(db_, u"select 客户编号 from 多个地址 where 客户编号=:客户编号 and 客户地址=:客户地址 limit 1"_s,
+                          {{u"客户编号"_s, customerId}, {u"客户地址"_s, oldAddress}})
+                    .isValid())
+            sqlRun(db_, u"insert into 多个地址 (客户编号,客户地址) values (:客户编号,:客户地址)"_s,
+                   {{u"客户编号"_s, customerId}, {u"客户地址"_s, oldAddress}});
+    }
+    sqlRun(db_,
+           u"update 客户资料 set 备用1=:备用1,联系电话=:联系电话,客户类型=:客户类型,客户地区=:客户地区,小区域=:小区域,客户姓名=:客户姓名,手工编码=:手工编码,客户单位=:客户单位"
+           ",订水总数量=coalesce(订水总数量,0)+:订水总数量,订水总金额=coalesce(订水总金额,0)+:订水总金额,订水总次数=coalesce(订水总次数,0)+:订水总次数,预付款剩余=coalesce(预付款剩余,0)-:本次消费1,提成=:提成,积分=coalesce(积分,0)+:本次消费2"
+           ",联系地址=:联系地址 where id=:id"_s,
+           {{u"备用1"_s, in.remark},
+            {u"联系电话"_s, in.phone},
+            {u"客户类型"_s, in.type},
+            {u"客户地区"_s, in.region},
+            {u"小区域"_s, in.subRegion},
+            {u"客户姓名"_s, in.name},
+            {u"手工编码"_s, in.code},
+            {u"客户单位"_s, in.company},
+            {u"订水总数量"_s, change.quantity},
+            {u"订水总金额"_s, change.amount},
+            {u"订水总次数"_s, change.visits},
+            {u"本次消费1"_s, change.prepaid},
+            {u"提成"_s, change.rate},
+            {u"本次消费2"_s, change.prepaid},
+            {u"联系地址"_s, in.address},
+            {u"id"_s, customerId}});
+    return customerId;
+}
+
+WrittenLines OrderEntry::writeLines(const OrderInput& in, const QString& kind, const QList<BasketLine>& lines,
+                                    qint64 customerId, const LineStamp& stamp)
+{
+    WrittenLines w;
+    const bool prepaid = kind == QString::fromUtf8(kPrepaid);
+    const bool shipped = in.pickup || !shippingStepNeeded();
+    const QString timeText = dates::isoDateTime(stamp.at);
+    const QString timeOfDay = dates::timeOfDay(stamp.at.time());
+    const auto interval = daysSince(in.lastOrderTime, stamp.at);
+
+    w.ticketsLeft = sqlScalar(db_, u"select sum(还剩数量) as cc from 客户水票总表 where 客户编号=:bh"_s,
+                              {{u"bh"_s, customerId}})
+                        .toLongLong();
+
+    // A prepaid order pays no commission to a worker who takes none for delivery.
+    bool workerTakesCommission = true;
+    if (prepaid && !in.worker.isEmpty()) {
+        Sql q(db_, u"select * from 员工列表 where 姓名=:姓名"_s, {{u"姓名"_s, in.worker}});
+        const auto rows = q.all();
+        if (!rows.isEmpty() && rows.first().value(u"配送提成"_s).toString() == u"否"_s)
+            workerTakesCommission = false;
+    }
+
+    QString sms = in.name + u"/"_s + in.phone + u"/"_s + in.address + u"["_s;
+    Money before, after;
+    const QString insertText =
+        u"insert into 产品销售开票 (单据编号,购物日期,产品名称,数量,应付货款,配送工,客户编号,提成,欠款,区域,地址,电话,时间,收款方式,客户姓名,小区域,销售单价,已发数量,发货完毕,售前库存,售后库存,是否预约,预约时间,发货备注,交款完毕,手工编号,操作员,单位,发货时间"
+        ",回单登记,客户类型,库房名称,订水间隔天数,产品类型,历史欠桶,历史签单,剩余水票,订水时间,原价%1) values (:单据编号,:购物日期,:产品名称,:数量,:应付货款,:配送工,:客户编号,:提成,:欠款,:区域,:地址,:电话,:时间,:收款方式,:客户姓名,:小区域,:销售单价"
+        ",:已发数量,:发货完毕,:售前库存,:售后库存,:是否预约,:预约时间,:发货备注,:交款完毕,:手工编号,:操作员,:单位,:发货时间,:回单登记,:客户类型,:库房名称,:订水间隔天数,:产品类型,:历史欠桶,:历史签单,:剩余水票,:订水时间,:原价%2)"_s
+            .arg(in.recordingFile ? u",录音文件"_s : QString(), in.recordingFile ? u",:录音文件"_s : QString());
+    const QString operatorName = Session::current().operatorName;
+    for (const BasketLine& l : lines) {
+        // A warehouse without a row for the product is left alone; the line repeats the
+        // figures of the line before.
+        const books::StockMove move =
+            books::adjustProductStock(db_, in.warehouse, l.product, -l.quantity, books::MissingStockRow::Leave);
+        if (move.found) {
+            before = move.before;
+            after = move.after;
+        }
+        sms += l.product + u":"_s + l.quantity.toString();
+        Money commission = Money::parse(l.commission).value_or(Money());
+        if (in.pickup || (prepaid && !workerTakesCommission))
+            commission = Money();
+        Sql ins(db_, insertText);
+        ins.bind(u"单据编号"_s, stamp.number)
+            .bind(u"购物日期"_s, dates::isoDate(stamp.orderDate))
+            .bind(u"产品名称"_s, l.product)
+            .bind(u"数量"_s, l.quantity)
+            .bind(u"应付货款"_s, l.amount)
+            .bind(u"配送工"_s, in.worker)
+            .bind(u"客户编号"_s, QVariant(customerId))
+            .bind(u"提成"_s, commission)
+            .bind(u"欠款"_s, l.amount)
+            .bind(u"区域"_s, in.region)
+            .bind(u"地址"_s, in.address)
+            .bind(u"电话"_s, in.phone)
+            .bind(u"时间"_s, timeText)
+            .bind(u"收款方式"_s, kind)
+            .bind(u"客户姓名"_s, in.name)
+            .bind(u"小区域"_s, in.subRegion)
+            .bind(u"销售单价"_s, l.unitPrice)
+            .bind(u"已发数量"_s, shipped ? l.quantity : Money())
+            .bind(u"发货完毕"_s, shipped)
+            .bind(u"售前库存"_s, before)
+            .bind(u"售后库存"_s, after)
+            .bind(u"是否预约"_s, in.appointment)
+            .bind(u"预约时间"_s, in.appointment ? QVariant(dates::isoDate(in.appointmentDate) + u" "_s
+                                                           + dates::timeOfDay(in.appointmentTime))
+                                                : nullText())
+            .bind(u"发货备注"_s, in.deliveryRemark)
+            .bind(u"交款完毕"_s, prepaid)
+            .bind(u"手工编号"_s, in.code)
+            .bind(u"操作员"_s, operatorName)
+            .bind(u"单位"_s, in.company)
+            .bind(u"发货时间"_s, in.pickup ? timeText : QString(u""_s))
+            .bind(u"回单登记"_s, prepaid ? QVariant(u"否"_s) : nullText())
+            .bind(u"客户类型"_s, in.type)
+            .bind(u"库房名称"_s, in.warehouse)
+            .bind(u"订水间隔天数"_s, interval ? QVariant(*interval) : QVariant(QMetaType(QMetaType::LongLong)))
+            .bind(u"产品类型"_s, l.productType)
+            .bind(u"历史欠桶"_s, in.owedShown)
+            .bind(u"历史签单"_s, in.signedShown)
+            .bind(u"剩余水票"_s, QVariant(w.ticketsLeft))
+            .bind(u"订水时间"_s, timeOfDay)
+            .bind(u"原价"_s, l.originalPrice ? l.originalPrice->toDb() : nullNumber());
+        if (in.recordingFile)
+            ins.bind(u"录音文件"_s, *in.recordingFile);
+        ins.run();
+    }
+    w.smsText = sms + u"]"_s + in.code + u"/"_s + smsSignature();
+    return w;
+}
+
+void OrderEntry::queueSms(const QString& worker, const QString& text)
+{
+    Sql q(db_, u"select 电话 from 员工列表 where 姓名=:姓名"_s, {{u"姓名"_s, worker}});
+    const auto rows = q.all();
+    if (rows.isEmpty())
+        return;
+    sqlRun(db_, u"insert into fasongneirong (neirong,shouji,xingming,fssj) values (:neirong,:shouji,:xingming,:fssj)"_s,
+           {{u"neirong"_s, text}, {u"shouji"_s, rows.first().value(0).toString()}, {u"xingming"_s, worker}, {u"fssj"_s, u""_s}});
+}
+
 SaveResult OrderEntry::save(const OrderInput& input)
 {
     SaveResult r;
-    const auto refuse = [&](const QString& message) {
-        r.status = Status::failure(message);
-        return r;
-    };
     OrderInput in = input;
+    // One instant for the whole save: every time column of every line.
     const QDateTime now = Clock::instance().now();
+    try {
+        // The kind the form shows is the kind saved; a basket priced for another is re-priced.
+        if (in.paymentKind.isEmpty())
+            in.paymentKind = paymentKind_;
+        else if (in.paymentKind != paymentKind_)
+            setPaymentKind(in.paymentKind);
+        const QString kind = in.paymentKind;
 
+        const Status checked = checkInput(in);
+        if (!checked) {
+            r.status = checked;
+            return r;
+        }
+        const CheckedBasket basket = checkBasket(kind);
+        const bool prepaid = kind == QString::fromUtf8(kPrepaid);
+        if (const Status s = checkOrder(in, kind, basket); !s) {
+            r.status = s;
+            return r;
+        }
+        const bool checkStock = stockCheckOn();
+        r.checksPassed = true;
+
+        CustomerChange change;
+        change.quantity = basket.wholeQuantity();
+        change.amount = basket.total;
+        change.visits = 1;
+        change.prepaid = prepaid ? basket.total : Money();
+        change.rate = rate_;
+        LineStamp stamp;
+        stamp.orderDate = in.appointment ? in.appointmentDate : now.date();
+        stamp.at = now;
+
+        qint64 customerId = 0;
+        WrittenLines written;
+        try {
+            Transaction tx(db_);
+            stamp.number = takeOrderNumber(db_, stamp.orderDate);
+            // The stock as stored now decides.
+            if (checkStock) {
+                if (const QString m = stockCheck(in.warehouse, basket.lines); !m.isEmpty())
+                    throw Refusal(m);
+            }
+            customerId = writeCustomer(customerId_, in, change);
+            written = writeLines(in, kind, basket.lines, customerId, stamp);
+            if (in.smsWorker)
+                queueSms(in.worker, written.smsText);
+            sqlRun(db_, u"update 客户资料 set 最后订水时间=:最后订水时间 where id=:id"_s,
+                   {{u"最后订水时间"_s, dates::isoDate(now.date())}, {u"id"_s, customerId}});
+            tx.commit();
+        } catch (const SqlError& e) {
+            r.status = Status::failure(rules_.failurePrefix + e.text());
+            return r;
+        }
+        customerId_ = customerId;
+        r.orderNumber = stamp.number;
+        r.orderDate = stamp.orderDate;
+        r.total = basket.total;
+        r.remainingTickets = written.ticketsLeft;
+        r.customerId = customerId;
+    } catch (const Refusal& e) {
+        r.status = Status::failure(e.text());
+    } catch (const SqlError& e) {
+        // A read or the re-pricing before the transaction.
+        r.status = Status::failure(e.text());
+    } catch (const MoneyOverflow&) {
+        r.status = Status::failure(kAmountTooLarge);
+    }
+    return r;
+}
+
+Status OrderEntry::checkOrder(const OrderInput& in, const QString& kind, const CheckedBasket& basket) const
+{
+    // 6. the prepaid balance as shown (an empty field is no balance)
+    if (kind == QString::fromUtf8(kPrepaid) && Money::parse(in.prepaidShown).value_or(Money()) < basket.total)
+        return Status::failure(kPrepaidShort);
+    // 7., 8.
+    if (in.worker.isEmpty() && !in.pickup)
+        return Status::failure(u"请选择配送工！！"_s);
+    if (in.address.isEmpty())
+        return Status::failure(u"请填写客户地址！！"_s);
+    if (in.warehouse.isEmpty())
+        return Status::failure(u"请填写库房名称！！"_s);
+    // 10.
+    if (basket.lines.isEmpty())
+        return Status::failure(u"请输入订水内容！！"_s);
+    // 11.
+    if (stockCheckOn()) {
+        if (const QString m = stockCheck(in.warehouse, basket.lines); !m.isEmpty())
+            return Status::failure(m);
+    }
+    // 12. a new customer (no customer number) at an address already registered; repeated under
+    // the lock when the customer is written
+    if (customerId_ == 0
+        && sqlScalar(db_, u"select id from 客户资料 where 联系地址=:联系地址 limit 1"_s, {{u"联系地址"_s, in.address}})
+               .isValid())
+        return Status::failure(kAddressTaken);
+    return Status::success();
+}
+
+Status OrderEntry::checkInput(OrderInput& in) const
+{
     // 1. an empty name becomes a space
     if (in.name.trimmed().isEmpty())
         in.name = u" "_s;
     if (in.pickup)
         in.worker.clear();
-    // 2. days since the previous order
-    const auto interval = daysSince(in.lastOrderTime, now);
     // 3.
     if (in.smsWorker && (in.worker.isEmpty() || in.worker == QString::fromUtf8(kNoWorker)))
-        return refuse(u"发送短信必须选择配送工！！"_s);
-
-    // 5. the basket's totals; every number in it must read as one
-    QList<BasketLine> basket;
-    {
-        Sql q(db_,
-              u"select rowid,产品名称,产品类型,数量,销售单价,总金额,应付货款,原价,提成 from 销售临时表 "
-              "where 电话号码=:电话号码 order by rowid"_s,
-              {{u"电话号码"_s, key_}});
-        q.run();
-        while (q.next()) {
-            BasketLine l;
-            l.row = q.value(0).toLongLong();
-            l.product = q.value(1).toString();
-            if (l.product.isEmpty())
-                break;  // the order ends at the first line without a product
-            l.productType = q.value(2).toString();
-            const auto quantity = basketNumber(q.value(3));
-            const auto price = basketNumber(q.value(4));
-            const auto amount = basketNumber(q.value(5));
-            const auto due = basketNumber(q.value(6));
-            const auto commission = basketNumber(q.value(8));
-            if (!quantity || quantity->isNegative()) {
-                q.finish();
-                return refuse(u"数量必须是数字！！"_s);
-            }
-            if (!price || !due || (!q.value(7).isNull() && !basketNumber(q.value(7)))) {
-                q.finish();
-                return refuse(u"单价必须是数字！！"_s);
-            }
-            if (!amount || !commission) {
-                q.finish();
-                return refuse(u"金额必须是数字！！"_s);
-            }
-            l.quantity = *quantity;
-            l.unitPrice = *price;
-            l.amount = *amount;
-            l.amountDue = *due;
-            if (!q.value(7).isNull())
-                l.originalPrice = basketNumber(q.value(7));
-            l.commission = commission->toString();
-            basket << l;
-        }
-    }
-    Money total, quantitySum;
-    for (const BasketLine& l : basket) {
-        total += l.amount;
-        quantitySum += l.quantity;
-    }
-    const qint64 wholeQuantity = quantitySum.units() / Money::kScale;
-    const bool prepaid = paymentKind_ == QString::fromUtf8(kPrepaid);
-
-    // 6. the prepaid balance as shown (an empty field is no balance)
-    if (prepaid) {
-        const Money shown = Money::parse(in.prepaidShown).value_or(Money());
-        if (shown < total)
-            return refuse(kPrepaidShort);
-    }
-    // 7., 8.
-    if (in.worker.isEmpty() && !in.pickup)
-        return refuse(u"请选择配送工！！"_s);
-    if (in.address.isEmpty())
-        return refuse(u"请填写客户地址！！"_s);
-    if (in.warehouse.isEmpty())
-        return refuse(u"请填写库房名称！！"_s);
-    // 9. without a customer number the customer is new
-    const bool newCustomer = customerId_ == 0;
-    // 10.
-    if (basket.isEmpty())
-        return refuse(u"请输入订水内容！！"_s);
-    // 11.
-    const bool checkStock = stockCheckOn();
-    if (checkStock) {
-        const QString m = stockCheck(in.warehouse, basket);
-        if (!m.isEmpty())
-            return refuse(m);
-    }
-    // 12.
-    if (newCustomer && sqlScalar(db_, u"select id from 客户资料 where 联系地址=:联系地址 limit 1"_s,
-                                 {{u"联系地址"_s, in.address}})
-                           .isValid())
-        return refuse(u"该用户被判断为新用户，但该地址已经被登记"_s);
-
-    const QDate orderDate = in.appointment ? in.appointmentDate : now.date();
-    const QString timeText = dates::isoDateTime(now);
-    const bool shipped = in.pickup || !shippingStepNeeded();
-    const QString operatorName = Session::current().operatorName;
-    r.checksPassed = true;
-
-    QString number;
-    qint64 customerId = customerId_;
-    qint64 ticketsLeft = 0;
-    try {
-        Transaction tx(db_);
-
-        // The order number is taken under the write lock, so two desks never share one.
-        const QString prefix = dates::compactDate(orderDate);
-        const QString highest =
-            sqlScalar(db_,
-                      u"select max(单据编号) as cc from 产品销售开票 where 单据编号 between :从 and :到 and length(单据编号)=12"_s,
-                      {{u"从"_s, prefix + u"0000"_s}, {u"到"_s, prefix + u"9999"_s}})
-                .toString();
-        int sequence = 1;
-        if (!highest.isEmpty()) {
-            bool ok = false;
-            sequence = highest.mid(8).toInt(&ok) + 1;
-            if (!ok)
-                throw Refusal(u"单据编号读取错误："_s + highest);
-        }
-        if (sequence > 9999)
-            throw Refusal(u"%1的单据编号已经用完（每天最多9999单），无法下单！！"_s.arg(dates::isoDate(orderDate)));
-        number = prefix + QString::number(sequence).rightJustified(4, u'0');
-
-        // The checks against balances and stock, repeated on what is stored now.
-        if (newCustomer && prepaid && total > Money())
-            throw Refusal(kPrepaidShort);  // a new customer has paid nothing in yet
-        if (!newCustomer) {
-            Sql c(db_, u"select 预付款剩余 from 客户资料 where id=:id"_s, {{u"id"_s, customerId_}});
-            c.run();
-            if (!c.next())
-                throw Refusal(u"该客户资料已经不存在，请重新查询客户！！"_s);
-            const Money stored = Money::fromDb(c.value(0));
-            c.finish();
-            if (prepaid && stored < total)
-                throw Refusal(kPrepaidShort);
-        }
-        if (checkStock) {
-            const QString m = stockCheck(in.warehouse, basket);
-            if (!m.isEmpty())
-                throw Refusal(m);
-        }
-
-        // The customer record.
-        const Money spent = prepaid ? total : Money();
-        if (newCustomer) {
-            Sql ins(db_,
-                    u"insert into 客户资料 (客户姓名,联系电话,联系地址,手工编码,客户类型,客户单位,客户地区,小区域,备用1,订水总数量,订水总金额,订水总次数,提成,积分,预付款剩余)"
-                    " values (:客户姓名,:联系电话,:联系地址,:手工编码,:客户类型,:客户单位,:客户地区,:小区域,:备用1,:订水总数量,:订水总金额,:订水总次数,:提成,:积分,:预付款剩余)"_s,
-                    {{u"客户姓名"_s, in.name},
-                     {u"联系电话"_s, in.phone},
-                     {u"联系地址"_s, in.address},
-                     {u"手工编码"_s, in.code},
-                     {u"客户类型"_s, in.type},
-                     {u"客户单位"_s, in.company},
-                     {u"客户地区"_s, in.region},
-                     {u"小区域"_s, in.subRegion},
-                     {u"备用1"_s, in.remark},
-                     {u"订水总数量"_s, wholeQuantity},
-                     {u"订水总金额"_s, total},
-                     {u"订水总次数"_s, 1},
-                     {u"提成"_s, rate_},
-                     {u"积分"_s, spent},
-                     {u"预付款剩余"_s, Money()}});
-            ins.run();
-            customerId = ins.lastInsertId().toLongLong();
-        } else {
-            // Choosing an extra address makes it the default one; the old default stays among
-            // the extra addresses instead of being lost.
-            const QString oldAddress =
-                sqlScalar(db_, u"select 联系地址 from 客户资料 where id=:id"_s, {{u"id"_s, customerId}}).toString();
-            if (!oldAddress.isEmpty() && oldAddress != in.address
-                && !sqlScalar(db_, u"select 客户编号 from 多个地址 where 客户编号=:客户编号 and 客户地址=:客户地址 limit 1"_s,
-                              {{u"客户编号"_s, customerId}, {u"客户地址"_s, oldAddress}})
-                        .isValid())
-                sqlRun(db_, u"insert into 多个地址 (客户编号,客户地址) values (:客户编号,:客户地址)"_s,
-                       {{u"客户编号"_s, customerId}, {u"客户地址"_s, oldAddress}});
-            sqlRun(db_,
-                   u"update 客户资料 set 备用1=:备用1,联系电话=:联系电话,客户类型=:客户类型,客户地区=:客户地区,小区域=:小区域,客户姓名=:客户姓名,手工编码=:手工编码,客户单位=:客户单位"
-                   ",订水总数量=coalesce(订水总数量,0)+:订水总数量,订水总金额=coalesce(订水总金额,0)+:订水总金额,订水总次数=coalesce(订水总次数,0)+:订水总次数,预付款剩余=coalesce(预付款剩余,0)-:本次消费1,提成=:提成,积分=coalesce(积分,0)+:本次消费2"
-                   ",联系地址=:联系地址 where id=:id"_s,
-                   {{u"备用1"_s, in.remark},
-                    {u"联系电话"_s, in.phone},
-                    {u"客户类型"_s, in.type},
-                    {u"客户地区"_s, in.region},
-                    {u"小区域"_s, in.subRegion},
-                    {u"客户姓名"_s, in.name},
-                    {u"手工编码"_s, in.code},
-                    {u"客户单位"_s, in.company},
-                    {u"订水总数量"_s, wholeQuantity},
-                    {u"订水总金额"_s, total},
-                    {u"订水总次数"_s, 1},
-                    {u"本次消费1"_s, spent},
-                    {u"提成"_s, rate_},
-                    {u"本次消费2"_s, spent},
-                    {u"联系地址"_s, in.address},
-                    {u"id"_s, customerId}});
-        }
-
-        ticketsLeft = sqlScalar(db_, u"select sum(还剩数量) as cc from 客户水票总表 where 客户编号=:bh"_s,
-                                {{u"bh"_s, customerId}})
-                          .toLongLong();
-
-        // A prepaid order pays no commission to a worker who takes none for delivery.
-        bool workerTakesCommission = true;
-        if (prepaid && !in.worker.isEmpty()) {
-            Sql w(db_, u"select * from 员工列表 where 姓名=:姓名"_s, {{u"姓名"_s, in.worker}});
-            w.run();
-            if (w.next() && w.value(u"配送提成"_s).toString() == u"否"_s)
-                workerTakesCommission = false;
-            w.finish();
-        }
-
-        QString sms = in.name + u"/"_s + in.phone + u"/"_s + in.address + u"["_s;
-        Money before, after;
-        const QString insertText =
-            u"insert into 产品销售开票 (单据编号,购物日期,产品名称,数量,应付货款,配送工,客户编号,提成,欠款,区域,地址,电话,时间,收款方式,客户姓名,小区域,销售单价,已发数量,发货完毕,售前库存,售后库存,是否预约,预约时间,发货备注,交款完毕,手工编号,操作员,单位,发货时间"
-            ",回单登记,客户类型,库房名称,订水间隔天数,产品类型,历史欠桶,历史签单,剩余水票,订水时间,原价%1) values (:单据编号,:购物日期,:产品名称,:数量,:应付货款,:配送工,:客户编号,:提成,:欠款,:区域,:地址,:电话,:时间,:收款方式,:客户姓名,:小区域,:销售单价"
-            ",:已发数量,:发货完毕,:售前库存,:售后库存,:是否预约,:预约时间,:发货备注,:交款完毕,:手工编号,:操作员,:单位,:发货时间,:回单登记,:客户类型,:库房名称,:订水间隔天数,:产品类型,:历史欠桶,:历史签单,:剩余水票,:订水时间,:原价%2)"_s
-                .arg(in.recordingFile ? u",录音文件"_s : QString(), in.recordingFile ? u",:录音文件"_s : QString());
-        for (const BasketLine& l : basket) {
-            // A warehouse without a row for the product is left alone; the line repeats the
-            // figures of the line before.
-            const books::StockMove move =
-                books::adjustProductStock(db_, in.warehouse, l.product, -l.quantity, books::MissingStockRow::Leave);
-            if (move.found) {
-                before = move.before;
-                after = move.after;
-            }
-            sms += l.product + u":"_s + l.quantity.toString();
-            Money commission = Money::parse(l.commission).value_or(Money());
-            if (in.pickup || (prepaid && !workerTakesCommission))
-                commission = Money();
-            Sql ins(db_, insertText);
-            ins.bind(u"单据编号"_s, number)
-                .bind(u"购物日期"_s, dates::isoDate(orderDate))
-                .bind(u"产品名称"_s, l.product)
-                .bind(u"数量"_s, l.quantity)
-                .bind(u"应付货款"_s, l.amount)
-                .bind(u"配送工"_s, in.worker)
-                .bind(u"客户编号"_s, QVariant(customerId))
-                .bind(u"提成"_s, commission)
-                .bind(u"欠款"_s, l.amount)
-                .bind(u"区域"_s, in.region)
-                .bind(u"地址"_s, in.address)
-                .bind(u"电话"_s, in.phone)
-                .bind(u"时间"_s, timeText)
-                .bind(u"收款方式"_s, paymentKind_)
-                .bind(u"客户姓名"_s, in.name)
-                .bind(u"小区域"_s, in.subRegion)
-                .bind(u"销售单价"_s, l.unitPrice)
-                .bind(u"已发数量"_s, shipped ? l.quantity : Money())
-                .bind(u"发货完毕"_s, shipped)
-                .bind(u"售前库存"_s, before)
-                .bind(u"售后库存"_s, after)
-                .bind(u"是否预约"_s, in.appointment)
-                .bind(u"预约时间"_s, in.appointment ? QVariant(dates::isoDate(in.appointmentDate) + u" "_s
-                                                               + dates::timeOfDay(in.appointmentTime))
-                                                    : nullText())
-                .bind(u"发货备注"_s, in.deliveryRemark)
-                .bind(u"交款完毕"_s, prepaid)
-                .bind(u"手工编号"_s, in.code)
-                .bind(u"操作员"_s, operatorName)
-                .bind(u"单位"_s, in.company)
-                .bind(u"发货时间"_s, in.pickup ? timeText : QString(u""_s))
-                .bind(u"回单登记"_s, prepaid ? QVariant(u"否"_s) : nullText())
-                .bind(u"客户类型"_s, in.type)
-                .bind(u"库房名称"_s, in.warehouse)
-                .bind(u"订水间隔天数"_s, interval ? QVariant(*interval) : QVariant(QMetaType(QMetaType::LongLong)))
-                .bind(u"产品类型"_s, l.productType)
-                .bind(u"历史欠桶"_s, in.owedShown)
-                .bind(u"历史签单"_s, in.signedShown)
-                .bind(u"剩余水票"_s, QVariant(ticketsLeft))
-                .bind(u"订水时间"_s, dates::timeOfDay(Clock::instance().now().time()))
-                .bind(u"原价"_s, l.originalPrice ? l.originalPrice->toDb() : nullNumber());
-            if (in.recordingFile)
-                ins.bind(u"录音文件"_s, *in.recordingFile);
-            ins.run();
-        }
-        sms += u"]"_s + in.code + u"/"_s + smsSignature();
-
-        if (in.smsWorker) {
-            Sql w(db_, u"select * from 员工列表 where 姓名=:姓名"_s, {{u"姓名"_s, in.worker}});
-            w.run();
-            const bool found = w.next();
-            const QString phone = found ? w.value(u"电话"_s).toString() : QString();
-            w.finish();
-            if (found)
-                sqlRun(db_, u"insert into fasongneirong (neirong,shouji,xingming,fssj) values (:neirong,:shouji,:xingming,:fssj)"_s,
-                       {{u"neirong"_s, sms}, {u"shouji"_s, phone}, {u"xingming"_s, in.worker}, {u"fssj"_s, u""_s}});
-        }
-
-        sqlRun(db_, u"update 客户资料 set 最后订水时间=:最后订水时间 where id=:id"_s,
-               {{u"最后订水时间"_s, dates::isoDate(now.date())}, {u"id"_s, customerId}});
-        tx.commit();
-    } catch (const Refusal& e) {
-        r.status = Status::failure(e.text());
-        return r;
-    } catch (const SqlError& e) {
-        r.status = Status::failure(rules_.failurePrefix + e.text());
-        return r;
-    }
-
-    customerId_ = customerId;
-    r.orderNumber = number;
-    r.orderDate = orderDate;
-    r.total = total;
-    r.remainingTickets = ticketsLeft;
-    r.customerId = customerId;
-    return r;
+        return Status::failure(u"发送短信必须选择配送工！！"_s);
+    return Status::success();
 }
 
 SaveResult OrderEntry::saveCustomerOnly(const OrderInput& in)

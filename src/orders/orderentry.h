@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <functional>
 #include <optional>
 
 namespace wd::orders {
@@ -30,6 +31,13 @@ inline constexpr const char* kPrepaid = "预付款";
 
 // The payment kinds in the order the forms list them.
 QStringList paymentKinds();
+
+// What an order line may hold: beyond these a typed number is a slip of the hand.
+inline constexpr qint64 kMaxQuantity = 99999;       // per line
+inline constexpr qint64 kMaxPrice = 999999;         // per unit
+inline constexpr qint64 kMaxAmount = 99999999;      // per line and per order
+// The message for an amount beyond kMaxAmount.
+QString amountTooLargeMessage();
 
 // What the order forms do differently.
 struct EntryRules {
@@ -98,6 +106,7 @@ struct CustomerFacts {
 
 // The form's fields at the time of a save.
 struct OrderInput {
+    QString paymentKind;       // the kind shown; empty takes the entry's
     QString name, phone, code, type, company, region, subRegion, address, remark;
     QString warehouse;
     QString worker;            // a worker's name, "暂不指定", or empty
@@ -112,6 +121,35 @@ struct OrderInput {
     Money owedShown;           // 该用户欠桶数 as shown
     Money signedShown;         // 签单情况 as shown
     std::optional<QString> recordingFile;  // the call form's recording, written as 录音文件
+};
+
+// The basket as a save takes it: its lines up to the first without a product, and their totals.
+struct CheckedBasket {
+    QList<BasketLine> lines;
+    Money total;     // the order total
+    Money quantity;  // the quantity sum
+    qint64 wholeQuantity() const { return quantity.units() / Money::kScale; }
+};
+
+// How a save (or an edit) changes a customer's totals; negative values take back.
+struct CustomerChange {
+    qint64 quantity = 0;  // 订水总数量
+    Money amount;         // 订水总金额
+    qint64 visits = 0;    // 订水总次数
+    Money prepaid;        // taken from 预付款剩余 and added to 积分
+    Money rate;           // the customer's 提成
+};
+
+// Where the lines of one order go: one number, one order date, one instant for every time column.
+struct LineStamp {
+    QString number;
+    QDate orderDate;
+    QDateTime at;
+};
+
+struct WrittenLines {
+    QString smsText;           // the text for the worker's SMS
+    qint64 ticketsLeft = 0;    // the customer's tickets as stored
 };
 
 struct SaveResult {
@@ -150,7 +188,7 @@ public:
 
     QString paymentKind() const { return paymentKind_; }
     // Chooses the payment kind and re-prices the basket: 总金额 0 under "免费", else 数量 × 销售单价.
-    // Throws SqlError when the basket cannot be written.
+    // Throws SqlError when the basket cannot be written; the kind and the basket then stay as they were.
     void setPaymentKind(const QString& kind);
 
     // Lookups. A like-search escapes "%" and "_" typed by the clerk.
@@ -164,7 +202,8 @@ public:
     QList<QSqlRecord> customersByPhone(const QString& phone) const;
 
     // Runs the loading steps on a found customer and makes it the entry's customer. Workers
-    // are narrowed to the customer's region unless narrowWorkers is false.
+    // are narrowed to the customer's region unless narrowWorkers is false. All or nothing: when
+    // a read or the re-pricing fails (SqlError), the entry keeps its customer, rate and kind.
     CustomerFacts load(const QSqlRecord& customer, bool narrowWorkers = true);
     // Whether the customer has an order line dated today.
     bool orderedToday(qint64 customerId) const;
@@ -181,7 +220,9 @@ public:
     Added addProduct(qint64 productId, const QString& customerType);
     // "自动成为本次订水信息": the product named in "上次订购产品".
     Added addLastProduct(const QString& productName, const QString& customerType);
-    // Edits in the basket grid; the typed text must be a number, a quantity not negative.
+    // Edits in the basket grid; the typed text must be a number within sense, a quantity above 0.
+    // Basket writes join a transaction the caller holds open on the connection; otherwise each
+    // runs in a short one of its own, retried a few times while another desk holds the lock.
     Status setQuantity(qint64 row, const QString& text);
     Status setPrice(qint64 row, const QString& text);
     void deleteLine(qint64 row);
@@ -193,6 +234,31 @@ public:
 
     // "订水(&S)": the checks, then one transaction that writes the order.
     SaveResult save(const OrderInput& input);
+
+    // The steps of a save, for the forms that write orders their own way (order editing). The
+    // write steps run inside a transaction the caller holds; all throw Refusal or SqlError.
+    // The checks of the fields that need no basket (an empty name becomes a space, pick-up
+    // drops the worker).
+    Status checkInput(OrderInput& input) const;
+    // The basket's lines and totals under a payment kind; refuses numbers that are not numbers
+    // or beyond sense. Reads only.
+    CheckedBasket checkBasket(const QString& paymentKind) const;
+    // The checks of the order as a whole, in the order the clerk meets them: the prepaid balance
+    // shown, worker, address, warehouse, an empty basket, stock, a new customer's address.
+    Status checkOrder(const OrderInput& input, const QString& paymentKind, const CheckedBasket& basket) const;
+    // The stock check's message for the lines, empty when the warehouse has them.
+    QString stockCheck(const QString& warehouse, const QList<BasketLine>& lines) const;
+    // The next order number of the order date, taken under the caller's write lock.
+    static QString takeOrderNumber(QSqlDatabase db, const QDate& orderDate);
+    // Inserts the customer (customerId 0; the address must not be registered yet) or updates it
+    // with the form's fields and the signed change of its totals; returns the customer's id.
+    qint64 writeCustomer(qint64 customerId, const OrderInput& input, const CustomerChange& change);
+    // Lowers the stock and inserts one order line per basket line, all with the stamp's number,
+    // date and instant.
+    WrittenLines writeLines(const OrderInput& input, const QString& paymentKind, const QList<BasketLine>& lines,
+                            qint64 customerId, const LineStamp& stamp);
+    // Queues the worker's SMS (nothing when the worker is not in the list).
+    void queueSms(const QString& worker, const QString& text);
     // "只保存新客户资料".
     SaveResult saveCustomerOnly(const OrderInput& input);
 
@@ -213,7 +279,12 @@ public:
     std::optional<Money> perBucketCommission(const QString& product) const;
 
 private:
-    QString stockCheck(const QString& warehouse, const QList<BasketLine>& lines) const;
+    // Runs a basket write: inside the caller's transaction when one is open, else in its own.
+    void basketWrite(const std::function<void()>& body);
+    // The same for an edit of the grid: a failure becomes its message.
+    Status basketEdit(const std::function<void()>& body);
+    // Writes 总金额 of every line for the kind; throws SqlError.
+    void reprice(const QString& kind);
     void updateLine(qint64 row, const std::optional<Money>& amount, const std::optional<Money>& due,
                     const std::optional<QString>& commission, const std::optional<Money>& quantity = {},
                     const std::optional<Money>& price = {});

@@ -171,13 +171,15 @@ bool BasketModel::setData(const QModelIndex& index, const QVariant& value, int r
     Status s;
     try {
         s = index.column() == Quantity ? entry_.setQuantity(row, text) : entry_.setPrice(row, text);
+        // The amounts of the line change with it: show the stored line again.
+        lines_ = entry_.lines();
     } catch (const SqlError& e) {
         s = Status::failure(e.text());
+    } catch (const MoneyOverflow&) {
+        s = Status::failure(amountTooLargeMessage());
     }
     if (!s)
         Prompter::instance().warn(s.message);
-    // The amounts of the line change with it: show the stored line again.
-    lines_ = entry_.lines();
     emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, ColumnCount - 1));
     return s.ok;
 }
@@ -693,6 +695,8 @@ void OrderEntryForm::onPaymentKindChosen()
         entry_->setPaymentKind(paymentKind_->currentText());
         refreshBasket();
     });
+    // A basket that could not be re-priced keeps its kind, and the box shows it.
+    setPaymentKindShown(entry_->paymentKind());
 }
 
 void OrderEntryForm::onRegionChosen()
@@ -842,6 +846,8 @@ void OrderEntryForm::guarded(const std::function<void()>& step)
         Prompter::instance().warn(e.text());
     } catch (const Refusal& e) {
         Prompter::instance().warn(e.text());
+    } catch (const MoneyOverflow&) {
+        Prompter::instance().warn(amountTooLargeMessage());
     }
 }
 
@@ -897,6 +903,7 @@ void OrderEntryForm::applyFacts(const CustomerFacts& f)
 OrderInput OrderEntryForm::gatherInput() const
 {
     OrderInput in;
+    in.paymentKind = paymentKind_->currentText();
     in.name = name_->currentText();
     in.phone = phone_->text();
     in.code = code_->text();

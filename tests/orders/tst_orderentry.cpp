@@ -3,9 +3,13 @@
 #include "orders/orderentry.h"
 #include "ui/baskets.h"
 
+#include <QElapsedTimer>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <latch>
+#include <memory>
 
 using namespace wd;
 using namespace wd::orders;
@@ -90,6 +94,12 @@ private slots:
         // Wildcards typed by the clerk are plain characters.
         QCOMPARE(e.lookup(LookupField::Phone, s("%")).outcome, Lookup::NotFound);
         QCOMPARE(e.lookup(LookupField::Address, s("东区_号")).outcome, Lookup::NotFound);
+        st.exec(s("insert into 客户资料 (客户姓名,联系电话,联系地址,手工编码) values ('孙八','100','南区_3%','B_1%x')"));
+        st.exec(s("insert into 客户资料 (客户姓名,联系电话,联系地址,手工编码) values ('孙九','101','南区a3b','Bz1yx')"));
+        l = e.lookup(LookupField::Code, s("_1%"));
+        QCOMPARE(l.outcome, Lookup::Found);
+        QCOMPARE(l.customer.value(s("客户姓名")).toString(), s("孙八"));
+        QCOMPARE(e.lookup(LookupField::Address, s("区_3%")).customer.value(s("客户姓名")).toString(), s("孙八"));
 
         // Choosing a name from the list: exact; empty is refused; unknown changes nothing.
         l = e.lookupExactName(s("王五"));
@@ -677,6 +687,14 @@ private slots:
         QCOMPARE(st.scalar(s("select 联系地址 from 客户资料 where id=%1").arg(wang)).toString(), s("公司3楼"));
         QCOMPARE(st.scalar(s("select count(*) from 多个地址 where 客户编号=%1 and 客户地址='东区1号'").arg(wang)).toInt(), 1);
         QCOMPARE(savedLine(st).value(s("地址")).toString(), s("公司3楼"));
+        // The list holds the same two addresses, each once.
+        QCOMPARE(loadWang(e).addresses, QStringList({s("公司3楼"), s("东区1号")}));
+
+        // A corrected default replaces the old text; the extra addresses stay as they were.
+        e.setPaymentKind(s("现金"));
+        in.address = s("公司3楼A座");
+        QVERIFY(e.save(in).status.ok);
+        QCOMPARE(loadWang(e).addresses, QStringList({s("公司3楼A座"), s("东区1号")}));
     }
 
     void withoutStockCheckAMissingRowIsLeftAlone()
@@ -861,6 +879,299 @@ private slots:
         QVERIFY(!Baskets::instance().contains(key));
         QCOMPARE(count(st, "销售临时表"), 2);
         QCOMPARE(b.lines().size(), 2);
+    }
+
+    // ------------------------------------------------------------ failures and two desks
+
+    void failedLoadOrRepricingChangesNothing()
+    {
+        TempStation st;
+        const qint64 wang = seedStation(st);  // prepaid 50: loads as 预付款
+        st.exec(s("insert into 客户资料 (客户姓名,联系电话,联系地址) values ('钱七','555','北区2号')"));
+        const qint64 qian = wang + 1;
+        OrderEntry e(st.db());
+        e.load(*e.customerById(qian));
+        fill(e, s("纯净水:2"));
+        const QString before = basketSpec(e);
+        const QSqlRecord wangRecord = *e.customerById(wang);
+        // Exclusive: the loading reads fail; write lock only: the re-pricing write fails.
+        for (const bool exclusive : {true, false}) {
+            LockingDesk other(st, exclusive);
+            QVERIFY_THROWS_EXCEPTION(SqlError, e.load(wangRecord));
+            QCOMPARE(e.customerId(), qian);
+            QCOMPARE(e.customerRate(), Money());
+            QCOMPARE(e.paymentKind(), s("现金"));
+            QVERIFY_THROWS_EXCEPTION(SqlError, e.setPaymentKind(s("免费")));
+            QCOMPARE(e.paymentKind(), s("现金"));
+            other.release();
+            QCOMPARE(basketSpec(e), before);
+        }
+        // The next save still books to the customer shown, and touches nobody else.
+        OrderInput in = inputFor(s("钱七"));
+        in.phone = s("555");
+        in.address = s("北区2号");
+        in.paymentKind = s("现金");
+        QVERIFY(e.save(in).status.ok);
+        QCOMPARE(st.scalar(s("select 客户编号 from 产品销售开票")).toLongLong(), qian);
+        QCOMPARE(st.scalar(s("select 联系电话 from 客户资料 where id=%1").arg(wang)).toString(), s("13912345678"));
+        QCOMPARE(st.scalar(s("select 订水总次数 from 客户资料 where id=%1").arg(wang)).toInt(), 5);
+    }
+
+    void theKindSavedIsTheKindShown()
+    {
+        TempStation st;
+        seedStation(st);
+        OrderEntry e(st.db());
+        loadWang(e);  // 预付款
+        e.setPaymentKind(s("现金"));
+        fill(e, s("纯净水:2"));
+        OrderInput in = inputFor();
+        in.paymentKind = s("免费");
+        const SaveResult r = e.save(in);
+        QVERIFY(r.status.ok);
+        QCOMPARE(r.total, Money());
+        QCOMPARE(savedLine(st).value(s("收款方式")).toString(), s("免费"));
+        QCOMPARE(Money::fromDb(savedLine(st).value(s("应付货款"))), Money());
+        QCOMPARE(e.paymentKind(), s("免费"));
+    }
+
+    void amountsBeyondSenseAreRefused_data()
+    {
+        QTest::addColumn<bool>("price");  // the edit is of the price, else of the quantity
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("数量为0") << false << s("0") << s("数量必须大于0！！");
+        QTest::newRow("数量过大") << false << s("100000") << s("数量不能大于99999！！");
+        QTest::newRow("单价过大") << true << s("1000000") << s("单价不能大于999999！！");
+        QTest::newRow("金额过大") << true << s("999999") << s("金额不能大于99999999！！");
+        QTest::newRow("数量乘单价溢出") << false << s("99999") << QString();  // 99999 × 12.5 is fine
+    }
+
+    void amountsBeyondSenseAreRefused()
+    {
+        QFETCH(bool, price);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        TempStation st;
+        seedStation(st);
+        OrderEntry e(st.db());
+        fill(e, s("纯净水:200"));
+        const QString before = basketSpec(e);
+        const qint64 row = e.lines().first().row;
+        const Status edited = price ? e.setPrice(row, typed) : e.setQuantity(row, typed);
+        QCOMPARE(edited.message, message);
+        QCOMPARE(edited.ok, message.isEmpty());
+        if (!edited.ok)
+            QCOMPARE(basketSpec(e), before);
+    }
+
+    void savedBasketsBeyondSenseAreRefused_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("unitPrice");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("message");
+        // Written past the grid: the wrapped product of 999999999 × 999999 is what was once saved.
+        QTest::newRow("溢出") << s("999999") << s("999999999") << s("-844675408370954") << s("数量不能大于99999！！");
+        QTest::newRow("数量为0") << s("0") << s("12.5") << s("0") << s("数量必须大于0！！");
+        QTest::newRow("单价") << s("1") << s("999999999") << s("999999999") << s("单价不能大于999999！！");
+        QTest::newRow("订单合计") << s("90000") << s("999") << s("89910000") << s("金额不能大于99999999！！");
+    }
+
+    void savedBasketsBeyondSenseAreRefused()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, unitPrice);
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        TempStation st;
+        const qint64 wang = seedStation(st);
+        Session::current().station.stockWarning = s("不提示");
+        OrderEntry e(st.db());
+        loadWang(e);
+        e.setPaymentKind(s("现金"));
+        fill(e, s("纯净水:1,矿泉水:1"));
+        // The second line brings the order total past the bound in the last row.
+        Sql(st.db(), s("update 销售临时表 set 数量=:q,销售单价=:p,总金额=:a,应付货款=:a where 电话号码=:k and 产品名称='纯净水'"),
+            {{s("q"), quantity}, {s("p"), unitPrice}, {s("a"), amount}, {s("k"), e.basketKey()}})
+            .run();
+        Sql(st.db(), s("update 销售临时表 set 数量=90000,销售单价=999,总金额=89910000 where 电话号码=:k and 产品名称='矿泉水'"),
+            {{s("k"), e.basketKey()}})
+            .run();
+        const SaveResult r = e.save(inputFor());
+        QCOMPARE(r.status.message, message);
+        QCOMPARE(count(st, "产品销售开票"), 0);
+        QCOMPARE(Money::fromDb(st.scalar(s("select 订水总金额 from 客户资料 where id=%1").arg(wang))), money("125"));
+    }
+
+    void linesOfOneSaveShareOneInstant()
+    {
+        // A clock that moves on at every reading, as the wall clock does during a slow save.
+        struct TickingClock final : Clock {
+            mutable QDateTime at{QDate(2026, 12, 12), QTime(9, 30, 0)};
+            QDateTime now() const override { return at = at.addSecs(1); }
+        } ticking;
+        TempStation st;
+        seedStation(st);
+        OrderEntry e(st.db());
+        loadWang(e);
+        e.setPaymentKind(s("现金"));
+        fill(e, s("纯净水:1,矿泉水:1,纯净水:2"));
+        const ClockGuard guard(&ticking);
+        OrderInput in = inputFor();
+        in.pickup = true;
+        QVERIFY(e.save(in).status.ok);
+        QCOMPARE(st.scalar(s("select count(distinct 时间 || '|' || 订水时间 || '|' || 发货时间) from 产品销售开票")).toInt(), 1);
+        QCOMPARE(st.scalar(s("select count(*) from 产品销售开票 where substr(时间,12)=订水时间 and 发货时间=时间")).toInt(), 3);
+    }
+
+    void basketEditsJoinTheCallersTransaction()
+    {
+        TempStation st;
+        seedStation(st);
+        OrderEntry e(st.db());
+        fill(e, s("纯净水:2"));
+        const QString before = basketSpec(e);
+        {
+            Transaction tx(st.db());
+            QVERIFY(e.setQuantity(e.lines().first().row, s("5")).ok);
+            e.addProduct(kMineral, QString());
+            QCOMPARE(e.lines().size(), 2);
+            e.setPaymentKind(s("免费"));
+            // The caller's transaction goes back: so do the edits made inside it.
+        }
+        QCOMPARE(basketSpec(e), before);
+    }
+
+    void customerDeletedMeanwhileIsRefused()
+    {
+        TempStation st;
+        const qint64 wang = seedStation(st);
+        OrderEntry e(st.db());
+        loadWang(e);
+        e.setPaymentKind(s("现金"));
+        fill(e, s("纯净水:1"));
+        sqlRun(st.openSecondConnection(), s("delete from 客户资料 where id=:id"), {{s("id"), wang}});
+        QCOMPARE(e.save(inputFor()).status.message, s("该客户资料已经不存在，请重新查询客户！！"));
+        QCOMPARE(count(st, "产品销售开票"), 0);
+        QCOMPARE(count(st, "客户资料"), 0);
+        QCOMPARE(st.scalar(s("select 数量 from 库存总表 where 产品名称='纯净水'")).toInt(), 100);
+    }
+
+    void twoDesksSavingAtOnce()
+    {
+        // Both desks save and edit their baskets at full speed at the same time.
+        TempStation st;
+        const qint64 wang = seedStation(st);
+        constexpr int kOrders = 12;
+        struct Run {
+            QStringList failures, numbers;
+            qint64 firstStart = 0, lastEnd = 0;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        std::latch ready(2);
+        const auto work = [&](QSqlDatabase db, Run& run, const QString& quantity) {
+            std::unique_ptr<OrderEntry> e;
+            {
+                const std::lock_guard turn(entryTurns());
+                e = std::make_unique<OrderEntry>(db);
+            }
+            const auto l = e->lookup(LookupField::Phone, s("13912345678"));
+            e->load(l.customer);
+            e->setPaymentKind(s("现金"));
+            ready.arrive_and_wait();
+            run.firstStart = clock.nsecsElapsed();
+            for (int i = 0; i < kOrders; ++i) {
+                if (!e->addProduct(kPure, QString()).added)
+                    run.failures << s("add");
+                const Status edited = e->setQuantity(e->lines().last().row, quantity);
+                if (!edited)
+                    run.failures << edited.message;
+                const SaveResult r = e->save(inputFor());
+                run.lastEnd = clock.nsecsElapsed();
+                if (!r.status)
+                    run.failures << r.status.message;
+                run.numbers << r.orderNumber;
+                e->clearBasket();
+            }
+            const std::lock_guard turn(entryTurns());
+            e.reset();
+        };
+        Run a, b;
+        {
+            DeskThread other(st, s("desk-b"), [&](QSqlDatabase db) { work(db, b, s("2")); });
+            work(st.db(), a, s("1"));
+        }
+        QCOMPARE(a.failures, QStringList());
+        QCOMPARE(b.failures, QStringList());
+        // They really ran at the same time: each began before the other was done.
+        QVERIFY(a.firstStart < b.lastEnd && b.firstStart < a.lastEnd);
+        QCOMPARE(QSet<QString>(a.numbers.begin(), a.numbers.end()).unite(QSet<QString>(b.numbers.begin(), b.numbers.end())).size(),
+                 2 * kOrders);
+        QCOMPARE(count(st, "产品销售开票"), 2 * kOrders);
+        QCOMPARE(st.scalar(s("select 数量 from 库存总表 where 产品名称='纯净水'")).toInt(), 100 - 3 * kOrders);
+        QCOMPARE(st.scalar(s("select 订水总次数 from 客户资料 where id=%1").arg(wang)).toInt(), 5 + 2 * kOrders);
+        QCOMPARE(count(st, "销售临时表"), 0);
+    }
+
+    void twoDesksCreatingOneNewCustomer()
+    {
+        // Both desks pass the address check while a third holds the lock; the one that writes
+        // second finds the address taken under its own lock.
+        TempStation st;
+        seedStation(st);
+        QSqlDatabase third = st.openSecondConnection(s("third"));
+        QSqlQuery(third).exec(s("BEGIN IMMEDIATE"));
+        QStringList outcomes;
+        std::mutex outcomesLock;
+        const auto work = [&](QSqlDatabase db) {
+            std::unique_ptr<OrderEntry> e;
+            {
+                const std::lock_guard turn(entryTurns());
+                e = std::make_unique<OrderEntry>(db);
+            }
+            {
+                e->addProduct(kPure, QString());
+            }
+            OrderInput in = inputFor(s("新客户甲"));
+            in.address = s("南区5号");
+            in.paymentKind = s("现金");
+            const SaveResult r = e->save(in);
+            {
+                const std::lock_guard turn(outcomesLock);
+                outcomes << (r.status.ok ? s("ok") : r.status.message);
+            }
+            const std::lock_guard turn(entryTurns());
+            e.reset();
+        };
+        {
+            DeskThread deskA(st, s("desk-a"), work);
+            DeskThread deskB(st, s("desk-b"), work);
+            QTest::qWait(600);  // both are waiting for the lock by now
+            QSqlQuery(third).exec(s("ROLLBACK"));
+        }
+        outcomes.sort();
+        QCOMPARE(outcomes, QStringList({s("ok"), s("该用户被判断为新用户，但该地址已经被登记")}));
+        QCOMPARE(st.scalar(s("select count(*) from 客户资料 where 联系地址='南区5号'")).toInt(), 1);
+        QCOMPARE(count(st, "产品销售开票"), 1);
+    }
+
+    void aBasketEditWaitsOutASaveAndFailsOnlyOnARealLock()
+    {
+        TempStation st;
+        seedStation(st);
+        OrderEntry e(st.db());
+        fill(e, s("纯净水:2"));
+        const qint64 row = e.lines().first().row;
+        {
+            LockingDesk other(st, false);
+            const Status s1 = e.setQuantity(row, s("3"));
+            QVERIFY(!s1.ok);
+            QCOMPARE(s1.message, s("database is locked"));
+        }
+        QCOMPARE(e.lines().first().quantity, money("2"));
+        QVERIFY(e.setQuantity(row, s("3")).ok);
     }
 
     void stockMovesAreRelative()

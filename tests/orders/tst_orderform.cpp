@@ -345,6 +345,53 @@ private slots:
         QCOMPARE(changed.count(), 1);
     }
 
+    void anotherDeskHoldingTheLockEndsNothing()
+    {
+        TempStation st;
+        RecordingPrompter prompter;
+        seedStation(st);
+        std::unique_ptr<Txiaoshou> form;
+        {
+            // Created while another desk writes: the form comes up and says why its lists are empty.
+            LockingDesk other(st, true);
+            form = std::make_unique<Txiaoshou>(st.db());
+            QVERIFY(!prompter.messages().isEmpty());
+            QCOMPARE(prompter.last(), s("database is locked"));
+        }
+        form = std::make_unique<Txiaoshou>(st.db());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        doubleClickRow(child<QTableView>(*form, "DBGridEh3"), 0);
+        QComboBox* kind = child<QComboBox>(*form, "ComboBox2");
+        kind->setCurrentIndex(kind->findText(s("现金")));
+        QAbstractItemModel* basket = child<QTableView>(*form, "DBGridEh1")->model();
+        QCOMPARE(basket->rowCount(), 1);
+
+        // A grid edit and a change of payment kind under the lock: shown, and nothing changes.
+        for (const bool exclusive : {true, false}) {
+            LockingDesk other(st, exclusive);
+            prompter.clear();
+            QVERIFY(!basket->setData(basket->index(0, 1), s("3")));
+            QCOMPARE(prompter.texts(), QStringList{s("database is locked")});
+            kind->setCurrentIndex(kind->findText(s("免费")));
+            QCOMPARE(kind->currentText(), s("现金"));
+            QCOMPARE(form->entry().paymentKind(), s("现金"));
+        }
+        QCOMPARE(basket->index(0, 1).data().toString(), s("1"));
+        QCOMPARE(basket->index(0, 3).data().toString(), s("12.5"));
+
+        // A lookup whose loading fails leaves the form on the customer it showed.
+        {
+            LockingDesk other(st, false);
+            prompter.clear();
+            typeAndEnter(child<QLineEdit>(*form, "Edit9"), s("13912345678"));
+            QCOMPARE(prompter.last(), s("database is locked"));
+            QCOMPARE(form->entry().customerId(), 0);
+            QCOMPARE(child<QLabel>(*form, "Label14")->text(), s("无"));
+        }
+        QCOMPARE(basket->index(0, 3).data().toString(), s("12.5"));
+    }
+
     void twoFormsKeepTheirBaskets()
     {
         TempStation st;
