@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "data/settings.h"
 #include "data/station.h"
+#include "orders/deskbaskets.h"
 #include "shell/login.h"
 #include "shell/mainwindow.h"
 #include "shell/shellcommands.h"
@@ -122,6 +123,9 @@ int main(int argc, char** argv)
     session.programDir = programDir;
     session.brandWord = wd::shell::brandWordOf(folder);
     QSqlDatabase db = QSqlDatabase::database();
+    // The station's first desk clears the baskets of desks that died.
+    if (const wd::Status s = wd::orders::joinStationDesks(db); !s)
+        wd::Prompter::instance().warn(s.message);
 
     auto* splash = new wd::shell::Twelcome(folder, session.brandWord,
                                            wd::settings::get(folder, wd::settings::CompanyName));

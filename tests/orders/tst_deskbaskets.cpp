@@ -1,0 +1,53 @@
+#include "orderfixture.h"
+#include "orders/deskbaskets.h"
+
+#include <QTest>
+#include <memory>
+
+using namespace wd;
+using namespace wd::orders;
+using namespace wd::test;
+
+class TestDeskBaskets : public QObject {
+    Q_OBJECT
+
+    static int count(TempStation& st) { return st.scalar(s("select count(*) from 销售临时表")).toInt(); }
+
+private slots:
+    void orphanBasketsGoWhenTheFirstDeskStarts()
+    {
+        TempStation st;
+        seedStation(st);
+        const QString path = st.databasePath();
+        // A desk that died left its basket; a running desk holds its own.
+        st.exec(s("insert into 销售临时表 (电话号码,产品名称,数量) values ('篮-dead','纯净水','1')"));
+        auto running = std::make_unique<DeskPresence>(path);
+        QVERIFY(running->held() && running->first());
+        QVERIFY(clearOrphanBaskets(st.db(), *running).ok);
+        OrderEntry live(st.db());
+        live.addProduct(kPure, QString());
+        st.exec(s("insert into 销售临时表 (电话号码,产品名称,数量) values ('篮-dead','纯净水','1')"));
+
+        // Another desk starts while one runs: nothing is touched.
+        {
+            DeskPresence second(path);
+            QVERIFY(second.held() && !second.first());
+            QVERIFY(clearOrphanBaskets(st.db(), second).ok);
+            QCOMPARE(count(st), 2);
+        }
+        // Every desk has gone (the system drops a dead program's lock with its files): the next
+        // one to start is the first and clears what is left.
+        running.reset();
+        DeskPresence next(path);
+        QVERIFY(next.first());
+        QVERIFY(clearOrphanBaskets(st.db(), next).ok);
+        QCOMPARE(count(st), 0);
+        // Having cleared, it shares the station with the desks that come after it.
+        DeskPresence after(path);
+        QVERIFY(after.held() && !after.first());
+    }
+
+};
+
+QTEST_MAIN(TestDeskBaskets)
+#include "tst_deskbaskets.moc"
