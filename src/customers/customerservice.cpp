@@ -266,8 +266,11 @@ SaveResult saveCustomer(QSqlDatabase db, const CustomerInput& input, const Quick
         q.bind(s("提成"), orNull(rec.commission));
         q.bind(s("订水周期"), orNull(rec.orderCycle));
         q.bind(s("产品名称"), in.product);
-        q.bind(s("积分"), rec.points.value_or(Money()));
-        q.bind(s("最后订水时间"), in.lastOrderTime && in.lastOrderTime->isValid() ? QVariant(*in.lastOrderTime) : nullText());
+        // An edit writes these two only when the form holds them.
+        if (q.holds(s("积分")))
+            q.bind(s("积分"), rec.points.value_or(Money()));
+        if (q.holds(s("最后订水时间")))
+            q.bind(s("最后订水时间"), in.lastOrderTime && in.lastOrderTime->isValid() ? QVariant(*in.lastOrderTime) : nullText());
     };
 
     result.status = inTransaction(db, s("保存失败："), [&] {

@@ -55,11 +55,16 @@ PurchaseResult customerPurchases(QSqlDatabase db, const PurchaseFilter& f)
     auto bindAll = [&](Sql& q) {
         q.bind(s("sj1"), dates::isoDate(f.from));
         q.bind(s("sj2"), dates::isoDate(f.to.addDays(1)));
-        q.bind(s("客户姓名"), containsPattern(f.name.trimmed()));
-        q.bind(s("客户类型"), f.type);
-        q.bind(s("产品名称"), f.product);
-        q.bind(s("手工编号"), f.code);
-        q.bind(s("客户编号"), QVariant(number));
+        if (f.byName)
+            q.bind(s("客户姓名"), containsPattern(f.name.trimmed()));
+        if (f.byType)
+            q.bind(s("客户类型"), f.type);
+        if (f.byProduct)
+            q.bind(s("产品名称"), f.product);
+        if (f.byCode)
+            q.bind(s("手工编号"), f.code);
+        if (f.byNumber)
+            q.bind(s("客户编号"), QVariant(number));
     };
 
     try {

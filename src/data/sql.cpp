@@ -185,6 +185,11 @@ Sql& Sql::bind(const QString& name, const QVariant& value)
     return *this;
 }
 
+bool Sql::holds(const QString& name) const
+{
+    return names_.contains(name.startsWith(QLatin1Char(':')) ? name.mid(1) : name);
+}
+
 bool Sql::exec()
 {
     if (!prepared_)

@@ -118,6 +118,9 @@ public:
 
     // Throws SqlError when the statement has no parameter of that name.
     Sql& bind(const QString& name, const QVariant& value);
+    // Whether the statement has a parameter of that name (for binders shared by statements
+    // that differ in their optional parts).
+    bool holds(const QString& name) const;
     Sql& bind(const QString& name, Money value) { return bind(name, value.toDb()); }
     Sql& bind(const QString& name, const char* value) { return bind(name, QVariant(QString::fromUtf8(value))); }
     Sql& bind(const QString& name, const QString& value) { return bind(name, QVariant(value)); }

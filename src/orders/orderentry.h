@@ -164,7 +164,8 @@ struct SaveResult {
 
 class OrderEntry {
 public:
-    // basketKey empty takes a fresh key registered with the program's baskets.
+    // basketKey empty takes a fresh key registered with the program's baskets. Nothing touches the
+    // database here: rows left under a given key are the caller's to clear (clearBasket).
     explicit OrderEntry(QSqlDatabase db, EntryRules rules = {}, const QString& basketKey = {});
     ~OrderEntry();
     OrderEntry(const OrderEntry&) = delete;
