@@ -5,7 +5,7 @@
 #include "ui/navigator.h"
 #include "ui/prompter.h"
 
-#include <QBoxLayout>
+#include <QGridLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -51,15 +51,15 @@ OrderEditForm::OrderEditForm(QSqlDatabase db, const QString& orderNumber, QWidge
     oldKind_->setObjectName(u"oldKindLabel"_s);
     orderNumber_ = new QLabel(this);
     orderNumber_->setObjectName(u"orderNumberLabel"_s);
-    auto* strip = new QHBoxLayout;
-    strip->addWidget(new QLabel(u"原收款方式："_s, this));
-    strip->addWidget(oldKind_);
-    strip->addSpacing(24);
-    strip->addWidget(new QLabel(u"订单编号："_s, this));
-    strip->addWidget(orderNumber_);
-    strip->addStretch();
-    if (auto* root = qobject_cast<QBoxLayout*>(layout()))
-        root->insertLayout(0, strip);
+    // Under the customer's fields, beside what the clerk changes.
+    if (auto* fields = qobject_cast<QGridLayout*>(customerNumber_->parentWidget()->layout())) {
+        const int row = fields->rowCount();
+        fields->addWidget(new QLabel(u"原收款方式"_s, this), row, 0);
+        fields->addWidget(oldKind_, row, 1);
+        fields->addWidget(new QLabel(u"订单编号"_s, this), row, 3);
+        fields->addWidget(orderNumber_, row, 4);
+    }
+    fitSmallScreen();
 
     // The save of this window replaces the order instead of adding one.
     disconnect(saveButton_, &QPushButton::clicked, this, nullptr);

@@ -637,6 +637,23 @@ void OrderEntryForm::prepare()
     name_->setFocus();
 }
 
+void OrderEntryForm::fitSmallScreen()
+{
+    // The grids and the customer panel give up height rather than push the buttons off the screen.
+    products_->setMinimumHeight(110);
+    basket_->setMinimumHeight(110);
+    panelPages_->setMaximumHeight(112);
+    if (auto* panel = qobject_cast<QGridLayout*>(panelPages_->parentWidget()->layout())) {
+        panel->setVerticalSpacing(1);
+        panel->setContentsMargins(6, 2, 6, 2);
+    }
+    if (auto* root = qobject_cast<QBoxLayout*>(layout())) {
+        root->setSpacing(2);
+        root->setContentsMargins(6, 4, 6, 4);
+    }
+    resize(1010, 730);
+}
+
 void OrderEntryForm::clearPanel()
 {
     owed_->setText(u"0"_s);

@@ -133,6 +133,8 @@ protected:
     void refreshTickets(const QList<TicketBalance>& tickets);
     void setPaymentKindShown(const QString& kind);
     void setWarning(QLineEdit* field, bool on);
+    // For the forms that sit on a 1024×768 desk: grids and customer panel give up height.
+    void fitSmallScreen();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
     // Runs a step of a slot, showing a database failure instead of ending the program.

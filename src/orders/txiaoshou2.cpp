@@ -76,24 +76,6 @@ Txiaoshou2::Txiaoshou2(QSqlDatabase db, QWidget* parent) : OrderEntryForm(std::m
     phone_->setFocus();
 }
 
-void Txiaoshou2::fitSmallScreen()
-{
-    // The call form sits beside the main window on a 1024×768 desk: the grids and the customer
-    // panel give up height rather than push the buttons off the screen.
-    products_->setMinimumHeight(110);
-    basket_->setMinimumHeight(110);
-    panelPages_->setMaximumHeight(112);
-    if (auto* panel = qobject_cast<QGridLayout*>(panelPages_->parentWidget()->layout())) {
-        panel->setVerticalSpacing(1);
-        panel->setContentsMargins(6, 2, 6, 2);
-    }
-    if (auto* root = qobject_cast<QBoxLayout*>(layout())) {
-        root->setSpacing(2);
-        root->setContentsMargins(6, 4, 6, 4);
-    }
-    resize(1010, 730);
-}
-
 void Txiaoshou2::openFor(const QString& number, const QString& captionPrefix, const QString& orderKind)
 {
     number_ = number;

@@ -48,7 +48,6 @@ protected:
     void done(int result) override;
 
 private:
-    void fitSmallScreen();
     void listAddresses(const QList<QSqlRecord>& customers);
     void chooseAddress(int row);
     void clearCustomerFields();
