@@ -389,7 +389,7 @@ void OrderEntryForm::buildUi()
     tl->addWidget(tickets_);
     tl->addWidget(ticketTotal_);
     panelPages_->addTab(ticketPage, u"该客户剩余水票"_s);
-    panelPages_->setMaximumHeight(112);
+    panelPages_->setMaximumHeight(160);
     p->addWidget(panelPages_, r, 0, 1, 3);
 
     // This order: warehouse, payment, worker, pick-up, appointment, remarks.
@@ -445,7 +445,7 @@ void OrderEntryForm::buildUi()
     products_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     productModel_ = new QStandardItemModel(this);
     products_->setModel(productModel_);
-    products_->setMinimumHeight(110);
+    products_->setMinimumHeight(220);
     pl->addWidget(products_);
     grids->addWidget(productBox, 1);
 
@@ -455,7 +455,7 @@ void OrderEntryForm::buildUi()
     basket_->setObjectName(variant_.basketGridName);
     basketModel_ = new BasketModel(*entry_, this);
     basket_->setModel(basketModel_);
-    basket_->setMinimumHeight(110);
+    basket_->setMinimumHeight(220);
     basket_->setSelectionBehavior(QAbstractItemView::SelectItems);
     basket_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
@@ -498,13 +498,8 @@ void OrderEntryForm::buildUi()
     hidden->setGeometry(-500, -500, 10, 10);
     connect(hidden, &QPushButton::clicked, this, [this] { basket_->setFocus(); });
 
-    // Every order form fits a 1024×768 desk: the grids and the customer panel give up height
-    // rather than push the buttons off the screen.
-    p->setVerticalSpacing(1);
-    p->setContentsMargins(6, 2, 6, 2);
-    root->setSpacing(2);
-    root->setContentsMargins(6, 4, 6, 4);
-    resize(1010, 730);
+    // Every order form, the manual one too, fits a 1024×768 desk.
+    fitSmallScreen();
 }
 
 void OrderEntryForm::connectUi()
