@@ -7,7 +7,6 @@
 #include "data/session.h"
 #include "orders/orderstate.h"
 
-#include <QHash>
 
 namespace wd::orders {
 
@@ -18,7 +17,6 @@ namespace {
 const QString kOrderGone = u"没有找到该订单，可能已被删除！！"_s;
 const QString kPrepaidShort = u"预付款金额不足！！"_s;
 
-QVariant nullText() { return QVariant(QMetaType(QMetaType::QString)); }
 QVariant nullNumber() { return QVariant(QMetaType(QMetaType::Double)); }
 
 QList<QSqlRecord> storedLines(QSqlDatabase db, const QString& number)
@@ -119,24 +117,29 @@ void OrderEditService::fillBasket(const QString& key, const EditedOrder& o) cons
         throw SqlError(s.message);
 }
 
-EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, const OrderInput& in) const
+EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, const OrderInput& input) const
 {
     EditResult r;
     const auto refuse = [&r](const QString& text) {
         r.status = Status::failure(text);
         return r;
     };
-    const QString kind = entry.paymentKind();
+    OrderInput in = input;
+    if (in.paymentKind.isEmpty())
+        in.paymentKind = entry.paymentKind();
+    const QString kind = in.paymentKind;
     const bool prepaid = kind == QString::fromUtf8(kPrepaid);
 
     // 1. to 5.: the fields, and what the stored order allows.
-    if (in.smsWorker && (in.worker.isEmpty() || in.worker == QString::fromUtf8(kNoWorker)))
-        return refuse(u"发送短信必须选择配送工！！"_s);
+    if (const Status s = entry.checkInput(in); !s)
+        return refuse(s.message);
     QList<QSqlRecord> stored;
-    QList<BasketLine> basket;
+    CheckedBasket basket;
     try {
         stored = storedLines(db_, old.orderNumber);
-        basket = entry.lines();
+        basket = entry.checkBasket(kind);
+    } catch (const Refusal& e) {
+        return refuse(e.text());
     } catch (const SqlError& e) {
         return refuse(QString::fromUtf8(kEditFailed) + e.text());
     }
@@ -154,32 +157,24 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
     if (in.warehouse.isEmpty())
         return refuse(u"请填写库房信息！！"_s);
     // An edit that empties the basket would delete the order and book a visit with nothing in it.
-    while (!basket.isEmpty() && basket.last().product.isEmpty())
-        basket.removeLast();
-    if (basket.isEmpty())
+    if (basket.lines.isEmpty())
         return refuse(u"请输入订水内容！！"_s);
-    Money total, quantity;
-    for (const BasketLine& l : basket) {
-        total += l.amount;
-        quantity += l.quantity;
-    }
     // 8. the balance shown, with what the old order took back in.
-    if (prepaid && Money::parse(in.prepaidShown).value_or(Money()) < total - old.prepaidTaken)
+    if (prepaid && Money::parse(in.prepaidShown).value_or(Money()) < basket.total - old.prepaidTaken)
         return refuse(kPrepaidShort);
 
     const QDateTime now = Clock::instance().now();
     const QDate orderDate = in.appointment ? in.appointmentDate : old.orderDate;
-    const QString operatorName = Session::current().operatorName;
     const bool ships = stationShips();
     const EntryState state = entryState(kind, in.pickup, ships);
     const bool checkStock = Session::current().station.stockWarning.isEmpty()
                             || Session::current().station.stockWarning == u"提示"_s;
     const bool ticketRecycling = Session::current().business.ticketRecycling == u"是"_s;
+    in.recordingFile = old.recordingFile;
     r.checksPassed = true;
     r.orderDate = orderDate;
 
     QStringList notices;
-    qint64 customerId = entry.customerId();
     r.status = inTransaction(db_, QString::fromUtf8(kEditFailed), [&] {
         notices.clear();
         // The order as stored now, under the write lock.
@@ -262,162 +257,33 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
         // 11.
         sqlRun(db_, u"delete from 产品销售开票 where 单据编号=:单据编号"_s, {{u"单据编号"_s, old.orderNumber}});
 
-        // The prepaid balance as stored now, the old order's share given back above.
-        if (prepaid) {
-            const Money stored = customerId > 0 ? Money::fromDb(sqlScalar(db_, u"select 预付款剩余 from 客户资料 where id=:id"_s,
-                                                                          {{u"id"_s, customerId}}))
-                                                : Money();
-            if (stored < total)
-                throw Refusal(kPrepaidShort);
-        }
-        // 12. Stock warnings; the save goes on.
+        // 12. A stock warning; the save goes on.
         if (checkStock) {
-            QHash<QString, Money> taken;
-            for (const BasketLine& l : basket) {
-                const auto stock = books::productStock(db_, in.warehouse, l.product);
-                taken[l.product] += l.quantity;
-                if (!stock)
-                    notices << l.product + u"在"_s + in.warehouse + u"没有货了"_s;
-                else if (taken[l.product] > *stock)
-                    notices << l.product + u"在"_s + in.warehouse + u"订水数量大于库存数量"_s;
-            }
+            if (const QString m = entry.stockCheck(in.warehouse, basket.lines); !m.isEmpty())
+                notices << m;
         }
-
-        // 13. The customer record: a new customer is added, a known one takes the new totals.
-        const Money spent = prepaid ? total : Money();
-        if (customerId <= 0) {
-            if (sqlScalar(db_, u"select id from 客户资料 where 联系地址=:联系地址 limit 1"_s, {{u"联系地址"_s, in.address}}).isValid())
-                throw Refusal(u"该用户被判断为新用户，但该地址已经被登记"_s);
-            if (prepaid && total > Money())
+        // 13. to 17.: the new order, written as order entry writes one, under the same number,
+        // date and time; the prepaid balance is checked against what is stored now.
+        const Money spent = prepaid ? basket.total : Money();
+        // The balance as stored now, with the old order's share given back above.
+        if (prepaid) {
+            const Money balance = entry.customerId() > 0 ? Money::fromDb(sqlScalar(db_, u"select 预付款剩余 from 客户资料 where id=:id"_s,
+                                                                                   {{u"id"_s, entry.customerId()}}))
+                                                         : Money();
+            if (balance < spent)
                 throw Refusal(kPrepaidShort);
-            Sql ins(db_,
-                    u"insert into 客户资料 (客户姓名,联系电话,联系地址,手工编码,客户类型,客户单位,客户地区,小区域,备用1,订水总数量,订水总金额,订水总次数,提成,积分,预付款剩余)"
-                    " values (:客户姓名,:联系电话,:联系地址,:手工编码,:客户类型,:客户单位,:客户地区,:小区域,:备用1,:订水总数量,:订水总金额,1,:提成,0,0)"_s,
-                    {{u"客户姓名"_s, in.name},
-                     {u"联系电话"_s, in.phone},
-                     {u"联系地址"_s, in.address},
-                     {u"手工编码"_s, in.code},
-                     {u"客户类型"_s, in.type},
-                     {u"客户单位"_s, in.company},
-                     {u"客户地区"_s, in.region},
-                     {u"小区域"_s, in.subRegion},
-                     {u"备用1"_s, in.remark},
-                     {u"订水总数量"_s, whole(quantity)},
-                     {u"订水总金额"_s, total},
-                     {u"提成"_s, entry.customerRate()}});
-            ins.run();
-            customerId = ins.lastInsertId().toLongLong();
-        } else {
-            // The address becomes the default one only for a customer who has no other.
-            const bool oneAddress =
-                sqlScalar(db_, u"select count(*) from 多个地址 where 客户编号=:客户编号"_s, {{u"客户编号"_s, customerId}}).toLongLong() == 0;
-            sqlRun(db_,
-                   u"update 客户资料 set 备用1=:备用1,联系电话=:联系电话,客户类型=:客户类型,客户地区=:客户地区,小区域=:小区域,客户姓名=:客户姓名,手工编码=:手工编码,客户单位=:客户单位"
-                   ",订水总数量=coalesce(订水总数量,0)+:订水总数量,订水总金额=coalesce(订水总金额,0)+:订水总金额,订水总次数=coalesce(订水总次数,0)+1"
-                   ",预付款剩余=coalesce(预付款剩余,0)-:本次消费,积分=coalesce(积分,0)+:积分,联系地址=case when :一个地址=1 then :联系地址 else 联系地址 end where id=:id"_s,
-                   {{u"备用1"_s, in.remark},
-                    {u"联系电话"_s, in.phone},
-                    {u"客户类型"_s, in.type},
-                    {u"客户地区"_s, in.region},
-                    {u"小区域"_s, in.subRegion},
-                    {u"客户姓名"_s, in.name},
-                    {u"手工编码"_s, in.code},
-                    {u"客户单位"_s, in.company},
-                    {u"订水总数量"_s, whole(quantity)},
-                    {u"订水总金额"_s, total},
-                    {u"本次消费"_s, spent},
-                    {u"积分"_s, spent},
-                    {u"一个地址"_s, oneAddress},
-                    {u"联系地址"_s, in.address},
-                    {u"id"_s, customerId}});
         }
-
-        // 14.
-        const qint64 ticketsLeft = sqlScalar(db_, u"select sum(还剩数量) as cc from 客户水票总表 where 客户编号=:bh"_s,
-                                             {{u"bh"_s, customerId}})
-                                       .toLongLong();
-        bool workerTakesCommission = true;
-        if (prepaid && !in.worker.isEmpty())
-            workerTakesCommission = sqlScalar(db_, u"select 配送提成 from 员工列表 where 姓名=:姓名"_s, {{u"姓名"_s, in.worker}})
-                                        .toString()
-                                    != u"否"_s;
-
-        // 15. The new lines under the same number, date and time.
-        QString sms = in.name + u"/"_s + in.phone + u"/"_s + in.address + u"["_s;
-        const QString timeText = dates::isoDateTime(now);
-        Money before, after;
-        for (const BasketLine& l : basket) {
-            const books::StockMove move =
-                books::adjustProductStock(db_, in.warehouse, l.product, -l.quantity, books::MissingStockRow::Leave);
-            if (move.found) {
-                before = move.before;
-                after = move.after;
-            }
-            sms += l.product + u":"_s + l.quantity.toString();
-            Money commission = Money::parse(l.commission).value_or(Money());
-            if (in.pickup || (prepaid && !workerTakesCommission))
-                commission = Money();
-            if (!state.paid)
+        const qint64 customerId = entry.writeCustomer(
+            entry.customerId(), in, CustomerChange{basket.wholeQuantity(), basket.total, 1, spent, entry.customerRate()});
+        const LineStamp stamp{old.orderNumber, orderDate, now, old.orderTime,
+                              old.interval.isValid() ? old.interval : QVariant(QMetaType(QMetaType::LongLong))};
+        const WrittenLines written = entry.writeLines(in, kind, basket.lines, customerId, stamp);
+        if (!state.paid) {
+            for (qsizetype i = 0; i < basket.lines.size(); ++i)
                 notices << QString::fromUtf8(kBackToUnshipped);
-            Sql ins(db_,
-                    u"insert into 产品销售开票 (单据编号,购物日期,产品名称,数量,应付货款,配送工,客户编号,提成,欠款,区域,地址,电话,时间,收款方式,客户姓名,小区域,销售单价,已发数量,发货完毕,售前库存,售后库存,是否预约,预约时间,发货备注,交款完毕,手工编号,操作员,单位,发货时间"
-                    ",回单登记,客户类型,库房名称,订水间隔天数,产品类型,历史欠桶,历史签单,剩余水票,订水时间,原价,录音文件) values (:单据编号,:购物日期,:产品名称,:数量,:应付货款,:配送工,:客户编号,:提成,:欠款,:区域,:地址,:电话,:时间,:收款方式,:客户姓名,:小区域,:销售单价"
-                    ",:已发数量,:发货完毕,:售前库存,:售后库存,:是否预约,:预约时间,:发货备注,:交款完毕,:手工编号,:操作员,:单位,:发货时间,:回单登记,:客户类型,:库房名称,:订水间隔天数,:产品类型,:历史欠桶,:历史签单,:剩余水票,:订水时间,:原价,:录音文件)"_s);
-            ins.bind(u"单据编号"_s, old.orderNumber)
-                .bind(u"购物日期"_s, dates::isoDate(orderDate))
-                .bind(u"产品名称"_s, l.product)
-                .bind(u"数量"_s, l.quantity)
-                .bind(u"应付货款"_s, l.amount)
-                .bind(u"配送工"_s, in.worker)
-                .bind(u"客户编号"_s, QVariant(customerId))
-                .bind(u"提成"_s, commission)
-                .bind(u"欠款"_s, l.amount)
-                .bind(u"区域"_s, in.region)
-                .bind(u"地址"_s, in.address)
-                .bind(u"电话"_s, in.phone)
-                .bind(u"时间"_s, old.orderTime)
-                .bind(u"收款方式"_s, kind)
-                .bind(u"客户姓名"_s, in.name)
-                .bind(u"小区域"_s, in.subRegion)
-                .bind(u"销售单价"_s, l.unitPrice)
-                .bind(u"已发数量"_s, state.shipped ? l.quantity : Money())
-                .bind(u"发货完毕"_s, state.shipped)
-                .bind(u"售前库存"_s, before)
-                .bind(u"售后库存"_s, after)
-                .bind(u"是否预约"_s, in.appointment)
-                .bind(u"预约时间"_s, in.appointment ? QVariant(dates::isoDate(in.appointmentDate) + u" "_s
-                                                               + dates::timeOfDay(in.appointmentTime))
-                                                    : nullText())
-                .bind(u"发货备注"_s, in.deliveryRemark)
-                .bind(u"交款完毕"_s, state.paid)
-                .bind(u"手工编号"_s, in.code)
-                .bind(u"操作员"_s, operatorName)
-                .bind(u"单位"_s, in.company)
-                .bind(u"发货时间"_s, in.pickup ? timeText : QString())
-                .bind(u"回单登记"_s, state.receipt.isEmpty() ? nullText() : QVariant(state.receipt))
-                .bind(u"客户类型"_s, in.type)
-                .bind(u"库房名称"_s, in.warehouse)
-                .bind(u"订水间隔天数"_s, old.interval.isValid() ? old.interval : QVariant(QMetaType(QMetaType::LongLong)))
-                .bind(u"产品类型"_s, l.productType)
-                .bind(u"历史欠桶"_s, in.owedShown)
-                .bind(u"历史签单"_s, in.signedShown)
-                .bind(u"剩余水票"_s, QVariant(ticketsLeft))
-                .bind(u"订水时间"_s, dates::timeOfDay(now.time()))
-                .bind(u"原价"_s, l.originalPrice ? l.originalPrice->toDb() : nullNumber())
-                .bind(u"录音文件"_s, old.recordingFile ? QVariant(*old.recordingFile) : nullText());
-            ins.run();
         }
-        sms += u"]"_s + in.code + u"/"_s + entry.smsSignature();
-
-        // 16.
-        if (in.smsWorker) {
-            Sql w(db_, u"select 电话 from 员工列表 where 姓名=:姓名"_s, {{u"姓名"_s, in.worker}});
-            const QList<QSqlRecord> found = w.all();
-            if (!found.isEmpty())
-                sqlRun(db_, u"insert into fasongneirong (neirong,shouji,xingming,fssj) values (:neirong,:shouji,:xingming,:fssj)"_s,
-                       {{u"neirong"_s, sms}, {u"shouji"_s, found.first().value(0).toString()}, {u"xingming"_s, in.worker}, {u"fssj"_s, u""_s}});
-        }
-        // 17.
+        if (in.smsWorker)
+            entry.queueSms(in.worker, written.smsText);
         sqlRun(db_, u"update 客户资料 set 最后订水时间=:最后订水时间 where id=:id"_s,
                {{u"最后订水时间"_s, dates::isoDate(now.date())}, {u"id"_s, customerId}});
     });

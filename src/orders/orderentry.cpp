@@ -5,6 +5,7 @@
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/session.h"
+#include "orders/daynumbers.h"
 #include "ui/baskets.h"
 
 #include <QElapsedTimer>
@@ -770,23 +771,7 @@ CheckedBasket OrderEntry::checkBasket(const QString& kind) const
 
 QString OrderEntry::takeOrderNumber(QSqlDatabase db, const QDate& orderDate)
 {
-    // Taken under the write lock, so two desks never share a number.
-    const QString prefix = dates::compactDate(orderDate);
-    const QString highest =
-        sqlScalar(db,
-                  u"select max(单据编号) as cc from 产品销售开票 where 单据编号 between :从 and :到 and length(单据编号)=12"_s,
-                  {{u"从"_s, prefix + u"0000"_s}, {u"到"_s, prefix + u"9999"_s}})
-            .toString();
-    int sequence = 1;
-    if (!highest.isEmpty()) {
-        bool ok = false;
-        sequence = highest.mid(8).toInt(&ok) + 1;
-        if (!ok)
-            throw Refusal(u"单据编号读取错误："_s + highest);
-    }
-    if (sequence > 9999)
-        throw Refusal(u"%1的单据编号已经用完（每天最多9999单），无法下单！！"_s.arg(dates::isoDate(orderDate)));
-    return prefix + QString::number(sequence).rightJustified(4, u'0');
+    return nextDayNumber(db, u"单据编号"_s, orderDate, u"下单"_s);
 }
 
 qint64 OrderEntry::writeCustomer(qint64 customerId, const OrderInput& in, const CustomerChange& change)
@@ -923,7 +908,7 @@ WrittenLines OrderEntry::writeLines(const OrderInput& in, const QString& kind, c
             .bind(u"区域"_s, in.region)
             .bind(u"地址"_s, in.address)
             .bind(u"电话"_s, in.phone)
-            .bind(u"时间"_s, timeText)
+            .bind(u"时间"_s, stamp.orderTime.isEmpty() ? timeText : stamp.orderTime)
             .bind(u"收款方式"_s, kind)
             .bind(u"客户姓名"_s, in.name)
             .bind(u"小区域"_s, in.subRegion)
@@ -945,7 +930,9 @@ WrittenLines OrderEntry::writeLines(const OrderInput& in, const QString& kind, c
             .bind(u"回单登记"_s, prepaid ? QVariant(u"否"_s) : nullText())
             .bind(u"客户类型"_s, in.type)
             .bind(u"库房名称"_s, in.warehouse)
-            .bind(u"订水间隔天数"_s, interval ? QVariant(*interval) : QVariant(QMetaType(QMetaType::LongLong)))
+            .bind(u"订水间隔天数"_s, stamp.interval ? *stamp.interval
+                                     : interval     ? QVariant(*interval)
+                                                    : QVariant(QMetaType(QMetaType::LongLong)))
             .bind(u"产品类型"_s, l.productType)
             .bind(u"历史欠桶"_s, in.owedShown)
             .bind(u"历史签单"_s, in.signedShown)

@@ -145,6 +145,8 @@ struct LineStamp {
     QString number;
     QDate orderDate;
     QDateTime at;
+    QString orderTime;                 // 时间 when not the instant: an edited order keeps its own
+    std::optional<QVariant> interval;  // 订水间隔天数 when not counted from the last order time
 };
 
 struct WrittenLines {

@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/dates.h"
+#include "orders/daynumbers.h"
 #include "orders/orderstate.h"
 
 namespace wd::orders {
@@ -29,22 +30,7 @@ QString nextShippingNumber(QSqlDatabase db, const QDate& today)
 {
     // Over today's numbers themselves, not over the lines ordered today: an older order shipped
     // today, or a booked one, continues the day's sequence instead of starting it again.
-    const QString prefix = dates::compactDate(today);
-    const QString highest =
-        sqlScalar(db,
-                  u"select max(发货单号) as cc from 产品销售开票 where 发货单号 between :从 and :到 and length(发货单号)=12"_s,
-                  {{u"从"_s, prefix + u"0000"_s}, {u"到"_s, prefix + u"9999"_s}})
-            .toString();
-    qint64 sequence = 1;
-    if (!highest.isEmpty()) {
-        bool ok = false;
-        sequence = highest.mid(8).toLongLong(&ok) + 1;
-        if (!ok)
-            throw Refusal(u"发货单号读取错误："_s + highest);
-    }
-    if (sequence > 9999)
-        throw Refusal(u"%1的发货单号已经用完（每天最多9999单），无法发货！！"_s.arg(dates::isoDate(today)));
-    return prefix + QString::number(sequence).rightJustified(4, u'0');
+    return nextDayNumber(db, u"发货单号"_s, today, u"发货"_s);
 }
 
 ShippingOpening ShippingService::open(const QString& orderNumber, qint64 lineId) const

@@ -102,10 +102,10 @@ void collect(TempStation& st, const QString& number, const QString& kind)
         sqlRun(st.db(), s("insert into 空桶入库明细表 (产品名称,数量,库房名称,订水单据编号,销售开票id,入库备注) values ('空桶',1,'主库房',:bh,:id,'单一回单入库')"),
                {{s("bh"), number}, {s("id"), id}});
         sqlRun(st.db(), s("update 空桶库存表 set 数量=数量+1 where 产品名称='空桶' and 库房名称='主库房'"));
-        for (const char* t : {"出租桶", "欠桶"})
-            sqlRun(st.db(), s("insert into %1 (产品名称,客户编号,桶数,未还数量,单据编号%2) values ('空桶',:c,1,1,:bh%3)")
-                                .arg(s(t), *t == '出' ? s(",收取押金") : QString(), *t == '出' ? s(",30") : QString()),
-                   {{s("c"), customer}, {s("bh"), number}});
+        sqlRun(st.db(), s("insert into 出租桶 (产品名称,客户编号,桶数,未还数量,收取押金,单据编号) values ('空桶',:c,1,1,30,:bh)"),
+               {{s("c"), customer}, {s("bh"), number}});
+        sqlRun(st.db(), s("insert into 欠桶 (产品名称,客户编号,桶数,未还数量,单据编号) values ('空桶',:c,1,1,:bh)"),
+               {{s("c"), customer}, {s("bh"), number}});
         sqlRun(st.db(), s("insert into 出租桶明细 (产品名称,客户编号,桶数,收取押金,单据编号) values ('空桶',:c,1,30,:bh)"),
                {{s("c"), customer}, {s("bh"), number}});
         sqlRun(st.db(), s("insert into 欠桶明细表 (产品名称,客户编号,桶数,单据编号) values ('空桶',:c,1,:bh)"),
