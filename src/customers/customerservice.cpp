@@ -192,6 +192,22 @@ Status checkCustomer(CustomerInput& in, CustomerSource source)
     return checkNumbers(in, &numbers);
 }
 
+Status checkCustomerTexts(const CustomerTexts& t, CustomerSource source)
+{
+    CustomerInput in;
+    const std::pair<QString*, QString CustomerInput::*> fields[] = {
+        {t.name, &CustomerInput::name},       {t.phone, &CustomerInput::phone},   {t.code, &CustomerInput::code},
+        {t.type, &CustomerInput::type},       {t.company, &CustomerInput::company}, {t.region, &CustomerInput::region},
+        {t.subRegion, &CustomerInput::subRegion}, {t.address, &CustomerInput::address}, {t.remark, &CustomerInput::remark},
+    };
+    for (const auto& [text, member] : fields)
+        in.*member = *text;
+    const Status st = checkCustomer(in, source);
+    for (const auto& [text, member] : fields)
+        *text = in.*member;
+    return st;
+}
+
 int customerMaxLength(const QString& column)
 {
     for (const TextRule& r : textRules())

@@ -51,6 +51,11 @@ enum class CustomerSource { CustomerForm, OrderForm, Import };
 // usual separators; the numbers parse and are not negative. Trims in's texts in place and gives the
 // first refusal, in the order the customer form shows the fields, with the customer form's messages.
 Status checkCustomer(CustomerInput& in, CustomerSource source);
+// The same rules over the customer fields another form holds (the order forms): trimmed in place.
+struct CustomerTexts {
+    QString *name, *phone, *code, *type, *company, *region, *subRegion, *address, *remark;
+};
+Status checkCustomerTexts(const CustomerTexts& texts, CustomerSource source);
 // The longest text a customer column takes ("客户姓名" -> 50); 0 for a column that is not text.
 int customerMaxLength(const QString& column);
 
