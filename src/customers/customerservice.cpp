@@ -187,6 +187,9 @@ Status checkCustomer(CustomerInput& in, CustomerSource source)
         if (r.member == &CustomerInput::phone && !phoneText(in.phone))
             return Status::failure(s("电话号码只能由数字和+-()/等分隔符组成！！"));
     }
+    // The order forms write an empty name as a single space.
+    if (source == CustomerSource::OrderForm && in.name.isEmpty())
+        in.name = QStringLiteral(" ");
     // The numbers are checked where they are read (the import and the order forms do not carry them).
     CheckedRecord numbers;
     return checkNumbers(in, &numbers);

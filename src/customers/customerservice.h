@@ -42,7 +42,7 @@ struct CustomerInput {
 };
 
 // Where a customer's columns were typed. The rules are the same everywhere; only the order forms
-// may leave the name empty (the order then writes a single space for it).
+// may leave the name empty (it is then written as a single space).
 enum class CustomerSource { CustomerForm, OrderForm, Import };
 
 // The rules of every column of a customer, in one place for the customer form, the order forms and

@@ -2,6 +2,7 @@
 
 #include "books/stock.h"
 #include "customers/customersearch.h"
+#include "customers/customerservice.h"
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/session.h"
@@ -1033,7 +1034,7 @@ SaveResult OrderEntry::save(const OrderInput& input)
     return r;
 }
 
-Status OrderEntry::checkOrder(const OrderInput& in, const QString& kind, const CheckedBasket& basket) const
+Status OrderEntry::checkOrder(OrderInput& in, const QString& kind, const CheckedBasket& basket) const
 {
     // 6. the prepaid balance as shown (an empty field is no balance)
     if (kind == QString::fromUtf8(kPrepaid) && Money::parse(in.prepaidShown).value_or(Money()) < basket.total)
@@ -1041,8 +1042,13 @@ Status OrderEntry::checkOrder(const OrderInput& in, const QString& kind, const C
     // 7., 8.
     if (in.worker.isEmpty() && !in.pickup)
         return Status::failure(u"请选择配送工！！"_s);
-    if (in.address.isEmpty())
-        return Status::failure(u"请填写客户地址！！"_s);
+    // The customer's own rules, as the customer form holds them (its address message among them);
+    // the name alone may stay empty.
+    if (const Status s = customers::checkCustomerTexts({&in.name, &in.phone, &in.code, &in.type, &in.company, &in.region,
+                                                         &in.subRegion, &in.address, &in.remark},
+                                                        customers::CustomerSource::OrderForm);
+        !s)
+        return s;
     if (in.warehouse.isEmpty())
         return Status::failure(u"请填写库房名称！！"_s);
     // 10.

@@ -247,8 +247,9 @@ public:
     // or beyond sense. Reads only.
     CheckedBasket checkBasket(const QString& paymentKind) const;
     // The checks of the order as a whole, in the order the clerk meets them: the prepaid balance
-    // shown, worker, address, warehouse, an empty basket, stock, a new customer's address.
-    Status checkOrder(const OrderInput& input, const QString& paymentKind, const CheckedBasket& basket) const;
+    // shown, worker, the customer's fields (trimmed in place), warehouse, an empty basket, stock,
+    // a new customer's address.
+    Status checkOrder(OrderInput& input, const QString& paymentKind, const CheckedBasket& basket) const;
     // The stock check's message for the lines, empty when the warehouse has them.
     QString stockCheck(const QString& warehouse, const QList<BasketLine>& lines) const;
     // The next order number of the order date, taken under the caller's write lock.

@@ -1,5 +1,6 @@
 #include "orders/orderform.h"
 
+#include "customers/customerservice.h"
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/session.h"
@@ -269,6 +270,9 @@ void OrderEntryForm::buildUi()
     company_->setMaxLength(50);
     region_ = combo(u"ComboBox5"_s, true, this);
     subRegion_ = combo(u"ComboBox6"_s, true, this);
+    // The customer's columns take no longer texts.
+    for (auto [box, column] : {std::pair{type_, u"客户类型"_s}, {region_, u"客户地区"_s}, {subRegion_, u"小区域"_s}})
+        box->lineEdit()->setMaxLength(customers::customerMaxLength(column));
     address_ = combo(u"Com_dz"_s, true, this);
     address_->lineEdit()->setMaxLength(255);
     addressSearch_ = button(u"查询"_s, u"btnAddressSearch"_s, this);

@@ -1,4 +1,5 @@
 #include "books/stock.h"
+#include "customers/hostilevalues.h"
 #include "orderfixture.h"
 #include "orders/orderentry.h"
 #include "ui/baskets.h"
@@ -826,6 +827,40 @@ private slots:
         Sql(st.db(), s("update 销售临时表 set 数量=1,销售单价='12元' where 电话号码=:k"), {{s("k"), e.basketKey()}}).run();
         QCOMPARE(e.save(inputFor()).status.message, s("单价必须是数字！！"));
         QCOMPARE(count(st, "产品销售开票"), 0);
+    }
+
+    // The order save holds to the customer's rules: each hostile value is stored as the customer
+    // service stores it (on the customer and the order line), or refused with the form's message.
+    void savingHoldsToTheCustomerRules_data() { wd::test::addHostileRows(); }
+    void savingHoldsToTheCustomerRules()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        TempStation st;
+        seedStation(st);
+        OrderEntry e(st.db());
+        e.setPaymentKind(s("现金"));
+        fill(e, s("纯净水:1"));
+        OrderInput in = inputFor(s("新客户"));
+        in.address = s("南区5号");
+        for (auto [name, member] : {std::pair{"客户姓名", &OrderInput::name}, {"联系地址", &OrderInput::address},
+                                    {"联系电话", &OrderInput::phone}, {"手工编码", &OrderInput::code},
+                                    {"客户单位", &OrderInput::company}, {"备用1", &OrderInput::remark},
+                                    {"客户类型", &OrderInput::type}, {"客户地区", &OrderInput::region}})
+            if (column == s(name))
+                in.*member = value;
+        const SaveResult r = e.save(in);
+        if (!message.isEmpty()) {
+            QCOMPARE(r.status.message, message);
+            QCOMPARE(count(st, "客户资料"), 1);
+            QCOMPARE(count(st, "产品销售开票"), 0);
+            return;
+        }
+        QVERIFY2(r.status.ok, qPrintable(r.status.message));
+        QCOMPARE(st.scalar(s("select %1 from 客户资料 where id=%2").arg(column).arg(r.customerId)).toString(), stored);
+        QCOMPARE(st.scalar(s("select 地址 from 产品销售开票")).toString(), column == s("联系地址") ? stored : in.address);
     }
 
     void savingTheNewCustomerOnly()
