@@ -43,7 +43,7 @@ public:
     // Moves to the next step after a failure; false when all five failed.
     bool nextStep();
 
-    // The number of a call report line ("NMBR = 13812345678"), the spec's way: after the keyword,
+    // The number of a call report line ("NMBR = 13812345678"): after the keyword,
     // without "=", ":" and spaces, cut at an "R". Empty when the line is no number report.
     static std::optional<QString> numberOfLine(const QString& line);
 
