@@ -4,6 +4,7 @@
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/session.h"
+#include "ui/formkit.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
 
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFrame>
 #include <QCompleter>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -25,6 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTabWidget>
@@ -32,6 +36,8 @@
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <stdexcept>
 
 namespace wd::orders {
 
@@ -59,7 +65,7 @@ QLineEdit* readOnlyField(const QString& name, QWidget* parent)
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setReadOnly(true);
-    e->setMinimumWidth(130);
+    e->setMinimumWidth(70);
     return e;
 }
 
@@ -72,6 +78,14 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent)
     return b;
 }
 
+// The small "？" beside a choice whose rule needs saying.
+QPushButton* helpButton(const QString& name, QWidget* parent)
+{
+    auto* b = button(u"？"_s, name, parent);
+    b->setFixedWidth(26);
+    return b;
+}
+
 QComboBox* combo(const QString& name, bool editable, QWidget* parent)
 {
     auto* c = new QComboBox(parent);
@@ -79,6 +93,7 @@ QComboBox* combo(const QString& name, bool editable, QWidget* parent)
     c->setEditable(editable);
     if (editable)
         c->setInsertPolicy(QComboBox::NoInsert);
+    keepComboWidth(c, 8);
     return c;
 }
 
@@ -140,6 +155,8 @@ QVariant BasketModel::data(const QModelIndex& index, int role) const
             return l.commission;
         }
     }
+    if (role == Qt::ToolTipRole && index.column() == Product)
+        return l.product;
     if (role == Qt::TextAlignmentRole && index.column() != Product)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
@@ -238,20 +255,38 @@ OrderEntryForm::OrderEntryForm(QSqlDatabase db, FormVariant variant, QWidget* pa
     guarded([this] { prepare(); });
 }
 
-OrderEntryForm::~OrderEntryForm() = default;
+OrderEntryForm::~OrderEntryForm()
+{
+    // An editor still open in the basket hands its text over when it loses the focus: while
+    // the entry is still there.
+    hide();
+}
 
 void OrderEntryForm::buildUi()
 {
     auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 6, 6, 6);
+    root->setSpacing(4);
 
-    // Customer fields on the left, the customer's facts on the right.
-    auto* top = new QHBoxLayout;
-    root->addLayout(top, 0);
+    // Everything above the bottom row scrolls on a screen smaller still, so that "订水", "打印"
+    // and "退出" stay in sight.
+    auto* area = new QScrollArea(this);
+    area->setObjectName(u"formArea"_s);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(area);
+    area->setWidget(content);
+    root->addWidget(area, 1);
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(4);
 
-    auto* customerBox = new QGroupBox(u"客户信息"_s, this);
+    // The customer: three fields with their labels and buttons to a row.
+    auto* customerBox = new QGroupBox(u"客户信息"_s, content);
     auto* g = new QGridLayout(customerBox);
-    customerBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    top->addWidget(customerBox, 3, Qt::AlignTop);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(3);
+    body->addWidget(customerBox, 0);
 
     phone_ = new QLineEdit(this);
     phone_->setObjectName(u"Edit9"_s);
@@ -288,53 +323,65 @@ void OrderEntryForm::buildUi()
     oldCustomer_->setEnabled(false);
     newCustomer_ = new QRadioButton(u"新客户"_s, this);
     newCustomer_->setObjectName(u"rb2"_s);
-    auto* customerHelp = button(u"？"_s, u"btnCustomerHelp"_s, this);
+    auto* customerHelp = helpButton(u"btnCustomerHelp"_s, this);
     saveCustomerOnly_ = button(u"只保存新客户资料"_s, u"Button12"_s, this);
-    saveOnlyHelp_ = button(u"？"_s, u"btnSaveOnlyHelp"_s, this);
+    saveOnlyHelp_ = helpButton(u"btnSaveOnlyHelp"_s, this);
+    for (QPushButton* b : {phoneSearch_, nameSearch_, codeSearch_, addressSearch_})
+        b->setMaximumWidth(48);
 
-    g->addWidget(new QLabel(u"电话号码"_s, this), 0, 0);
+    const auto label = [this](const QString& text) { return new QLabel(text, this); };
+    g->addWidget(label(u"电话号码"_s), 0, 0);
     g->addWidget(phone_, 0, 1);
     g->addWidget(phoneSearch_, 0, 2);
-    g->addWidget(new QLabel(u"客户姓名"_s, this), 0, 3);
+    g->addWidget(label(u"客户姓名"_s), 0, 3);
     g->addWidget(name_, 0, 4);
     g->addWidget(nameSearch_, 0, 5);
-    g->addWidget(new QLabel(u"手工编码"_s, this), 1, 0);
-    g->addWidget(code_, 1, 1);
-    g->addWidget(codeSearch_, 1, 2);
-    g->addWidget(new QLabel(u"客户类型"_s, this), 1, 3);
-    g->addWidget(type_, 1, 4);
-    g->addWidget(new QLabel(u"客户单位"_s, this), 2, 0);
-    g->addWidget(company_, 2, 1);
-    g->addWidget(new QLabel(u"一级区域"_s, this), 2, 3);
-    g->addWidget(region_, 2, 4);
-    g->addWidget(new QLabel(u"二级区域"_s, this), 3, 3);
-    g->addWidget(subRegion_, 3, 4);
-    g->addWidget(new QLabel(u"客户编号"_s, this), 3, 0);
-    g->addWidget(customerNumber_, 3, 1);
-    g->addWidget(new QLabel(u"联系地址"_s, this), 4, 0);
-    g->addWidget(address_, 4, 1, 1, 4);
-    g->addWidget(addressSearch_, 4, 5);
-    g->addWidget(new QLabel(u"客户备注"_s, this), 5, 0);
-    g->addWidget(remark_, 5, 1, 1, 4);
+    g->addWidget(label(u"手工编码"_s), 0, 6);
+    g->addWidget(code_, 0, 7);
+    g->addWidget(codeSearch_, 0, 8);
+    g->addWidget(label(u"客户类型"_s), 1, 0);
+    g->addWidget(type_, 1, 1, 1, 2);
+    g->addWidget(label(u"客户单位"_s), 1, 3);
+    g->addWidget(company_, 1, 4, 1, 2);
+    g->addWidget(label(u"一级区域"_s), 1, 6);
+    g->addWidget(region_, 1, 7, 1, 2);
+    g->addWidget(label(u"二级区域"_s), 2, 0);
+    g->addWidget(subRegion_, 2, 1, 1, 2);
+    g->addWidget(label(u"客户编号"_s), 2, 3);
+    g->addWidget(customerNumber_, 2, 4);
     auto* kinds = new QHBoxLayout;
+    kinds->setSpacing(4);
     kinds->addWidget(oldCustomer_);
     kinds->addWidget(newCustomer_);
     kinds->addWidget(customerHelp);
     kinds->addStretch();
     kinds->addWidget(saveCustomerOnly_);
     kinds->addWidget(saveOnlyHelp_);
-    g->addLayout(kinds, 6, 0, 1, 6);
+    g->addLayout(kinds, 2, 5, 1, 4);
+    g->addWidget(label(u"联系地址"_s), 3, 0);
+    g->addWidget(address_, 3, 1, 1, 4);
+    g->addWidget(addressSearch_, 3, 5);
+    g->addWidget(label(u"客户备注"_s), 3, 6);
+    g->addWidget(remark_, 3, 7, 1, 2);
+    for (const int column : {1, 4, 7})
+        g->setColumnStretch(column, 1);
     connect(customerHelp, &QPushButton::clicked, this,
             [] { inform(u"老客户的单选框不能手动选择，必须由查询客户资料后电脑自动选择"_s); });
     connect(saveOnlyHelp_, &QPushButton::clicked, this, [] {
         inform(u"有的新客户只是咨询但不订水，此时就可以点击保存新客户资料的按钮，如果是新客户并且订水，请填写完新客户资料后直接点击下方的订水按钮！！"_s);
     });
 
-    // The customer panel.
-    auto* panelBox = new QGroupBox(u"客户情况"_s, this);
+    // The customer's facts, two to a row, and the pages of tickets beside them.
+    auto* facts = new QHBoxLayout;
+    facts->setSpacing(4);
+    body->addLayout(facts, 0);
+    auto* panelBox = new QGroupBox(u"客户情况"_s, content);
     auto* p = new QGridLayout(panelBox);
+    p->setContentsMargins(6, 4, 6, 4);
+    p->setVerticalSpacing(3);
+    facts->addWidget(panelBox, 3);
+    // The facts keep their own height; the grids below get what is left.
     panelBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    top->addWidget(panelBox, 2, Qt::AlignTop);
     owed_ = readOnlyField(u"Editqt"_s, this);
     owedDetail_ = button(u"查看详细"_s, u"btnOwedDetail"_s, this);
     dispensers_ = readOnlyField(u"Edit6"_s, this);
@@ -350,56 +397,51 @@ void OrderEntryForm::buildUi()
     prepaid_ = readOnlyField(u"Edityfk"_s, this);
     deposits_ = readOnlyField(u"Edit10"_s, this);
     ticketSale_ = button(u"水票销售"_s, u"btnTicketSale"_s, this);
-    int r = 0;
-    p->addWidget(new QLabel(u"该用户欠桶数"_s, this), r, 0);
-    p->addWidget(owed_, r, 1);
-    p->addWidget(owedDetail_, r++, 2);
-    p->addWidget(new QLabel(u"是否租借了饮水机"_s, this), r, 0);
-    p->addWidget(dispensers_, r, 1);
-    p->addWidget(dispenserDetail_, r++, 2);
-    p->addWidget(new QLabel(u"上次订水时间"_s, this), r, 0);
-    p->addWidget(lastOrderTime_, r++, 1);
-    p->addWidget(new QLabel(u"签单情况"_s, this), r, 0);
-    p->addWidget(signed_, r, 1);
-    p->addWidget(signedDetail_, r++, 2);
-    p->addWidget(new QLabel(u"饮水机清洗频率"_s, this), r, 0);
-    p->addWidget(cleaningInterval_, r, 1);
-    p->addWidget(new QLabel(u"天"_s, this), r++, 2);
-    p->addWidget(new QLabel(u"上次清洗饮水机"_s, this), r, 0);
-    p->addWidget(lastCleaning_, r++, 1);
-    p->addWidget(new QLabel(u"预计下次清洗饮水机"_s, this), r, 0);
-    p->addWidget(nextCleaning_, r++, 1);
-    p->addWidget(new QLabel(u"上次订购产品"_s, this), r, 0);
-    p->addWidget(lastProduct_, r, 1);
-    p->addWidget(lastProductAdd_, r++, 2);
-    p->addWidget(new QLabel(u"预付款剩余"_s, this), r, 0);
-    p->addWidget(prepaid_, r, 1);
-    p->addWidget(new QLabel(u"元"_s, this), r++, 2);
-    p->addWidget(new QLabel(u"交纳押金"_s, this), r, 0);
-    p->addWidget(deposits_, r, 1);
-    p->addWidget(ticketSale_, r++, 2);
+    const auto fact = [&](int row, int pair, const QString& caption, QLineEdit* field, QWidget* after = nullptr) {
+        p->addWidget(label(caption), row, pair * 3);
+        p->addWidget(field, row, pair * 3 + 1);
+        if (after)
+            p->addWidget(after, row, pair * 3 + 2);
+    };
+    fact(0, 0, u"该用户欠桶数"_s, owed_, owedDetail_);
+    fact(0, 1, u"是否租借了饮水机"_s, dispensers_, dispenserDetail_);
+    fact(1, 0, u"上次订水时间"_s, lastOrderTime_);
+    fact(1, 1, u"签单情况"_s, signed_, signedDetail_);
+    fact(2, 0, u"饮水机清洗频率"_s, cleaningInterval_, label(u"天"_s));
+    fact(2, 1, u"上次清洗饮水机"_s, lastCleaning_);
+    fact(3, 0, u"预计下次清洗饮水机"_s, nextCleaning_);
+    fact(3, 1, u"预付款剩余"_s, prepaid_, label(u"元"_s));
+    fact(4, 0, u"上次订购产品"_s, lastProduct_, lastProductAdd_);
+    fact(4, 1, u"交纳押金"_s, deposits_, ticketSale_);
+    p->setColumnStretch(1, 1);
+    p->setColumnStretch(4, 1);
 
-    panelPages_ = new QTabWidget(this);
+    panelPages_ = new QTabWidget(content);
     panelPages_->setObjectName(u"PageControl1"_s);
     auto* ticketPage = new QWidget(this);
     auto* tl = new QVBoxLayout(ticketPage);
+    tl->setContentsMargins(2, 2, 2, 2);
+    tl->setSpacing(2);
     tickets_ = new QTableWidget(0, 2, this);
     tickets_->setObjectName(u"ticketGrid"_s);
     tickets_->setHorizontalHeaderLabels({u"产品名称"_s, u"还剩数量"_s});
     tickets_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tickets_->horizontalHeader()->setStretchLastSection(true);
+    tickets_->verticalHeader()->setDefaultSectionSize(20);
     ticketTotal_ = new QLabel(u"数量合计：0"_s, this);
     ticketTotal_->setObjectName(u"ticketTotal"_s);
     tl->addWidget(tickets_);
     tl->addWidget(ticketTotal_);
     panelPages_->addTab(ticketPage, u"该客户剩余水票"_s);
-    panelPages_->setMaximumHeight(160);
-    p->addWidget(panelPages_, r, 0, 1, 3);
+    panelPages_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    facts->addWidget(panelPages_, 1);
 
     // This order: warehouse, payment, worker, pick-up, appointment, remarks.
-    auto* orderBox = new QGroupBox(u"订水信息"_s, this);
+    auto* orderBox = new QGroupBox(u"订水信息"_s, content);
     auto* o = new QGridLayout(orderBox);
-    root->addWidget(orderBox, 0);
+    o->setContentsMargins(6, 4, 6, 4);
+    o->setVerticalSpacing(3);
+    body->addWidget(orderBox, 0);
     warehouse_ = combo(u"ComboBox4"_s, false, this);
     paymentKind_ = combo(u"ComboBox2"_s, false, this);
     paymentKind_->addItems(paymentKinds());
@@ -422,44 +464,57 @@ void OrderEntryForm::buildUi()
     smsWorker_->setObjectName(u"CheckBox3"_s);
     loadLast_ = new QCheckBox(u"自动加载该客户上次订水内容"_s, this);
     loadLast_->setObjectName(u"CheckBox4"_s);
-    o->addWidget(new QLabel(u"选择库房"_s, this), 0, 0);
+    o->addWidget(label(u"选择库房"_s), 0, 0);
     o->addWidget(warehouse_, 0, 1);
-    o->addWidget(new QLabel(u"收款方式"_s, this), 0, 2);
+    o->addWidget(label(u"收款方式"_s), 0, 2);
     o->addWidget(paymentKind_, 0, 3);
     o->addWidget(workerLabel_, 0, 4);
     o->addWidget(worker_, 0, 5);
     o->addWidget(pickup_, 0, 6);
-    o->addWidget(appointment_, 1, 0);
-    o->addWidget(date_, 1, 1);
-    o->addWidget(time_, 1, 2);
-    o->addWidget(new QLabel(u"本次发货备注"_s, this), 1, 3);
-    o->addWidget(deliveryRemark_, 1, 4, 1, 2);
-    o->addWidget(smsWorker_, 1, 6);
-    o->addWidget(loadLast_, 2, 0, 1, 3);
+    o->addWidget(smsWorker_, 0, 7);
+    auto* when = new QHBoxLayout;
+    when->addWidget(appointment_);
+    when->addWidget(date_);
+    when->addWidget(time_);
+    when->addStretch();
+    o->addLayout(when, 1, 0, 1, 4);
+    o->addWidget(label(u"本次发货备注"_s), 1, 4);
+    o->addWidget(deliveryRemark_, 1, 5, 1, 2);
+    o->addWidget(loadLast_, 1, 7);
+    for (const int column : {1, 3, 5})
+        o->setColumnStretch(column, 1);
 
-    // Products to choose from and the basket.
+    // Products to choose from and the basket, with its total under it.
     auto* grids = new QHBoxLayout;
-    root->addLayout(grids, 1);
-    auto* productBox = new QGroupBox(u"待选商品"_s, this);
+    grids->setSpacing(4);
+    body->addLayout(grids, 1);
+    auto* productBox = new QGroupBox(u"待选商品"_s, content);
     auto* pl = new QVBoxLayout(productBox);
+    pl->setContentsMargins(4, 4, 4, 4);
     products_ = new QTableView(this);
     products_->setObjectName(u"DBGridEh3"_s);
     products_->setSelectionBehavior(QAbstractItemView::SelectRows);
     products_->setSelectionMode(QAbstractItemView::SingleSelection);
     products_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    products_->setTabKeyNavigation(false);
+    products_->verticalHeader()->setDefaultSectionSize(22);
+    products_->horizontalHeader()->setDefaultSectionSize(80);
     productModel_ = new QStandardItemModel(this);
     products_->setModel(productModel_);
-    products_->setMinimumHeight(220);
+    products_->setMinimumHeight(110);
     pl->addWidget(products_);
     grids->addWidget(productBox, 1);
 
-    auto* basketBox = new QGroupBox(u"已选商品"_s, this);
+    auto* basketBox = new QGroupBox(u"已选商品"_s, content);
     auto* bl = new QVBoxLayout(basketBox);
+    bl->setContentsMargins(4, 4, 4, 4);
     basket_ = new QTableView(this);
     basket_->setObjectName(variant_.basketGridName);
     basketModel_ = new BasketModel(*entry_, this);
     basket_->setModel(basketModel_);
-    basket_->setMinimumHeight(220);
+    basket_->setMinimumHeight(110);
+    basket_->setTabKeyNavigation(false);
+    basket_->verticalHeader()->setDefaultSectionSize(22);
     basket_->setSelectionBehavior(QAbstractItemView::SelectItems);
     basket_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
@@ -468,28 +523,34 @@ void OrderEntryForm::buildUi()
     basket_->setItemDelegateForColumn(BasketModel::Price, numbers);
     connect(numbers, &NumberDelegate::spacePressed, this, [this] { worker_->setFocus(); });
     deleteLine_ = button(u"删除所选产品数据(&D)"_s, u"Button5"_s, this);
+    basketTotal_ = new QLabel(this);
+    basketTotal_->setObjectName(u"basketTotal"_s);
+    basketTotal_->setStyleSheet(u"font-weight: bold"_s);
+    auto* under = new QHBoxLayout;
+    under->addWidget(basketTotal_, 1);
+    under->addWidget(deleteLine_);
     bl->addWidget(basket_);
-    bl->addWidget(deleteLine_);
+    bl->addLayout(under);
     grids->addWidget(basketBox, 1);
 
-    // Bottom row.
+    // Bottom row, outside the scrolling part.
     auto* bottom = new QHBoxLayout;
     root->addLayout(bottom, 0);
+    // The basket key is the program's business, not the clerk's.
     basketKey_ = new QLabel(entry_->basketKey(), this);
     basketKey_->setObjectName(u"Label34"_s);
-    basketKey_->setStyleSheet(u"color: gray; font-size: 8pt"_s);
+    basketKey_->hide();
     openedAt_ = new QLabel(this);
     openedAt_->setObjectName(u"Label21"_s);
     smsButton_ = button(u"显示短信内容并复制到剪贴板"_s, u"Button14"_s, this);
     smsMemo_ = new QPlainTextEdit(this);
     smsMemo_->setObjectName(u"Memo1"_s);
     smsMemo_->setReadOnly(true);
-    smsMemo_->setMaximumHeight(48);
+    smsMemo_->setMaximumHeight(40);
     print_ = button(u"打印(&P)"_s, u"Button8"_s, this);
     print_->setEnabled(bool(printer()));
     saveButton_ = button(variant_.saveCaption, u"Button1"_s, this);
     quit_ = button(u"退出(&C)"_s, u"Button3"_s, this);
-    bottom->addWidget(basketKey_);
     bottom->addWidget(openedAt_);
     bottom->addWidget(smsButton_);
     bottom->addWidget(smsMemo_, 1);
@@ -535,6 +596,8 @@ void OrderEntryForm::connectUi()
         }
     });
     connect(products_, &QTableView::doubleClicked, this, &OrderEntryForm::onProductDoubleClicked);
+    connect(basketModel_, &QAbstractItemModel::modelReset, this, &OrderEntryForm::showBasketTotal);
+    connect(basketModel_, &QAbstractItemModel::dataChanged, this, &OrderEntryForm::showBasketTotal);
     connect(deleteLine_, &QPushButton::clicked, this, [this] {
         const QModelIndex i = basket_->currentIndex();
         if (!i.isValid() || i.row() >= basketModel_->lines().size())
@@ -589,7 +652,7 @@ void OrderEntryForm::connectUi()
     // Enter walks through the form.
     for (QWidget* w : std::initializer_list<QWidget*>{phone_, name_->lineEdit(), code_, company_, region_->lineEdit(),
                                                       subRegion_->lineEdit(), remark_, deliveryRemark_, warehouse_,
-                                                      paymentKind_, worker_, pickup_, basket_})
+                                                      paymentKind_, worker_, pickup_, basket_, products_})
         w->installEventFilter(this);
 }
 
@@ -625,6 +688,7 @@ void OrderEntryForm::prepare()
         for (const char* col : {"产品编号", "产品名称", "产品类型", "产品单位", "单价"}) {
             const QVariant v = rec.value(QString::fromUtf8(col));
             auto* item = new QStandardItem(v.typeId() == QMetaType::Double ? Money::fromDb(v).toString() : v.toString());
+            item->setToolTip(item->text());
             item->setData(rec.value(u"id"_s), Qt::UserRole);
             row << item;
         }
@@ -639,24 +703,20 @@ void OrderEntryForm::prepare()
     setItems(worker_, entry_->allWorkers());
     worker_->setCurrentIndex(0);
     setPaymentKindShown(entry_->paymentKind());
-    name_->setFocus();
+    // A clerk on the telephone starts with the caller's number.
+    phone_->setFocus();
 }
 
 void OrderEntryForm::fitSmallScreen()
 {
-    // The grids and the customer panel give up height rather than push the buttons off the screen.
+    // The grids and the customer panel give up height rather than push the buttons off the
+    // screen; the part above the buttons scrolls when even that is not enough.
     products_->setMinimumHeight(110);
     basket_->setMinimumHeight(110);
-    panelPages_->setMaximumHeight(112);
-    if (auto* panel = qobject_cast<QGridLayout*>(panelPages_->parentWidget()->layout())) {
-        panel->setVerticalSpacing(1);
-        panel->setContentsMargins(6, 2, 6, 2);
-    }
-    if (auto* root = qobject_cast<QBoxLayout*>(layout())) {
-        root->setSpacing(2);
-        root->setContentsMargins(6, 4, 6, 4);
-    }
-    resize(1010, 730);
+    panelPages_->setMaximumHeight(150);
+    // A 1024×768 desk gives the form nearly all of its screen.
+    const QRect area = screen()->availableGeometry();
+    resize(std::min(1000, area.width() - 16), std::min(700, area.height() - 48));
 }
 
 void OrderEntryForm::clearPanel()
@@ -689,6 +749,37 @@ void OrderEntryForm::setWarning(QLineEdit* field, bool on)
 void OrderEntryForm::refreshBasket()
 {
     basketModel_->reload();
+}
+
+void OrderEntryForm::showBasketTotal()
+{
+    Money quantity, amount;
+    try {
+        for (const BasketLine& l : basketModel_->lines()) {
+            quantity += l.quantity;
+            amount += l.amount;
+        }
+    } catch (const std::overflow_error&) {
+        basketTotal_->setText(u"数量合计：—    金额合计：—"_s);
+        return;
+    }
+    basketTotal_->setText(u"数量合计：%1    金额合计：%2"_s.arg(quantity.toString(), amount.toString()));
+}
+
+void OrderEntryForm::addCurrentProduct()
+{
+    const QModelIndex current = products_->currentIndex();
+    if (!current.isValid())
+        return;
+    const int before = basketModel_->rowCount();
+    onProductDoubleClicked(current);
+    // The new line's quantity is open for typing at once.
+    if (basketModel_->rowCount() > before) {
+        const QModelIndex quantity = basketModel_->index(basketModel_->rowCount() - 1, BasketModel::Quantity);
+        basket_->setFocus();
+        basket_->setCurrentIndex(quantity);
+        basket_->edit(quantity);
+    }
 }
 
 void OrderEntryForm::refreshTickets(const QList<TicketBalance>& list)
@@ -1065,8 +1156,18 @@ void OrderEntryForm::enterPressed(QObject* w)
     QPointer<OrderEntryForm> self(this);
     if (w == phone_) {
         lookupByPhone();
-        if (self)
+        if (!self)
+            return;
+        // A known customer goes straight to the products; a new one fills in the name next.
+        if (entry_->customerId()) {
+            products_->setFocus();
+            if (!products_->currentIndex().isValid() && productModel_->rowCount())
+                products_->setCurrentIndex(productModel_->index(0, 1));
+        } else {
             name_->setFocus();
+        }
+    } else if (w == products_) {
+        addCurrentProduct();
     } else if (w == name_->lineEdit()) {
         lookupByName();
         if (self)
@@ -1092,6 +1193,19 @@ void OrderEntryForm::enterPressed(QObject* w)
     } else if (w == pickup_) {
         saveButton_->setFocus();
     }
+}
+
+void OrderEntryForm::reject()
+{
+    // Esc, the close box and "退出" come here: a slip must not throw away an order being taken.
+    bool filled = basketModel_->rowCount() > 0;
+    try {
+        filled = !entry_->lines().isEmpty();
+    } catch (const SqlError&) {
+    }
+    if (filled && !Prompter::instance().confirm(u"确定放弃本次订单吗？"_s))
+        return;
+    QDialog::reject();
 }
 
 void OrderEntryForm::done(int result)

@@ -107,6 +107,9 @@ public:
     static bool hasDeliveryNotePrinter();
 
 public slots:
+    // With lines in the basket, asks before the form closes without saving (Esc, the close
+    // box, "退出").
+    void reject() override;
     void lookupByPhone();
     void lookupByName();
     void lookupByCode();
@@ -169,6 +172,7 @@ protected:
     QStandardItemModel* productModel_;
     QTableView* basket_;       // DBGridEh1
     BasketModel* basketModel_;
+    QLabel* basketTotal_;      // the basket's quantity and amount
     QPushButton* deleteLine_;  // Button5
     QCheckBox* loadLast_;      // CheckBox4
     QPushButton* smsButton_;   // Button14
@@ -211,6 +215,8 @@ private:
     void onPaymentKindChosen();
     void onProductDoubleClicked(const QModelIndex& index);
     void onLoadLastToggled(bool on);
+    void showBasketTotal();
+    void addCurrentProduct();
     void onNameChosen(int index);
     void enterPressed(QObject* watched);
 

@@ -74,6 +74,23 @@ QPushButton* makeButton(const QString& text, const QString& objectName, QWidget*
 
 namespace {
 
+// The box's tool tip is its current text, however that text was put there.
+class TextTip : public QObject {
+public:
+    explicit TextTip(QComboBox* box) : QObject(box), box_(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip)
+            box_->setToolTip(box_->currentText());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QComboBox* box_;
+};
+
 // Shows the whole text of the list entry under the mouse.
 class EntryTips : public QObject {
 public:
@@ -106,6 +123,7 @@ void keepComboWidth(QComboBox* box, int chars)
     box->view()->setTextElideMode(Qt::ElideRight);
     box->view()->viewport()->installEventFilter(new EntryTips(box->view()));
     QObject::connect(box, &QComboBox::currentTextChanged, box, [box](const QString& text) { box->setToolTip(text); });
+    box->installEventFilter(new TextTip(box));
 }
 
 void EnterMoves::add(QWidget* from, QWidget* to)
