@@ -520,29 +520,17 @@ Figures figures(QSqlDatabase db, qint64 customerId)
     return f;
 }
 
-namespace {
-QStringList column(QSqlDatabase db, const QString& sql, const Params& params = {})
-{
-    Sql q(db, sql);
-    for (const Param& p : params)
-        q.bind(p.name, p.value);
-    QStringList out;
-    for (const QSqlRecord& r : q.all())
-        out << r.value(0).toString();
-    return out;
-}
-}  // namespace
 
-QStringList customerTypeNames(QSqlDatabase db) { return column(db, s("select 客户类型 from 客户类型")); }
+QStringList customerTypeNames(QSqlDatabase db) { return sqlColumn(db, s("select 客户类型 from 客户类型")); }
 
 QStringList subRegionNames(QSqlDatabase db, const QString& region)
 {
-    return column(db, s("select 小区域 from 小区域 where 区域=:区域"), {{s("区域"), region}});
+    return sqlColumn(db, s("select 小区域 from 小区域 where 区域=:区域"), {{s("区域"), region}});
 }
 
-QStringList salesmanNames(QSqlDatabase db) { return column(db, s("select 姓名 from 业务员表")); }
+QStringList salesmanNames(QSqlDatabase db) { return sqlColumn(db, s("select 姓名 from 业务员表")); }
 
-QStringList productNames(QSqlDatabase db) { return column(db, s("select 产品名称 from 产品列表")); }
+QStringList productNames(QSqlDatabase db) { return sqlColumn(db, s("select 产品名称 from 产品列表")); }
 
 QList<QSqlRecord> productRows(QSqlDatabase db)
 {
@@ -550,7 +538,7 @@ QList<QSqlRecord> productRows(QSqlDatabase db)
     return q.all();
 }
 
-QStringList ticketProductNames(QSqlDatabase db) { return column(db, s("select 商品名称 from 水票库存表")); }
+QStringList ticketProductNames(QSqlDatabase db) { return sqlColumn(db, s("select 商品名称 from 水票库存表")); }
 
 std::optional<Money> ticketPrice(QSqlDatabase db, const QString& product)
 {

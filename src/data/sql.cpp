@@ -580,6 +580,16 @@ QVariant sqlScalar(QSqlDatabase db, const QString& text, Params params)
     return q.scalar();
 }
 
+QStringList sqlColumn(QSqlDatabase db, const QString& text, Params params)
+{
+    Sql q(db, text, params);
+    q.run();
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
 int sqlRun(QSqlDatabase db, const QString& text, Params params)
 {
     Sql q(db, text, params);

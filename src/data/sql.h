@@ -171,6 +171,8 @@ private:
 // Shorthands for one-off statements; both throw SqlError on failure.
 QVariant sqlScalar(QSqlDatabase db, const QString& text, Params params = {});
 int sqlRun(QSqlDatabase db, const QString& text, Params params = {});  // returns rows affected
+// The first column of every row, as text, read to the end.
+QStringList sqlColumn(QSqlDatabase db, const QString& text, Params params = {});
 
 // Records the statements run while it is on (text as prepared, values as bound), so that the
 // benchmark can replay exactly what an operation ran against the bare engine.

@@ -112,16 +112,6 @@ std::optional<QSqlRecord> productByName(QSqlDatabase db, const QString& name)
     return r;
 }
 
-QStringList column(QSqlDatabase db, const QString& sql, Params params = {})
-{
-    QStringList out;
-    Sql q(db, sql, params);
-    q.run();
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
-}
-
 }  // namespace
 
 QString amountTooLargeMessage() { return u"金额不能大于%1！！"_s.arg(kMaxAmount); }
@@ -354,7 +344,7 @@ CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
 
     // 3. addresses
     f.addresses << f.address;
-    f.addresses << column(db_, u"select 客户地址 from 多个地址 where 客户编号=:客户编号"_s, {{u"客户编号"_s, f.id}});
+    f.addresses << sqlColumn(db_, u"select 客户地址 from 多个地址 where 客户编号=:客户编号"_s, {{u"客户编号"_s, f.id}});
 
     // 4. workers of the customer's region
     if (narrowWorkers)
@@ -1131,34 +1121,34 @@ SaveResult OrderEntry::saveCustomerOnly(const OrderInput& in)
 QStringList OrderEntry::customerNames() const
 {
     QStringList names{QString()};
-    for (const QString& n : column(db_, u"select 客户姓名 from 客户资料 order by id"_s))
+    for (const QString& n : sqlColumn(db_, u"select 客户姓名 from 客户资料 order by id"_s))
         names << n.trimmed();
     return names;
 }
 
 QStringList OrderEntry::customerTypes() const
 {
-    return column(db_, u"select 客户类型 from 客户类型"_s);
+    return sqlColumn(db_, u"select 客户类型 from 客户类型"_s);
 }
 
-QStringList OrderEntry::regions() const { return column(db_, u"select 区域 from 区域"_s); }
+QStringList OrderEntry::regions() const { return sqlColumn(db_, u"select 区域 from 区域"_s); }
 
 QStringList OrderEntry::subRegions(const QString& region) const
 {
-    return QStringList{QString()} + column(db_, u"select 小区域 from 小区域 where 区域=:区域"_s, {{u"区域"_s, region}});
+    return QStringList{QString()} + sqlColumn(db_, u"select 小区域 from 小区域 where 区域=:区域"_s, {{u"区域"_s, region}});
 }
 
-QStringList OrderEntry::warehouses() const { return column(db_, u"select 库房名称 from 库房名称 order by id"_s); }
+QStringList OrderEntry::warehouses() const { return sqlColumn(db_, u"select 库房名称 from 库房名称 order by id"_s); }
 
 QStringList OrderEntry::allWorkers() const
 {
-    return QStringList{QString::fromUtf8(kNoWorker)} + column(db_, u"select 姓名 from 员工列表"_s);
+    return QStringList{QString::fromUtf8(kNoWorker)} + sqlColumn(db_, u"select 姓名 from 员工列表"_s);
 }
 
 QStringList OrderEntry::regionWorkers(const QString& region) const
 {
     return QStringList{QString::fromUtf8(kNoWorker)}
-           + column(db_, u"select 姓名 from 员工列表 where 一级区域=:一级区域 or 一级区域=:一级区域2"_s,
+           + sqlColumn(db_, u"select 姓名 from 员工列表 where 一级区域=:一级区域 or 一级区域=:一级区域2"_s,
                     {{u"一级区域"_s, region}, {u"一级区域2"_s, u"全部"_s}});
 }
 

@@ -14,16 +14,6 @@ namespace {
 const QString kNoOrder = u"请先选择订水单据！！"_s;
 const QString kOrderGone = u"没有找到该订单，可能已被删除！！"_s;
 
-QStringList column(QSqlDatabase db, const QString& sql, Params params = {})
-{
-    QStringList out;
-    Sql q(db, sql, params);
-    q.run();
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
-}
-
 }  // namespace
 
 QString nextShippingNumber(QSqlDatabase db, const QDate& today)
@@ -84,11 +74,11 @@ ShippingOpening ShippingService::open(const QString& orderNumber, qint64 lineId)
             s.company = r.value(u"客户单位"_s).toString();
             s.remark = r.value(u"备用1"_s).toString();
         }
-        s.previousWorkers = column(db_,
+        s.previousWorkers = sqlColumn(db_,
                                    u"select 配送工 from 产品销售开票 where 客户编号=:bh and 发货完毕=:wb group by 配送工"_s,
                                    {{u"bh"_s, s.customerId}, {u"wb"_s, true}})
                                 .join(u"  "_s);
-        s.workers = column(db_, u"select 姓名 from 员工列表 where 一级区域=:一级区域 or 一级区域=:一级区域2"_s,
+        s.workers = sqlColumn(db_, u"select 姓名 from 员工列表 where 一级区域=:一级区域 or 一级区域=:一级区域2"_s,
                            {{u"一级区域"_s, s.region}, {u"一级区域2"_s, u"全部"_s}});
     } catch (const SqlError& e) {
         o.status = Status::failure(e.text());
@@ -228,6 +218,6 @@ BatchResult ShippingService::shipBatch(const QList<qint64>& ids, const BatchFilt
     return r;
 }
 
-QStringList ShippingService::allWorkers() const { return column(db_, u"select 姓名 from 员工列表 order by rowid"_s); }
+QStringList ShippingService::allWorkers() const { return sqlColumn(db_, u"select 姓名 from 员工列表 order by rowid"_s); }
 
 }  // namespace wd::orders
