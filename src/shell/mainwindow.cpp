@@ -12,13 +12,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -90,7 +91,9 @@ Tmain::Tmain(QSqlDatabase db, QWidget* parent) : QMainWindow(parent), db_(std::m
 
     applyRights();
     refreshStatus();
-    resize(1024, 700);
+    // Leave room for the window manager's frame, so a 1024×768 desk shows the whole window.
+    const QRect avail = screen()->availableGeometry();
+    resize(qMin(1024, avail.width() - 16), qMin(700, avail.height() - 48));
 }
 
 void Tmain::bind(QAction* action, const CommandEntry& e)
