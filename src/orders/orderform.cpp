@@ -558,11 +558,6 @@ void OrderEntryForm::buildUi()
     bottom->addWidget(saveButton_);
     bottom->addWidget(quit_);
 
-    // Kept outside the visible area: its key only brings the basket into focus.
-    auto* hidden = button(u"left太大，看不到(&P)"_s, u"btnFocusBasket"_s, this);
-    hidden->setGeometry(-500, -500, 10, 10);
-    connect(hidden, &QPushButton::clicked, this, [this] { basket_->setFocus(); });
-
     // Every order form, the manual one too, fits a 1024×768 desk.
     fitSmallScreen();
 }

@@ -182,8 +182,15 @@ private slots:
         QVERIFY(pickerAsked().searchText.isEmpty());
     }
 
+    void printBeforeSaveShowsTheBasket_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("click") << false;
+        QTest::newRow("Alt+P") << true;  // the print button is the key's only owner
+    }
     void printBeforeSaveShowsTheBasket()
     {
+        QFETCH(bool, byKey);
         TempStation st;
         RecordingPrompter prompter;
         seedStation(st);
@@ -191,7 +198,15 @@ private slots:
         fillCashOrder(form);
         QPushButton* print = child<QPushButton>(form, "Button8");
         QVERIFY(print->isEnabled());
-        QTest::mouseClick(print, Qt::LeftButton);
+        if (byKey) {
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            // As the keyboard sends it to the window; the button clicks a moment later.
+            QTest::keyClick(form.windowHandle(), Qt::Key_P, Qt::AltModifier);
+            QTRY_COMPARE(pdf_->printed().size(), 1);
+        } else {
+            QTest::mouseClick(print, Qt::LeftButton);
+        }
         QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.texts().join(u'|')));
         QCOMPARE(pdf_->printed().size(), 1);
         QVERIFY(pdf_->printed().first().preview);

@@ -1,9 +1,11 @@
-// Renders the login form and the main window offscreen; with WD_SCREENSHOT_DIR set, the
-// pictures are saved there for a person to look at.
+// Shows the start-up forms and the main window as the clerk sees them: every control inside its
+// window, and the board with its columns, its lines and today's figures. With WD_SCREENSHOT_DIR
+// set, the pictures are saved there for a person to look at.
 
 #include "boardfixture.h"
 #include "data/schema.h"
 #include "data/session.h"
+#include "shell/board.h"
 #include "shell/login.h"
 #include "shell/mainwindow.h"
 #include "shell/operatorforms.h"
@@ -12,14 +14,19 @@
 #include "support/recordingprompter.h"
 #include "support/tempstation.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QTableView>
 #include <QTest>
 
 using namespace wd;
 using namespace wd::shell;
+using namespace Qt::StringLiterals;
 
 class TestShellScreens : public QObject {
     Q_OBJECT
@@ -48,7 +55,27 @@ void TestShellScreens::save(QWidget& w, const QString& name)
     QApplication::processEvents();
     const QImage image = w.grab().toImage();
     QVERIFY(!image.isNull());
-    QVERIFY(image.width() > 100 && image.height() > 100);
+    // A control the clerk cannot reach lies outside the window; what scrolls inside a scroll
+    // area is reached by scrolling and is left out.
+    const QRect frame = w.rect();
+    const QList<QWidget*> children = w.findChildren<QWidget*>();
+    for (QWidget* c : children) {
+        if (!c->isVisibleTo(&w) || c->isWindow())
+            continue;
+        bool scrolled = false;
+        for (QWidget* p = c->parentWidget(); p && p != &w; p = p->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+            if (area && area->viewport() == p) {
+                scrolled = true;
+                break;
+            }
+        }
+        if (scrolled)
+            continue;
+        const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
+        QVERIFY2(frame.contains(r), qPrintable(name + u": "_s + QString::fromLatin1(c->metaObject()->className()) + u" "_s +
+                                               c->objectName() + u" lies outside the window"_s));
+    }
     const QString dir = qEnvironmentVariable("WD_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
@@ -78,8 +105,32 @@ void TestShellScreens::forms()
     test::seedBoardDay(ts);
     Tmain w(ts.db());
     w.setDiskWarning(QStringLiteral("软件装到了/盘，/盘为系统盘，数据安全性非常低"));
-    w.resize(1280, 760);
+    w.resize(1024, 700);  // what the window takes on a 1024×768 desk
     save(w, QStringLiteral("main"));
+    // The board shows the day's twelve lines with every column headed and at least the first
+    // columns in view, and each of today's figures filled in.
+    QTableView* grid = w.board()->grid();
+    QCOMPARE(grid->model()->rowCount(), 12);
+    QVERIFY(grid->model()->columnCount() > 5);
+    int shownColumns = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        QVERIFY2(!grid->model()->headerData(c, Qt::Horizontal).toString().isEmpty(), qPrintable(QString::number(c)));
+        if (grid->horizontalHeader()->sectionViewportPosition(c) < grid->viewport()->width())
+            ++shownColumns;
+    }
+    QVERIFY(shownColumns >= 5);
+    QVERIFY(grid->viewport()->height() >= 5 * grid->verticalHeader()->defaultSectionSize());
+    const QList<QLabel*> figures = w.board()->findChildren<QLabel*>();
+    int filled = 0;
+    for (QLabel* l : figures) {
+        if (!l->objectName().startsWith(u"figure"_s))
+            continue;
+        QVERIFY2(l->isVisibleTo(&w) && !l->text().isEmpty(), qPrintable(l->objectName()));
+        ++filled;
+    }
+    QVERIFY(filled > 0);
 
     Tcaozuoyuan_list rights(ts.db());
     save(rights, QStringLiteral("rights"));
