@@ -99,6 +99,16 @@ void registerCallerIdCommands()
     nav.registerCommand(u"快速开单"_s, [](QWidget* parent, const NavContext& ctx) {
         dispatcher(parent ? parent->window() : nullptr).openQuickOrder(ctx.searchText);
     });
+    // An order edited after its call counts as the call's order.
+    static QMetaObject::Connection edited;
+    QObject::disconnect(edited);
+    edited = QObject::connect(&nav, &Navigator::orderEditClosed, [](const QString& phone, const QString& orderTime) {
+        try {
+            markOrdered(QSqlDatabase::database(), phone, orderTime);
+        } catch (const SqlError& e) {
+            Prompter::instance().warn(e.text());
+        }
+    });
 }
 
 void startCallerIdDevice(QWidget* mainWindow, QSqlDatabase db)

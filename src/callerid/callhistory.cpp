@@ -37,6 +37,12 @@ int recordOutcome(QSqlDatabase db, qint64 callId, bool ordered, const QString& r
                    {u"编号"_s, callId}});
 }
 
+int markOrdered(QSqlDatabase db, const QString& phone, const QString& callTime)
+{
+    return sqlRun(db, u"update 来电历史记录表 set 处理结果=:处理结果 where 电话号码=:电话号码 and 来电时间=:来电时间"_s,
+                  {{u"处理结果"_s, QString::fromUtf8(kOrdered)}, {u"电话号码"_s, phone}, {u"来电时间"_s, callTime}});
+}
+
 RowSet calls(QSqlDatabase db, const QString& phoneContains)
 {
     if (phoneContains.isEmpty())

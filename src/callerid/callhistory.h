@@ -31,6 +31,10 @@ QString outcomeOf(bool ordered, const QString& recording);
 int recordOutcome(QSqlDatabase db, qint64 callId, bool ordered, const QString& recording,
                   const QString& orderNumber);
 
+// Marks the call of phone that came in at callTime as "订水" (an order edited after the call);
+// the rows changed. Throws SqlError.
+int markOrdered(QSqlDatabase db, const QString& phone, const QString& callTime);
+
 // The history newest first, all of it or the numbers containing text. Throws SqlError.
 RowSet calls(QSqlDatabase db, const QString& phoneContains = {});
 int deleteCall(QSqlDatabase db, qint64 callId);

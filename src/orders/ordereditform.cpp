@@ -64,6 +64,10 @@ OrderEditForm::OrderEditForm(QSqlDatabase db, const QString& orderNumber, QWidge
     // The save of this window replaces the order instead of adding one.
     disconnect(saveButton_, &QPushButton::clicked, this, nullptr);
     connect(saveButton_, &QPushButton::clicked, this, &OrderEditForm::saveEdit);
+    // An edited order prints as the shipping form's note, not in the order forms' style.
+    disconnect(print_, &QPushButton::clicked, this, nullptr);
+    connect(print_, &QPushButton::clicked, this, &OrderEditForm::printNote);
+    print_->setEnabled(true);
     // An old order is shown as it was, not refilled with the customer's last order.
     loadLast_->setChecked(false);
     guarded([&] { loadOrder(orderNumber); });
@@ -110,6 +114,7 @@ void OrderEditForm::saveEdit()
 {
     if (!order_)
         return;
+    saveTried_ = true;
     const OrderInput in = gatherInput();
     if (!entry().customerId())
         newCustomer_->setChecked(true);
@@ -133,6 +138,24 @@ void OrderEditForm::saveEdit()
         Prompter::instance().inform(u"由于预约日期不是今天，此订水记录要在"_s + dates::isoDate(r.orderDate)
                                     + u"发货记录上才能看到，或者在预约记录上可以查询到。"_s);
     accept();
+}
+
+void OrderEditForm::printNote()
+{
+    if (!order_)
+        return;
+    guarded([&] {
+        print::FormNote note = deliveryNote();
+        note.savedOrderNumber = order_->orderNumber;
+        print::printEditNote(entry().db(), note, this);
+    });
+}
+
+void OrderEditForm::done(int result)
+{
+    if (saveTried_ && order_)
+        Navigator::instance().notifyOrderEditClosed(phone_->text().trimmed(), order_->orderTime);
+    OrderEntryForm::done(result);
 }
 
 }  // namespace wd::orders

@@ -24,6 +24,10 @@ public:
 
 public slots:
     void saveEdit();
+    // "打印(&P)": the shipping form's roll note with this form's values, previewed.
+    void printNote();
+    // After a save was tried, the call history hears of the order's phone and time.
+    void done(int result) override;
 
 private:
     void loadOrder(const QString& orderNumber);
@@ -32,6 +36,7 @@ private:
     std::optional<EditedOrder> order_;
     QLabel* oldKind_;
     QLabel* orderNumber_;
+    bool saveTried_ = false;
 };
 
 }  // namespace wd::orders

@@ -533,6 +533,31 @@ void setDocumentOpener(DocumentOpener o) { opener() = std::move(o); }
 
 // ---------------------------------------------------------------- shipping notes
 
+namespace {
+
+// What the shipping note adds about the customer: the time, owed buckets, signed credit and
+// tickets left, and the operator.
+void addShippingStanding(QSqlDatabase db, Values& v, qint64 customerId)
+{
+    const Money owed = Money::fromDb(
+        sqlScalar(db, u"select sum(未还数量) as cc from 欠桶 where 客户编号=:客户编号"_s, {{u"客户编号"_s, customerId}}));
+    const Money signedCount = Money::fromDb(
+        sqlScalar(db, u"select sum(签单数) as cc from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"_s,
+                  {{u"客户编号"_s, customerId}, {u"收款方式"_s, u"签单"_s}}));
+    const qint64 tickets = ticketsLeft(db, customerId);
+    v.insert(u"送水时间"_s, nowText());
+    v.insert(u"欠空桶"_s, owed.toString());
+    v.insert(u"签单桶数"_s, signedCount.toString());
+    v.insert(u"剩余水票"_s, QString::number(tickets));
+    v.insert(u"欠桶数量"_s, owed.toString() + u" 个"_s);
+    v.insert(u"签单数量"_s, signedCount.toString());
+    v.insert(u"欠桶变量"_s, u"欠空桶："_s + owed.toString() + u" 个 签单："_s + signedCount.toString()
+                                + u" 桶  剩余水票："_s + QString::number(tickets) + u" 张"_s);
+    v.insert(u"制单人"_s, Session::current().operatorName);
+}
+
+}  // namespace
+
 NoteData shippingNoteData(QSqlDatabase db, const QString& orderNumber, const QString& worker,
                           const QList<qint64>& lineIds)
 {
@@ -552,25 +577,11 @@ NoteData shippingNoteData(QSqlDatabase db, const QString& orderNumber, const QSt
     const qint64 customerId = sqlScalar(db, u"select 客户编号 from 产品销售开票 where 单据编号=:单据编号 order by id limit 1"_s,
                                         {{u"单据编号"_s, orderNumber}})
                                   .toLongLong();
-    const Money owed = Money::fromDb(
-        sqlScalar(db, u"select sum(未还数量) as cc from 欠桶 where 客户编号=:客户编号"_s, {{u"客户编号"_s, customerId}}));
-    const Money signedCount = Money::fromDb(
-        sqlScalar(db, u"select sum(签单数) as cc from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"_s,
-                  {{u"客户编号"_s, customerId}, {u"收款方式"_s, u"签单"_s}}));
-    const qint64 tickets = ticketsLeft(db, customerId);
     Values& v = d.values;
     v.insert(u"送水工"_s, worker);
-    v.insert(u"送水时间"_s, nowText());
     v.insert(u"客户备注"_s,
              sqlScalar(db, u"select 备用1 from 客户资料 where id=:id"_s, {{u"id"_s, customerId}}).toString());
-    v.insert(u"欠空桶"_s, owed.toString());
-    v.insert(u"签单桶数"_s, signedCount.toString());
-    v.insert(u"剩余水票"_s, QString::number(tickets));
-    v.insert(u"欠桶数量"_s, owed.toString() + u" 个"_s);
-    v.insert(u"签单数量"_s, signedCount.toString());
-    v.insert(u"欠桶变量"_s, u"欠空桶："_s + owed.toString() + u" 个 签单："_s + signedCount.toString()
-                                + u" 桶  剩余水票："_s + QString::number(tickets) + u" 张"_s);
-    v.insert(u"制单人"_s, Session::current().operatorName);
+    addShippingStanding(db, v, customerId);
     return d;
 }
 
@@ -609,6 +620,20 @@ bool printShippingNote(QSqlDatabase db, const QString& orderNumber, const QStrin
         const double height = page.heightMm.value_or(preview ? (200.0 * n + 730.0) / 10.0 : 999.9);
         PrintJob job{title, fillTemplate(t->text, data), page.widthMm, height, page.marginMm, false};
         return Output::instance().print(job, preview, parent);
+    } catch (const SqlError& e) {
+        return warn(e.text());
+    }
+}
+
+bool printEditNote(QSqlDatabase db, const FormNote& form, QWidget* parent)
+{
+    try {
+        NoteData data = formNoteData(db, form);
+        addShippingStanding(db, data.values, form.customerId);
+        const QString number = form.savedOrderNumber.value_or(QString());
+        PrintJob job{u"发货送水单"_s + number, shippingTicketHtml(data), kTicketWidthMm,
+                     formTicketHeightMm(int(data.rows.size())), 2.0, true};
+        return Output::instance().print(job, true, parent);
     } catch (const SqlError& e) {
         return warn(e.text());
     }

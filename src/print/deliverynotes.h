@@ -115,6 +115,9 @@ QString shippingTicketHtml(const NoteData& note);
 // custom template; with "打印预览" other than "预览" it prints at once. Other styles print nothing.
 bool printShippingNote(QSqlDatabase db, const QString& orderNumber, const QString& worker,
                        const QList<qint64>& lineIds, QWidget* parent);
+// The order editing form's note: the shipping form's roll layout filled with the form's fields
+// and basket (its number as savedOrderNumber), always previewed, whatever the running style.
+bool printEditNote(QSqlDatabase db, const FormNote& form, QWidget* parent);
 inline constexpr const char* kBatchShippingTemplate = "成批发货送水单.html";
 // The batch shipping note: the shipped lines as rows (序号 added) under the header values
 // (制单员, 现金合计, 水票合计, 日期, 发货单号, 发货时间, 送水工) and the station's own.

@@ -45,9 +45,13 @@ public:
 
     // Any form that changed orders (or other data the board shows) raises this.
     void notifyOrdersChanged() { emit ordersChanged(); }
+    // The order editing form closes after a save was tried on the order of phone, taken at
+    // orderTime; the caller-ID side marks that call as ordered.
+    void notifyOrderEditClosed(const QString& phone, const QString& orderTime) { emit orderEditClosed(phone, orderTime); }
 
 signals:
     void ordersChanged();
+    void orderEditClosed(const QString& phone, const QString& orderTime);
 
 private:
     QHash<QString, Opener> openers_;

@@ -1,12 +1,14 @@
 // The call-history form and the service under it: newest first, search, delete by right, clear
 // all, and where a recording is found for playback.
 
+#include "callerid/calleridcommands.h"
 #include "callerid/callhistory.h"
 #include "callerid/historyform.h"
 #include "callerid/playback.h"
 #include "data/session.h"
 #include "support/recordingprompter.h"
 #include "support/tempstation.h"
+#include "ui/navigator.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +57,7 @@ private slots:
     void recordingForPlayback();
     void resolvePaths_data();
     void resolvePaths();
+    void orderEditMarksItsCall();
 };
 
 void TestCallHistory::listAndSearch()
@@ -169,6 +172,28 @@ void TestCallHistory::resolvePaths()
     QFETCH(QString, stored);
     QFETCH(QString, resolved);
     QCOMPARE(resolveRecording(s("/station"), stored), resolved);
+}
+
+// Closing the order editing form after a save was tried marks the call of that phone and time,
+// and no other call.
+void TestCallHistory::orderEditMarksItsCall()
+{
+    test::TempStation st;
+    seed(st);
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(s("QSQLITE"));
+        d.setDatabaseName(st.databasePath());
+        QVERIFY(d.open());
+        registerCallerIdCommands();
+        registerCallerIdCommands();  // one mark however often the commands are registered
+        Navigator::instance().notifyOrderEditClosed(s("1381_9"), s("2026-12-12 08:10:00"));
+        Navigator::instance().notifyOrderEditClosed(s("13900000000"), s("2026-12-12 08:10:00"));
+        Navigator::instance().notifyOrderEditClosed(s("13900000000"), s("2026-12-12 08:20:01"));
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(QSqlDatabase::defaultConnection));
+    QCOMPARE(st.scalar(s("select group_concat(电话号码 || ':' || 处理结果, ',') from (select * from 来电历史记录表 order by 编号)")).toString(),
+             s("13812345678:订水,1381_9:订水,13900000000:直接关闭"));
 }
 
 QTEST_MAIN(TestCallHistory)

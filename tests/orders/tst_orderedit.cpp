@@ -4,12 +4,17 @@
 #include "orders/orderstate.h"
 #include "orders/shipping.h"
 #include "orders/ordereditform.h"
+#include "print/printing.h"
 #include "support/recordingprompter.h"
+#include "ui/navigator.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -436,6 +441,58 @@ private slots:
         prompter_->clear();
         QVERIFY(!OrderEditForm::openFor(st.db(), s("202001010001"), nullptr));
         QCOMPARE(prompter_->last(), s("没有找到该订单，可能已被删除！！"));
+    }
+
+    // "打印(&P)" previews the shipping form's roll note with what the window shows now, unsaved
+    // changes included, whatever style and preview the station runs the order forms with.
+    void printsTheShippingNote()
+    {
+        TempStation st;
+        seedEditStation(st);
+        Session::current().stationFolder = st.folder();
+        Session::current().station.singlePrintMethod = s("word2003");
+        Session::current().station.printPreview = s("不预览");
+        const QString number = enter(st, s("现金"), s("副库房"), {{kPure, s("2")}});
+        QTemporaryDir dir;
+        print::PdfOutput pdf(dir.path());
+        print::OutputGuard guard(&pdf);
+        OrderEditForm form(st.db(), number);
+        form.findChild<QLineEdit*>(s("Edit14"))->setText(s("放门口"));
+        auto* button = form.findChild<QPushButton*>(s("Button8"));
+        QVERIFY(button->isEnabled());
+        button->click();
+        QCOMPARE(pdf.printed().size(), 1);
+        const print::PdfOutput::Printed& p = pdf.printed().first();
+        QVERIFY(p.preview);
+        QCOMPARE(p.job.title, s("发货送水单") + number);
+        QVERIFY(p.job.html.contains(s("<title>发货送水单</title>")));
+        for (const QString& shown : {number, s("张三"), s("放门口"), s("纯净水"), s("签单：0 桶")})
+            QVERIFY2(p.job.html.contains(shown), qPrintable(shown));
+    }
+
+    // Closing reports the order's phone and time to the call history once a save was tried,
+    // a refused one too; a window closed without trying reports nothing.
+    void closingAfterASaveReportsTheCall()
+    {
+        TempStation st;
+        seedEditStation(st);
+        Session::current().stationFolder = st.folder();
+        const QString number = enter(st, s("现金"), s("副库房"), {{kPure, s("2")}});
+        const QString phone = st.scalar(s("select 电话 from 产品销售开票")).toString();
+        const QString time = st.scalar(s("select 时间 from 产品销售开票")).toString();
+        QSignalSpy spy(&Navigator::instance(), &Navigator::orderEditClosed);
+        {
+            OrderEditForm untouched(st.db(), number);
+            untouched.done(QDialog::Rejected);
+        }
+        QCOMPARE(spy.count(), 0);
+        OrderEditForm form(st.db(), number);
+        form.findChild<QComboBox*>(s("ComboBox4"))->setCurrentIndex(-1);
+        form.saveEdit();
+        QCOMPARE(prompter_->last(), s("请填写库房信息！！"));
+        form.done(QDialog::Rejected);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first(), (QList<QVariant>{phone, time}));
     }
 };
 
