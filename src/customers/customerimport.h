@@ -4,7 +4,7 @@
 // transaction, and every refused row is reported with its row number and the reason. No widgets.
 
 #include "data/sql.h"
-#include "ui/sheets.h"
+#include "sheets/sheets.h"
 
 #include <QDate>
 #include <QList>

@@ -10,7 +10,7 @@
 #include "ui/formkit.h"
 #include "ui/gridexport.h"
 #include "ui/prompter.h"
-#include "ui/sheets.h"
+#include "sheets/sheets.h"
 
 #include <QAction>
 #include <QApplication>

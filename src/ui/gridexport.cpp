@@ -1,7 +1,7 @@
 #include "ui/gridexport.h"
 
 #include "ui/prompter.h"
-#include "ui/sheets.h"
+#include "sheets/sheets.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "support/tempstation.h"
 #include "ui/gridexport.h"
 #include "ui/navigator.h"
-#include "ui/sheets.h"
+#include "sheets/sheets.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "support/tempstation.h"
 #include "ui/gridexport.h"
 #include "ui/navigator.h"
-#include "ui/sheets.h"
+#include "sheets/sheets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

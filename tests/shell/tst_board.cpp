@@ -13,7 +13,7 @@
 #include "ui/gridexport.h"
 #include "ui/headersort.h"
 #include "ui/navigator.h"
-#include "ui/sheets.h"
+#include "sheets/sheets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

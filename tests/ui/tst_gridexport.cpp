@@ -1,5 +1,5 @@
 #include "ui/gridexport.h"
-#include "ui/sheets.h"
+#include "sheets/sheets.h"
 
 #include "support/recordingprompter.h"
 

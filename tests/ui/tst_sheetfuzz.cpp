@@ -1,7 +1,7 @@
 // Damaged and random files: every reader answers with rows or with its error text, and never
 // crashes or hangs.
 
-#include "ui/sheets.h"
+#include "sheets/sheets.h"
 
 #include "sheettestutil.h"
 #include "xlsfixture.h"

@@ -1,4 +1,4 @@
-#include "ui/sheets.h"
+#include "sheets/sheets.h"
 
 #include "sheettestutil.h"
 #include "xlsfixture.h"
