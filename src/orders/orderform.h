@@ -4,12 +4,12 @@
 // numeric editors, and the save. A FormVariant names what a particular form does differently;
 // the lookups and the save's before and after steps are virtual for the forms that go further.
 
+#include "orders/basketmodel.h"
+#include "orders/numberdelegate.h"
 #include "orders/orderentry.h"
 #include "print/deliverynotes.h"
 
-#include <QAbstractTableModel>
 #include <QDialog>
-#include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,45 +40,6 @@ struct FormVariant {
     bool pickersFollowAppointment = true;  // the date and time pickers show only with an appointment
     bool appointmentNotice = true;      // the notice about an appointment on another day
     QString pickerMode = QStringLiteral("销售1");
-};
-
-// The basket grid's model: the entry's lines, quantity and price editable.
-class BasketModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    enum Column { Product, Quantity, Price, Amount, Commission, ColumnCount };
-
-    explicit BasketModel(OrderEntry& entry, QObject* parent = nullptr);
-    void reload();
-    const QList<BasketLine>& lines() const { return lines_; }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Hands the typed value to the entry; a refusal is shown and the line stays as it was.
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-
-private:
-    OrderEntry& entry_;
-    QList<BasketLine> lines_;
-};
-
-// Spin boxes for quantity and price: only numbers, never below 0. Space posts the edit.
-class NumberDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-
-signals:
-    void spacePressed();
-
-protected:
-    bool eventFilter(QObject* editor, QEvent* event) override;
 };
 
 class OrderEntryForm : public QDialog {
