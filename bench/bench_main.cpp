@@ -28,12 +28,14 @@
 #include <cstdio>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::bench;
 
 namespace {
 
-const QString kBenchPassword = QStringLiteral("bench-pass-1");
+const QString kBenchPassword = u"bench-pass-1"_s;
 
 struct Stats {
     double p50 = 0, p95 = 0;
@@ -69,15 +71,15 @@ void keepOnlyTheOriginalIndex(QSqlDatabase db)
     QStringList names;
     {
         QSqlQuery q(db);
-        q.exec(QStringLiteral("select name from sqlite_master where type='index' and sql is not null and name<>'sy'"));
+        q.exec(u"select name from sqlite_master where type='index' and sql is not null and name<>'sy'"_s);
         while (q.next())
             names << q.value(0).toString();
     }
     for (const QString& n : names) {
         QSqlQuery q(db);
-        q.exec(QStringLiteral("drop index \"%1\"").arg(n));
+        q.exec(u"drop index \"%1\""_s.arg(n));
     }
-    QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+    QSqlQuery(db).exec(u"ANALYZE"_s);
 }
 
 // The engine's handle under a Qt connection (the driver uses the system library, as we do).
@@ -123,7 +125,7 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-QString fmt(double v) { return v <= 0 ? QStringLiteral("-") : QString::number(v, 'f', v < 10 ? 2 : 1); }
+QString fmt(double v) { return v <= 0 ? u"-"_s : QString::number(v, 'f', v < 10 ? 2 : 1); }
 
 }  // namespace
 
@@ -132,62 +134,62 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Times the desk's hot paths on a big generated station."));
+    p.setApplicationDescription(u"Times the desk's hot paths on a big generated station."_s);
     p.addHelpOption();
-    p.addOption({QStringLiteral("station"), QStringLiteral("a generated station folder to measure (copied first)"), QStringLiteral("dir")});
-    p.addOption({QStringLiteral("work"), QStringLiteral("work folder"), QStringLiteral("dir"), QDir::tempPath() + QStringLiteral("/waterdesk-bench")});
-    p.addOption({QStringLiteral("customers"), QStringLiteral("customers to generate"), QStringLiteral("n"), QStringLiteral("100000")});
-    p.addOption({QStringLiteral("lines"), QStringLiteral("order lines to generate"), QStringLiteral("n"), QStringLiteral("2000000")});
-    p.addOption({QStringLiteral("reps"), QStringLiteral("repetitions per path"), QStringLiteral("n"), QStringLiteral("200")});
-    p.addOption({QStringLiteral("json"), QStringLiteral("where to write the results"), QStringLiteral("file"), QStringLiteral("bench-results.json")});
-    p.addOption({QStringLiteral("skip-startup"), QStringLiteral("do not time the program's start")});
-    p.addOption({QStringLiteral("show-statements"), QStringLiteral("print the statements of each path's first repetition")});
+    p.addOption({u"station"_s, u"a generated station folder to measure (copied first)"_s, u"dir"_s});
+    p.addOption({u"work"_s, u"work folder"_s, u"dir"_s, QDir::tempPath() + u"/waterdesk-bench"_s});
+    p.addOption({u"customers"_s, u"customers to generate"_s, u"n"_s, u"100000"_s});
+    p.addOption({u"lines"_s, u"order lines to generate"_s, u"n"_s, u"2000000"_s});
+    p.addOption({u"reps"_s, u"repetitions per path"_s, u"n"_s, u"200"_s});
+    p.addOption({u"json"_s, u"where to write the results"_s, u"file"_s, u"bench-results.json"_s});
+    p.addOption({u"skip-startup"_s, u"do not time the program's start"_s});
+    p.addOption({u"show-statements"_s, u"print the statements of each path's first repetition"_s});
     p.process(app);
 
-    const QString work = p.value(QStringLiteral("work"));
+    const QString work = p.value(u"work"_s);
     QDir().mkpath(work);
-    QString source = p.value(QStringLiteral("station"));
-    const int customers = p.value(QStringLiteral("customers")).toInt();
-    const qint64 lines = p.value(QStringLiteral("lines")).toLongLong();
+    QString source = p.value(u"station"_s);
+    const int customers = p.value(u"customers"_s).toInt();
+    const qint64 lines = p.value(u"lines"_s).toLongLong();
     if (source.isEmpty()) {
         // A generated station is kept between runs as long as its size is the one asked for.
-        source = QDir(work).filePath(QStringLiteral("source-%1-%2").arg(customers).arg(lines));
-        if (!QFile::exists(QDir(source).filePath(QStringLiteral("cjs.db")))) {
-            say(QStringLiteral("generating %1 customers, %2 lines in %3 ...").arg(customers).arg(lines).arg(source));
+        source = QDir(work).filePath(u"source-%1-%2"_s.arg(customers).arg(lines));
+        if (!QFile::exists(QDir(source).filePath(u"cjs.db"_s))) {
+            say(u"generating %1 customers, %2 lines in %3 ..."_s.arg(customers).arg(lines).arg(source));
             QDir().mkpath(source);
-            const auto o = station::openDatabase(source, QStringLiteral("gen"), true);
+            const auto o = station::openDatabase(source, u"gen"_s, true);
             QString error;
-            if (!o.ok || !schema::ensureSchema(QSqlDatabase::database(QStringLiteral("gen")), &error)) {
+            if (!o.ok || !schema::ensureSchema(QSqlDatabase::database(u"gen"_s), &error)) {
                 say(o.error + error);
                 return 1;
             }
             GenOptions g;
             g.customers = customers;
             g.lines = lines;
-            g.progress = [](const QString& s) { say(QStringLiteral("  ") + s); };
-            const auto r = generateStation(QSqlDatabase::database(QStringLiteral("gen")), g);
-            station::closeDatabase(QStringLiteral("gen"));
+            g.progress = [](const QString& s) { say(u"  "_s + s); };
+            const auto r = generateStation(QSqlDatabase::database(u"gen"_s), g);
+            station::closeDatabase(u"gen"_s);
             if (!r.ok) {
                 say(r.error);
-                QFile::remove(QDir(source).filePath(QStringLiteral("cjs.db")));
+                QFile::remove(QDir(source).filePath(u"cjs.db"_s));
                 return 1;
             }
         }
     }
-    const QString projectDir = QDir(work).filePath(QStringLiteral("project"));
-    const QString originalDir = QDir(work).filePath(QStringLiteral("original"));
+    const QString projectDir = QDir(work).filePath(u"project"_s);
+    const QString originalDir = QDir(work).filePath(u"original"_s);
     QDir().mkpath(projectDir);
     QDir().mkpath(originalDir);
-    say(QStringLiteral("copying the station ..."));
-    if (!copyFile(QDir(source).filePath(QStringLiteral("cjs.db")), QDir(projectDir).filePath(QStringLiteral("cjs.db"))) ||
-        !copyFile(QDir(source).filePath(QStringLiteral("cjs.db")), QDir(originalDir).filePath(QStringLiteral("cjs.db")))) {
-        say(QStringLiteral("cannot copy the station"));
+    say(u"copying the station ..."_s);
+    if (!copyFile(QDir(source).filePath(u"cjs.db"_s), QDir(projectDir).filePath(u"cjs.db"_s)) ||
+        !copyFile(QDir(source).filePath(u"cjs.db"_s), QDir(originalDir).filePath(u"cjs.db"_s))) {
+        say(u"cannot copy the station"_s);
         return 1;
     }
 
-    const QString P = QStringLiteral("project"), O = QStringLiteral("original");
+    const QString P = u"project"_s, O = u"original"_s;
     if (!station::openDatabase(projectDir, P, false).ok || !station::openDatabase(originalDir, O, false).ok) {
-        say(QStringLiteral("cannot open the copies"));
+        say(u"cannot open the copies"_s);
         return 1;
     }
     QSqlDatabase project = QSqlDatabase::database(P);
@@ -195,22 +197,22 @@ int main(int argc, char** argv)
     QString error;
     schema::ensureSchema(project, &error);  // a station made by an older generator gets today's indexes
     keepOnlyTheOriginalIndex(original);
-    sqlRun(project, QStringLiteral("update 登陆 set 密码=:p"), {{QStringLiteral("p"), passwords::hash(kBenchPassword)}});
-    const qint64 lineCount = sqlScalar(project, QStringLiteral("select count(*) from 产品销售开票")).toLongLong();
-    const qint64 customerCount = sqlScalar(project, QStringLiteral("select count(*) from 客户资料")).toLongLong();
+    sqlRun(project, u"update 登陆 set 密码=:p"_s, {{u"p"_s, passwords::hash(kBenchPassword)}});
+    const qint64 lineCount = sqlScalar(project, u"select count(*) from 产品销售开票"_s).toLongLong();
+    const qint64 customerCount = sqlScalar(project, u"select count(*) from 客户资料"_s).toLongLong();
 
-    const int reps = p.value(QStringLiteral("reps")).toInt();
+    const int reps = p.value(u"reps"_s).toInt();
     const Samples samples = takeSamples(project, std::max(reps, 50));
-    Replayer floorDb(QDir(projectDir).filePath(QStringLiteral("cjs.db")));
+    Replayer floorDb(QDir(projectDir).filePath(u"cjs.db"_s));
     if (!floorDb.ok()) {
         say(floorDb.error());
         return 1;
     }
 
     sqlite3* projectHandle = handleOf(project);
-    OtherDesk otherDesk(QDir(projectDir).filePath(QStringLiteral("cjs.db")));
+    OtherDesk otherDesk(QDir(projectDir).filePath(u"cjs.db"_s));
     if (!projectHandle || !otherDesk.write()) {
-        say(QStringLiteral("cannot reach the engine under the project's connection"));
+        say(u"cannot reach the engine under the project's connection"_s);
         return 1;
     }
 
@@ -219,7 +221,7 @@ int main(int argc, char** argv)
     std::printf("%-22s %8s %8s %9s %6s %9s %7s %7s %7s %10s  %s\n", "路径", "p50 ms", "p95 ms", "底线 p50", "倍数",
                 "索引底线", "倍数", "冷读页", "索引页", "原设计 p50", "目标");
     for (const HotPath& h : hotPaths(samples)) {
-        say(QStringLiteral("timing ") + h.name + QStringLiteral(" ..."));
+        say(u"timing "_s + h.name + u" ..."_s);
         auto timeOn = [&](QSqlDatabase db, int n) {
             QList<double> ms;
             for (int i = 0; i < 5; ++i) {  // warm the caches first
@@ -252,10 +254,10 @@ int main(int argc, char** argv)
         }
         if (h.prepare)
             h.prepare(project, 0);
-        if (p.isSet(QStringLiteral("show-statements")) && !traces.isEmpty()) {
-            say(QStringLiteral("%1: %2 statements").arg(h.name).arg(traces.first().size()));
+        if (p.isSet(u"show-statements"_s) && !traces.isEmpty()) {
+            say(u"%1: %2 statements"_s.arg(h.name).arg(traces.first().size()));
             for (const TracedStatement& t : traces.first())
-                say(QStringLiteral("    ") + t.text.simplified().left(160));
+                say(u"    "_s + t.text.simplified().left(160));
         }
         // each repetition's statements replayed bare, after a few to warm the caches
         auto replayed = [&](const QList<QList<TracedStatement>>& runs, const QString& what) {
@@ -266,20 +268,20 @@ int main(int argc, char** argv)
                 QElapsedTimer t;
                 t.start();
                 if (!floorDb.run(trace)) {
-                    say(what + QStringLiteral(" replay failed: ") + floorDb.error());
+                    say(what + u" replay failed: "_s + floorDb.error());
                     break;
                 }
                 ms << t.nsecsElapsed() / 1e6;
             }
             return stats(ms);
         };
-        const Stats floor = replayed(traces, QStringLiteral("floor"));
+        const Stats floor = replayed(traces, u"floor"_s);
 
         // the index floor: the same question through the best index, replayed bare
         QList<QList<TracedStatement>> best;
         for (int i = 0; i < traces.size(); ++i)
             best << (h.indexFloor ? h.indexFloor(traces.at(i), i) : traces.at(i));
-        const Stats indexFloor = replayed(best, QStringLiteral("index floor"));
+        const Stats indexFloor = replayed(best, u"index floor"_s);
 
         // pages read from the file with a cold cache, as after another desk's write
         QList<double> coldPages, bestPages;
@@ -308,27 +310,27 @@ int main(int argc, char** argv)
         const double indexRatio = indexFloor.p50 > 0 ? mine.p50 / indexFloor.p50 : 0;
         const bool met = (h.targetMs <= 0 || mine.p50 <= h.targetMs) && (h.targetRatio <= 0 || ratio <= h.targetRatio) &&
                          (h.targetPages <= 0 || cold.p50 < h.targetPages);
-        auto times = [](double r) { return r > 0 ? QString::number(r, 'f', 2) + QLatin1Char('x') : QStringLiteral("-"); };
+        auto times = [](double r) { return r > 0 ? QString::number(r, 'f', 2) + QLatin1Char('x') : u"-"_s; };
         std::printf("%-22s %8s %8s %9s %6s %9s %7s %7.0f %7.0f %10s  %s %s\n", qPrintable(h.name), qPrintable(fmt(mine.p50)),
                     qPrintable(fmt(mine.p95)), qPrintable(fmt(floor.p50)), qPrintable(times(ratio)),
                     qPrintable(fmt(indexFloor.p50)), qPrintable(times(indexRatio)), cold.p50, bestCold.p50,
                     qPrintable(fmt(orig.p50)), qPrintable(h.target), met ? "✓" : "✗");
         std::fflush(stdout);
-        results.append(QJsonObject{{QStringLiteral("path"), h.name},
-                                   {QStringLiteral("p50_ms"), mine.p50},
-                                   {QStringLiteral("p95_ms"), mine.p95},
-                                   {QStringLiteral("floor_p50_ms"), floor.p50},
-                                   {QStringLiteral("floor_p95_ms"), floor.p95},
-                                   {QStringLiteral("ratio"), ratio},
-                                   {QStringLiteral("index_floor_p50_ms"), indexFloor.p50},
-                                   {QStringLiteral("index_floor_p95_ms"), indexFloor.p95},
-                                   {QStringLiteral("index_ratio"), indexRatio},
-                                   {QStringLiteral("cold_pages_p50"), cold.p50},
-                                   {QStringLiteral("cold_pages_p95"), cold.p95},
-                                   {QStringLiteral("index_floor_cold_pages_p50"), bestCold.p50},
-                                   {QStringLiteral("original_p50_ms"), orig.p50},
-                                   {QStringLiteral("target"), h.target},
-                                   {QStringLiteral("met"), met}});
+        results.append(QJsonObject{{u"path"_s, h.name},
+                                   {u"p50_ms"_s, mine.p50},
+                                   {u"p95_ms"_s, mine.p95},
+                                   {u"floor_p50_ms"_s, floor.p50},
+                                   {u"floor_p95_ms"_s, floor.p95},
+                                   {u"ratio"_s, ratio},
+                                   {u"index_floor_p50_ms"_s, indexFloor.p50},
+                                   {u"index_floor_p95_ms"_s, indexFloor.p95},
+                                   {u"index_ratio"_s, indexRatio},
+                                   {u"cold_pages_p50"_s, cold.p50},
+                                   {u"cold_pages_p95"_s, cold.p95},
+                                   {u"index_floor_cold_pages_p50"_s, bestCold.p50},
+                                   {u"original_p50_ms"_s, orig.p50},
+                                   {u"target"_s, h.target},
+                                   {u"met"_s, met}});
     }
     project = QSqlDatabase();
     original = QSqlDatabase();
@@ -336,19 +338,19 @@ int main(int argc, char** argv)
     station::closeDatabase(O);
 
     QJsonObject startup;
-    if (!p.isSet(QStringLiteral("skip-startup"))) {
-        say(QStringLiteral("timing the program's start ..."));
+    if (!p.isSet(u"skip-startup"_s)) {
+        say(u"timing the program's start ..."_s);
         auto launch = [&](const QString& mode, QStringList* out) -> double {
             QProcess proc;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("WATERDESK_HOME"), projectDir);
-            env.insert(QStringLiteral("WATERDESK_BENCH_EXIT"), mode);
-            env.insert(QStringLiteral("WATERDESK_BENCH_LOGIN"), QString::fromUtf8(schema::kInitialOperator) + QLatin1Char('\t') + kBenchPassword);
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(u"WATERDESK_HOME"_s, projectDir);
+            env.insert(u"WATERDESK_BENCH_EXIT"_s, mode);
+            env.insert(u"WATERDESK_BENCH_LOGIN"_s, QString::fromUtf8(schema::kInitialOperator) + QLatin1Char('\t') + kBenchPassword);
+            env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
             proc.setProcessEnvironment(env);
             QElapsedTimer t;
             t.start();
-            proc.start(QStringLiteral(WATERDESK_PROGRAM), {});
+            proc.start(QString::fromUtf8(WATERDESK_PROGRAM), {});
             proc.waitForFinished(120000);
             const double ms = t.nsecsElapsed() / 1e6;
             if (out)
@@ -357,10 +359,10 @@ int main(int argc, char** argv)
         };
         QList<double> toLogin, toMain, rss;
         for (int i = 0; i < 5; ++i)
-            toLogin << launch(QStringLiteral("login"), nullptr);
+            toLogin << launch(u"login"_s, nullptr);
         for (int i = 0; i < 3; ++i) {
             QStringList out;
-            launch(QStringLiteral("main"), &out);
+            launch(u"main"_s, &out);
             for (const QString& l : out) {
                 if (l.startsWith(QLatin1String("main-shown ")))
                     toMain << l.mid(11).toDouble();
@@ -372,18 +374,18 @@ int main(int argc, char** argv)
         std::printf("\n%-22s %9s  %s %s\n", "启动→登录窗", qPrintable(fmt(a.p50)), "< 500 ms", a.p50 < 500 ? "✓" : "✗");
         std::printf("%-22s %9s  %s %s\n", "登录→主窗口", qPrintable(fmt(b.p50)), "< 1000 ms", b.n && b.p50 < 1000 ? "✓" : "✗");
         std::printf("%-22s %9s  %s %s\n", "主窗口内存峰值 MB", qPrintable(fmt(m.p50)), "< 300 MB", m.n && m.p50 < 300 ? "✓" : "✗");
-        startup = QJsonObject{{QStringLiteral("start_to_login_ms"), a.p50},
-                              {QStringLiteral("login_to_main_ms"), b.p50},
-                              {QStringLiteral("peak_memory_mb"), m.p50}};
+        startup = QJsonObject{{u"start_to_login_ms"_s, a.p50},
+                              {u"login_to_main_ms"_s, b.p50},
+                              {u"peak_memory_mb"_s, m.p50}};
     }
 
-    QFile json(p.value(QStringLiteral("json")));
+    QFile json(p.value(u"json"_s));
     if (json.open(QIODevice::WriteOnly))
-        json.write(QJsonDocument(QJsonObject{{QStringLiteral("customers"), customerCount},
-                                             {QStringLiteral("order_lines"), lineCount},
-                                             {QStringLiteral("repetitions"), reps},
-                                             {QStringLiteral("paths"), results},
-                                             {QStringLiteral("startup"), startup}})
+        json.write(QJsonDocument(QJsonObject{{u"customers"_s, customerCount},
+                                             {u"order_lines"_s, lineCount},
+                                             {u"repetitions"_s, reps},
+                                             {u"paths"_s, results},
+                                             {u"startup"_s, startup}})
                        .toJson());
     std::printf("\n结果已写入 %s\n", qPrintable(json.fileName()));
     return 0;

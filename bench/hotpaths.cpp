@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::bench {
 
 namespace {
@@ -30,10 +32,10 @@ Samples takeSamples(QSqlDatabase db, int count)
 {
     Samples s;
     QRandomGenerator rng(42);
-    const qint64 maxId = sqlScalar(db, QStringLiteral("select max(id) from 客户资料")).toLongLong();
+    const qint64 maxId = sqlScalar(db, u"select max(id) from 客户资料"_s).toLongLong();
     for (int i = 0; i < count && maxId > 0; ++i) {
         const qint64 id = 1 + qint64(rng.bounded(quint64(maxId)));
-        Sql q(db, QStringLiteral("select 联系电话, 客户姓名 from 客户资料 where id=:id"), {{QStringLiteral("id"), id}});
+        Sql q(db, u"select 联系电话, 客户姓名 from 客户资料 where id=:id"_s, {{u"id"_s, id}});
         const auto rows = q.all();
         if (rows.isEmpty())
             continue;
@@ -44,10 +46,10 @@ Samples takeSamples(QSqlDatabase db, int count)
         if (name.size() >= 3)
             s.nameParts << name.left(3);
     }
-    Sql p(db, QStringLiteral("select id from 产品列表 where 产品类型='桶装水' order by id limit 3"));
+    Sql p(db, u"select id from 产品列表 where 产品类型='桶装水' order by id limit 3"_s);
     for (const auto& r : p.all())
         s.products << r.value(0).toLongLong();
-    s.warehouse = sqlScalar(db, QStringLiteral("select 库房名称 from 库房名称 order by id limit 1")).toString();
+    s.warehouse = sqlScalar(db, u"select 库房名称 from 库房名称 order by id limit 1"_s).toString();
     return s;
 }
 
@@ -78,16 +80,16 @@ QList<HotPath> hotPaths(const Samples& samples)
     {
         auto entry = std::make_shared<std::unique_ptr<orders::OrderEntry>>();
         HotPath h;
-        h.name = QStringLiteral("来电→订水单就绪");
-        h.target = QStringLiteral("< 1.5 ms, ≤ 1.5× floor, < 100 pages");
+        h.name = u"来电→订水单就绪"_s;
+        h.target = u"< 1.5 ms, ≤ 1.5× floor, < 100 pages"_s;
         h.targetMs = 1.5;
         h.targetRatio = 1.5;
         h.targetPages = 100;
         h.prepare = [entry](QSqlDatabase, int) { entry->reset(); };
         // The number straight through the trigram table's own like, then the loading steps as run.
         h.indexFloor = [samples](const QList<TracedStatement>& trace, int rep) {
-            return withIndexFloorLookup(trace, QStringLiteral("select * from 客户资料 where id in (select rowid from "
-                                                              "客户资料检索 where 联系电话 like ?)"),
+            return withIndexFloorLookup(trace, u"select * from 客户资料 where id in (select rowid from "
+                                                              "客户资料检索 where 联系电话 like ?)"_s,
                                         samples.phones.at(rep % samples.phones.size()));
         };
         h.run = [entry, samples](QSqlDatabase db, int rep) {
@@ -104,8 +106,8 @@ QList<HotPath> hotPaths(const Samples& samples)
     {
         auto dispatcher = std::make_shared<std::unique_ptr<callerid::CallDispatcher>>();
         HotPath h;
-        h.name = QStringLiteral("来电分派→来电订水窗");
-        h.target = QStringLiteral("< 60 ms");
+        h.name = u"来电分派→来电订水窗"_s;
+        h.target = u"< 60 ms"_s;
         h.targetMs = 60;
         h.readOnly = false;
         h.prepare = [dispatcher](QSqlDatabase, int) {
@@ -130,8 +132,8 @@ QList<HotPath> hotPaths(const Samples& samples)
     // The order board's refresh: today's lines and the sixteen figures.
     {
         HotPath h;
-        h.name = QStringLiteral("订单看板刷新");
-        h.target = QStringLiteral("< 8 ms, ≤ 1.5× floor");
+        h.name = u"订单看板刷新"_s;
+        h.target = u"< 8 ms, ≤ 1.5× floor"_s;
         h.targetMs = 8;
         h.targetRatio = 1.5;
         h.run = [](QSqlDatabase db, int) {
@@ -145,12 +147,12 @@ QList<HotPath> hotPaths(const Samples& samples)
     // The customer list's contains-search, with the first screen of rows.
     {
         HotPath h;
-        h.name = QStringLiteral("客户模糊查询");
-        h.target = QStringLiteral("< 2 ms");
+        h.name = u"客户模糊查询"_s;
+        h.target = u"< 2 ms"_s;
         h.targetMs = 2;
         h.indexFloor = [samples](const QList<TracedStatement>& trace, int rep) {
-            return withIndexFloorLookup(trace, QStringLiteral("select id from 客户资料 where id in (select rowid from "
-                                                              "客户资料检索 where 客户姓名 like ?) order by id"),
+            return withIndexFloorLookup(trace, u"select id from 客户资料 where id in (select rowid from "
+                                                              "客户资料检索 where 客户姓名 like ?) order by id"_s,
                                         samples.nameParts.at(rep % samples.nameParts.size()));
         };
         h.run = [samples](QSqlDatabase db, int rep) {
@@ -167,8 +169,8 @@ QList<HotPath> hotPaths(const Samples& samples)
         auto entry = std::make_shared<std::unique_ptr<orders::OrderEntry>>();
         auto input = std::make_shared<orders::OrderInput>();
         HotPath h;
-        h.name = QStringLiteral("保存3行订单");
-        h.target = QStringLiteral("< 20 ms, ≤ 1.5× floor");
+        h.name = u"保存3行订单"_s;
+        h.target = u"< 20 ms, ≤ 1.5× floor"_s;
         h.targetMs = 20;
         h.targetRatio = 1.5;
         h.readOnly = false;
@@ -207,18 +209,18 @@ QList<HotPath> hotPaths(const Samples& samples)
     {
         auto ids = std::make_shared<QList<qint64>>();
         HotPath h;
-        h.name = QStringLiteral("成批发货50单");
-        h.target = QStringLiteral("< 60 ms");
+        h.name = u"成批发货50单"_s;
+        h.target = u"< 60 ms"_s;
         h.targetMs = 60;
         h.readOnly = false;
         h.prepare = [ids](QSqlDatabase db, int rep) {
             ids->clear();
             Transaction tx(db);
             for (int i = 0; i < 50; ++i) {
-                Sql q(db, QStringLiteral("insert into 产品销售开票 (单据编号,购物日期,产品名称,数量,应付货款,收款方式,发货完毕,交款完毕) "
-                                         "values (:bh,:day,'纯净水',2,25,'现金',0,0)"),
-                      {{QStringLiteral("bh"), QStringLiteral("B%1-%2").arg(rep).arg(i)},
-                       {QStringLiteral("day"), QDate::currentDate().toString(Qt::ISODate)}});
+                Sql q(db, u"insert into 产品销售开票 (单据编号,购物日期,产品名称,数量,应付货款,收款方式,发货完毕,交款完毕) "
+                                         "values (:bh,:day,'纯净水',2,25,'现金',0,0)"_s,
+                      {{u"bh"_s, u"B%1-%2"_s.arg(rep).arg(i)},
+                       {u"day"_s, QDate::currentDate().toString(Qt::ISODate)}});
                 q.run();
                 *ids << q.lastInsertId().toLongLong();
             }
@@ -236,14 +238,14 @@ QList<HotPath> hotPaths(const Samples& samples)
         auto number = std::make_shared<QString>();
         auto entry = std::make_shared<std::unique_ptr<orders::OrderEntry>>();
         HotPath h;
-        h.name = QStringLiteral("打开订单修改");
-        h.target = QStringLiteral("< 30 ms");
+        h.name = u"打开订单修改"_s;
+        h.target = u"< 30 ms"_s;
         h.targetMs = 30;
         h.readOnly = false;
         h.prepare = [number, entry, samples](QSqlDatabase db, int rep) {
             entry->reset();
-            *number = sqlScalar(db, QStringLiteral("select 单据编号 from 产品销售开票 where 客户编号=:c order by id desc limit 1"),
-                                {{QStringLiteral("c"), samples.customers.at(rep % samples.customers.size())}})
+            *number = sqlScalar(db, u"select 单据编号 from 产品销售开票 where 客户编号=:c order by id desc limit 1"_s,
+                                {{u"c"_s, samples.customers.at(rep % samples.customers.size())}})
                           .toString();
         };
         h.run = [number, entry](QSqlDatabase db, int) {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::bench {
 
 Replayer::Replayer(const QString& databasePath)
@@ -33,7 +35,7 @@ sqlite3_stmt* Replayer::prepared(const QString& text)
     sqlite3_stmt* s = nullptr;
     const QByteArray utf8 = text.toUtf8();
     if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &s, nullptr) != SQLITE_OK) {
-        error_ = QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(": ") + text;
+        error_ = QString::fromUtf8(sqlite3_errmsg(db_)) + u": "_s + text;
         return nullptr;
     }
     cache_.insert(text, s);

@@ -12,44 +12,46 @@
 #include <QFile>
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Fills a new station folder with generated customers and orders."));
+    p.setApplicationDescription(u"Fills a new station folder with generated customers and orders."_s);
     p.addHelpOption();
-    p.addOption({QStringLiteral("out"), QStringLiteral("station folder to create"), QStringLiteral("dir")});
-    p.addOption({QStringLiteral("customers"), QStringLiteral("number of customers"), QStringLiteral("n"), QStringLiteral("100000")});
-    p.addOption({QStringLiteral("lines"), QStringLiteral("number of order lines"), QStringLiteral("n"), QStringLiteral("2000000")});
-    p.addOption({QStringLiteral("years"), QStringLiteral("years of orders up to today"), QStringLiteral("n"), QStringLiteral("10")});
-    p.addOption({QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("n"), QStringLiteral("20261212")});
+    p.addOption({u"out"_s, u"station folder to create"_s, u"dir"_s});
+    p.addOption({u"customers"_s, u"number of customers"_s, u"n"_s, u"100000"_s});
+    p.addOption({u"lines"_s, u"number of order lines"_s, u"n"_s, u"2000000"_s});
+    p.addOption({u"years"_s, u"years of orders up to today"_s, u"n"_s, u"10"_s});
+    p.addOption({u"seed"_s, u"random seed"_s, u"n"_s, u"20261212"_s});
     p.process(app);
-    const QString out = p.value(QStringLiteral("out"));
+    const QString out = p.value(u"out"_s);
     if (out.isEmpty()) {
         std::fprintf(stderr, "--out is required\n");
         return 2;
     }
     QDir().mkpath(out);
-    if (QFile::exists(QDir(out).filePath(QStringLiteral("cjs.db")))) {
+    if (QFile::exists(QDir(out).filePath(u"cjs.db"_s))) {
         std::fprintf(stderr, "%s already holds a station database\n", qPrintable(out));
         return 2;
     }
-    const auto opened = wd::station::openDatabase(out, QStringLiteral("gen"), true);
+    const auto opened = wd::station::openDatabase(out, u"gen"_s, true);
     QString error;
-    if (!opened.ok || !wd::schema::ensureSchema(QSqlDatabase::database(QStringLiteral("gen")), &error)) {
+    if (!opened.ok || !wd::schema::ensureSchema(QSqlDatabase::database(u"gen"_s), &error)) {
         std::fprintf(stderr, "%s%s\n", qPrintable(opened.error), qPrintable(error));
         return 1;
     }
     wd::bench::GenOptions o;
-    o.customers = p.value(QStringLiteral("customers")).toInt();
-    o.lines = p.value(QStringLiteral("lines")).toLongLong();
-    o.years = p.value(QStringLiteral("years")).toInt();
-    o.seed = p.value(QStringLiteral("seed")).toUInt();
+    o.customers = p.value(u"customers"_s).toInt();
+    o.lines = p.value(u"lines"_s).toLongLong();
+    o.years = p.value(u"years"_s).toInt();
+    o.seed = p.value(u"seed"_s).toUInt();
     o.progress = [](const QString& s) { std::fprintf(stderr, "  %s\n", qPrintable(s)); };
     QElapsedTimer t;
     t.start();
-    const auto r = wd::bench::generateStation(QSqlDatabase::database(QStringLiteral("gen")), o);
-    wd::station::closeDatabase(QStringLiteral("gen"));
+    const auto r = wd::bench::generateStation(QSqlDatabase::database(u"gen"_s), o);
+    wd::station::closeDatabase(u"gen"_s);
     if (!r.ok) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(r.error));
         return 1;

@@ -24,12 +24,14 @@
 #include <QTimer>
 #include <QTranslator>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Chinese text needs a CJK face; the desktop's default may have none.
 void useScreenFont()
 {
-    const QString face = QStringLiteral("WenQuanYi Micro Hei");
+    const QString face = u"WenQuanYi Micro Hei"_s;
     if (!QFontDatabase::families().contains(face))
         return;
     QFont font = QApplication::font();
@@ -42,7 +44,7 @@ void useScreenFont()
 void useChineseToolkitTexts(QApplication& app)
 {
     auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
 }
 
@@ -53,7 +55,7 @@ QString benchExit() { return qEnvironmentVariable("WATERDESK_BENCH_EXIT"); }
 
 qint64 peakRssKb()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(u"/proc/self/status"_s);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
@@ -84,12 +86,12 @@ void benchLogin(wd::shell::Tlogin& login, QElapsedTimer& clicked)
 {
     const QStringList parts = qEnvironmentVariable("WATERDESK_BENCH_LOGIN").split(QLatin1Char('\t'));
     QTimer::singleShot(0, &login, [&login, &clicked, parts] {
-        if (auto* user = login.findChild<QComboBox*>(QStringLiteral("userCombo")))
+        if (auto* user = login.findChild<QComboBox*>(u"userCombo"_s))
             user->setCurrentText(parts.value(0));
-        if (auto* password = login.findChild<QLineEdit*>(QStringLiteral("passwordEdit")))
+        if (auto* password = login.findChild<QLineEdit*>(u"passwordEdit"_s))
             password->setText(parts.value(1));
         clicked.start();
-        if (auto* button = login.findChild<QPushButton*>(QStringLiteral("loginButton")))
+        if (auto* button = login.findChild<QPushButton*>(u"loginButton"_s))
             button->click();
     });
 }
@@ -99,8 +101,8 @@ void benchLogin(wd::shell::Tlogin& login, QElapsedTimer& clicked)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("waterdesk"));
-    QApplication::setApplicationDisplayName(QStringLiteral("vavidor"));
+    QApplication::setApplicationName(u"waterdesk"_s);
+    QApplication::setApplicationDisplayName(u"vavidor"_s);
     useScreenFont();
     useChineseToolkitTexts(app);
 
@@ -138,7 +140,7 @@ int main(int argc, char** argv)
     QElapsedTimer clicked;
     if (benchExit() == QLatin1String("login"))
         QTimer::singleShot(0, &login, [] {
-            benchLine(QStringLiteral("login-shown"));
+            benchLine(u"login-shown"_s);
             std::_Exit(0);
         });
     else if (benchExit() == QLatin1String("main"))
@@ -152,8 +154,8 @@ int main(int argc, char** argv)
     window.show();
     if (benchExit() == QLatin1String("main"))
         QTimer::singleShot(0, &window, [&clicked] {
-            benchLine(QStringLiteral("main-shown %1").arg(clicked.nsecsElapsed() / 1e6, 0, 'f', 1));
-            benchLine(QStringLiteral("peak-rss-kb %1").arg(peakRssKb()));
+            benchLine(u"main-shown %1"_s.arg(clicked.nsecsElapsed() / 1e6, 0, 'f', 1));
+            benchLine(u"peak-rss-kb %1"_s.arg(peakRssKb()));
             std::_Exit(0);
         });
     return app.exec();

@@ -2,12 +2,14 @@
 
 #include "data/sql.h"
 
+using namespace Qt::StringLiterals;
+
 namespace wd::books {
 
 std::optional<Money> productStock(QSqlDatabase db, const QString& warehouse, const QString& product)
 {
-    Sql q(db, QStringLiteral("select 数量 from 库存总表 where 产品名称=:产品名称 and 库房名称=:库房名称"),
-          {{QStringLiteral("产品名称"), product}, {QStringLiteral("库房名称"), warehouse}});
+    Sql q(db, u"select 数量 from 库存总表 where 产品名称=:产品名称 and 库房名称=:库房名称"_s,
+          {{u"产品名称"_s, product}, {u"库房名称"_s, warehouse}});
     q.run();
     if (!q.next())
         return std::nullopt;
@@ -24,8 +26,8 @@ StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const QS
     if (before) {
         // Relative update: the figure read above is only reported, never written back.
         sqlRun(db,
-               QStringLiteral("update 库存总表 set 数量=coalesce(数量,0)+:数量 where 产品名称=:产品名称 and 库房名称=:库房名称"),
-               {{QStringLiteral("数量"), delta}, {QStringLiteral("产品名称"), product}, {QStringLiteral("库房名称"), warehouse}});
+               u"update 库存总表 set 数量=coalesce(数量,0)+:数量 where 产品名称=:产品名称 and 库房名称=:库房名称"_s,
+               {{u"数量"_s, delta}, {u"产品名称"_s, product}, {u"库房名称"_s, warehouse}});
         move.found = true;
         move.before = *before;
         move.after = *before + delta;
@@ -33,8 +35,8 @@ StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const QS
     }
     if (missing == MissingStockRow::Leave)
         return move;
-    sqlRun(db, QStringLiteral("insert into 库存总表 (库房名称,产品名称,数量) values (:库房名称,:产品名称,:数量)"),
-           {{QStringLiteral("库房名称"), warehouse}, {QStringLiteral("产品名称"), product}, {QStringLiteral("数量"), delta}});
+    sqlRun(db, u"insert into 库存总表 (库房名称,产品名称,数量) values (:库房名称,:产品名称,:数量)"_s,
+           {{u"库房名称"_s, warehouse}, {u"产品名称"_s, product}, {u"数量"_s, delta}});
     move.found = true;
     move.after = delta;
     return move;

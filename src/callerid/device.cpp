@@ -2,11 +2,13 @@
 
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::callerid {
 
 bool isDialableNumber(const QString& number)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9*#+-]{3,20}$"));
+    static const QRegularExpression re(u"^[0-9*#+-]{3,20}$"_s);
     return re.match(number).hasMatch();
 }
 

@@ -7,10 +7,12 @@
 
 namespace wd::callerid {
 
+using namespace Qt::StringLiterals;
+
 struct IncomingCall {
     QString number;     // as the device reported it (a withheld call: the device's own word)
     bool withheld = false;  // private or unavailable: recorded, but no form opens
-    QString captionPrefix = QStringLiteral("订水：");
+    QString captionPrefix = u"订水："_s;
     bool raiseOpenForm = true;  // a second call from an open number brings its form to the front
     QString orderKind;  // noted in the close log line
 };

@@ -23,11 +23,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::customers {
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 const char* const kNeedsSavedCustomer = "请先保存客户资料才能进行特价设置！！";
 
@@ -58,13 +58,13 @@ QComboBox* comboBox(const char* objectName, bool editable, QWidget* parent)
 
 QPushButton* button(const char* caption, const char* objectName, QWidget* parent)
 {
-    auto* b = new QPushButton(s(caption), parent);
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
     b->setObjectName(QString::fromLatin1(objectName));
     b->setAutoDefault(false);
     return b;
 }
 
-QLabel* label(const char* text, QWidget* parent) { return new QLabel(s(text), parent); }
+QLabel* label(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
 
 void warn(const QString& text) { Prompter::instance().warn(text); }
 
@@ -84,25 +84,25 @@ void reading(F&& body)
 Tkehu_add::Tkehu_add(qint64 customerId, QWidget* parent, QSqlDatabase db)
     : QDialog(parent), db_(db), customerId_(customerId), openedForNew_(customerId == 0)
 {
-    setObjectName(QStringLiteral("Tkehu_add"));
-    setWindowTitle(s("客户管理"));
+    setObjectName(u"Tkehu_add"_s);
+    setWindowTitle(u"客户管理"_s);
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
     pages_ = new QTabWidget(this);
-    pages_->setObjectName(QStringLiteral("pages"));
+    pages_->setObjectName(u"pages"_s);
     basicPage_ = new QWidget;
-    basicPage_->setObjectName(QStringLiteral("basicPage"));
+    basicPage_->setObjectName(u"basicPage"_s);
     pricePage_ = new QWidget;
-    pricePage_->setObjectName(QStringLiteral("pricePage"));
+    pricePage_->setObjectName(u"pricePage"_s);
     ticketPage_ = new QWidget;
-    ticketPage_->setObjectName(QStringLiteral("ticketPage"));
+    ticketPage_->setObjectName(u"ticketPage"_s);
     addressPage_ = new QWidget;
-    addressPage_->setObjectName(QStringLiteral("addressPage"));
-    pages_->addTab(basicPage_, s("基本信息"));
-    pages_->addTab(pricePage_, s("特价信息"));
-    pages_->addTab(ticketPage_, s("水票销售"));
-    pages_->addTab(addressPage_, s("其他地址"));
+    addressPage_->setObjectName(u"addressPage"_s);
+    pages_->addTab(basicPage_, u"基本信息"_s);
+    pages_->addTab(pricePage_, u"特价信息"_s);
+    pages_->addTab(ticketPage_, u"水票销售"_s);
+    pages_->addTab(addressPage_, u"其他地址"_s);
     buildBasicPage(basicPage_);
     buildPricePage(pricePage_);
     buildTicketPage(ticketPage_);
@@ -149,7 +149,7 @@ void Tkehu_add::buildBasicPage(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
 
-    auto* required = new QGroupBox(s("必填项"), page);
+    auto* required = new QGroupBox(u"必填项"_s, page);
     auto* rg = new QGridLayout(required);
     type_ = comboBox("customerType", false, required);
     region_ = comboBox("region", false, required);
@@ -160,11 +160,11 @@ void Tkehu_add::buildBasicPage(QWidget* page)
     code_ = lineEdit("code", required);
     points_ = lineEdit("points", required);
     lastOrder_ = new QDateTimeEdit(required);
-    lastOrder_->setObjectName(QStringLiteral("lastOrderTime"));
+    lastOrder_->setObjectName(u"lastOrderTime"_s);
     lastOrder_->setDisplayFormat(QString::fromLatin1(dates::kDateTimeFormat));
     lastOrder_->setCalendarPopup(true);
     lastOrder_->setMinimumDateTime(kNoTime);
-    lastOrder_->setSpecialValueText(QStringLiteral(" "));
+    lastOrder_->setSpecialValueText(u" "_s);
     loadedName_ = lineEdit("E_khname", required);
     loadedName_->setVisible(false);
 
@@ -191,7 +191,7 @@ void Tkehu_add::buildBasicPage(QWidget* page)
     rg->addWidget(lastOrder_, 4, 3);
     layout->addWidget(required);
 
-    auto* optional = new QGroupBox(s("选填项"), page);
+    auto* optional = new QGroupBox(u"选填项"_s, page);
     auto* og = new QGridLayout(optional);
     company_ = lineEdit("company", optional);
     idCard_ = lineEdit("idCard", optional);
@@ -229,7 +229,7 @@ void Tkehu_add::buildBasicPage(QWidget* page)
     og->addWidget(product_, 4, 3);
     layout->addWidget(optional);
 
-    auto* shown = new QGroupBox(s("自动生成内容-不可以在次处修改"), page);
+    auto* shown = new QGroupBox(u"自动生成内容-不可以在次处修改"_s, page);
     auto* sg = new QGridLayout(shown);
     const struct {
         const char* caption;
@@ -256,7 +256,7 @@ void Tkehu_add::buildBasicPage(QWidget* page)
         {subRegion_->lineEdit(), "小区域"},
     };
     for (const auto& [edit, column] : limits)
-        edit->setMaxLength(customerMaxLength(s(column)));
+        edit->setMaxLength(customerMaxLength(QString::fromUtf8(column)));
 
     connect(region_, &QComboBox::activated, this, [this] {
         reading([this] { refillSubRegions(); });
@@ -268,8 +268,8 @@ void Tkehu_add::buildPricePage(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
     productGrid_ = new QTableView(page);
-    productGrid_->setObjectName(QStringLiteral("productGrid"));
-    productModel_ = new RecordModel({{s("产品名称"), s("产品名称")}, {s("产品类型"), s("产品类型")}, {s("单价"), s("单价"), RecordModel::Kind::Number}}, this);
+    productGrid_->setObjectName(u"productGrid"_s);
+    productModel_ = new RecordModel({{u"产品名称"_s, u"产品名称"_s}, {u"产品类型"_s, u"产品类型"_s}, {u"单价"_s, u"单价"_s, RecordModel::Kind::Number}}, this);
     setUpGrid(productGrid_, productModel_, false);
     layout->addWidget(productGrid_);
 
@@ -288,16 +288,16 @@ void Tkehu_add::buildPricePage(QWidget* page)
     layout->addLayout(row);
 
     priceGrid_ = new QTableView(page);
-    priceGrid_->setObjectName(QStringLiteral("priceGrid"));
-    priceModel_ = new RecordModel({{s("产品名称"), s("产品名称")}, {s("特价"), s("特价"), RecordModel::Kind::Number}, {s("客户名称"), s("客户名称")}}, this);
+    priceGrid_->setObjectName(u"priceGrid"_s);
+    priceModel_ = new RecordModel({{u"产品名称"_s, u"产品名称"_s}, {u"特价"_s, u"特价"_s, RecordModel::Kind::Number}, {u"客户名称"_s, u"客户名称"_s}}, this);
     setUpGrid(priceGrid_, priceModel_, false);
     layout->addWidget(priceGrid_);
 
     connect(productGrid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
-        priceProduct_->setText(productModel_->value(index.row(), s("产品名称")).toString());
-        priceValue_->setText(displayNumber(productModel_->value(index.row(), s("单价"))));
+        priceProduct_->setText(productModel_->value(index.row(), u"产品名称"_s).toString());
+        priceValue_->setText(displayNumber(productModel_->value(index.row(), u"单价"_s)));
     });
     connect(add, &QPushButton::clicked, this, &Tkehu_add::addPrice);
     connect(remove, &QPushButton::clicked, this, &Tkehu_add::removePrice);
@@ -306,12 +306,12 @@ void Tkehu_add::buildPricePage(QWidget* page)
 void Tkehu_add::buildTicketPage(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
-    ticketSale_ = new QCheckBox(s("水票销售"), page);
-    ticketSale_->setObjectName(QStringLiteral("ticketSale"));
+    ticketSale_ = new QCheckBox(u"水票销售"_s, page);
+    ticketSale_->setObjectName(u"ticketSale"_s);
     layout->addWidget(ticketSale_);
 
     ticketFields_ = new QWidget(page);
-    ticketFields_->setObjectName(QStringLiteral("ticketFields"));
+    ticketFields_->setObjectName(u"ticketFields"_s);
     auto* grid = new QGridLayout(ticketFields_);
     ticketProduct_ = comboBox("ticketProduct", false, ticketFields_);
     ticketPrice_ = lineEdit("ticketPrice", ticketFields_);
@@ -332,11 +332,11 @@ void Tkehu_add::buildTicketPage(QWidget* page)
     grid->addWidget(label("销售备注", ticketFields_), 2, 2);
     grid->addWidget(ticketRemark_, 2, 3);
 
-    tracking_ = new QCheckBox(s("水票跟踪"), ticketFields_);
-    tracking_->setObjectName(QStringLiteral("ticketTracking"));
+    tracking_ = new QCheckBox(u"水票跟踪"_s, ticketFields_);
+    tracking_->setObjectName(u"ticketTracking"_s);
     grid->addWidget(tracking_, 3, 0, 1, 4);
     trackPanel_ = new QWidget(ticketFields_);
-    trackPanel_->setObjectName(QStringLiteral("trackPanel"));
+    trackPanel_->setObjectName(u"trackPanel"_s);
     auto* track = new QGridLayout(trackPanel_);
     trackPrefix_ = lineEdit("trackPrefix", trackPanel_);
     trackFrom_ = lineEdit("trackFrom", trackPanel_);
@@ -344,7 +344,7 @@ void Tkehu_add::buildTicketPage(QWidget* page)
     auto* add = button("添加", "trackAdd", trackPanel_);
     auto* remove = button("删除", "trackRemove", trackPanel_);
     trackNumbers_ = new QListWidget(trackPanel_);
-    trackNumbers_->setObjectName(QStringLiteral("trackNumbers"));
+    trackNumbers_->setObjectName(u"trackNumbers"_s);
     track->addWidget(label("前缀", trackPanel_), 0, 0);
     track->addWidget(trackPrefix_, 0, 1);
     track->addWidget(label("从", trackPanel_), 0, 2);
@@ -372,7 +372,7 @@ void Tkehu_add::buildAddressPage(QWidget* page)
     auto* layout = new QVBoxLayout(page);
     auto* row = new QHBoxLayout;
     newAddress_ = lineEdit("newAddress", page);
-    newAddress_->setMaxLength(customerMaxLength(s("联系地址")));
+    newAddress_->setMaxLength(customerMaxLength(u"联系地址"_s));
     auto* add = button("新增", "addressAdd", page);
     auto* remove = button("删除", "addressRemove", page);
     row->addWidget(label("新地址", page));
@@ -381,8 +381,8 @@ void Tkehu_add::buildAddressPage(QWidget* page)
     row->addWidget(remove);
     layout->addLayout(row);
     addressGrid_ = new QTableView(page);
-    addressGrid_->setObjectName(QStringLiteral("addressGrid"));
-    addressModel_ = new RecordModel({{s("客户地址"), s("客户地址")}}, this);
+    addressGrid_->setObjectName(u"addressGrid"_s);
+    addressModel_ = new RecordModel({{u"客户地址"_s, u"客户地址"_s}}, this);
     setUpGrid(addressGrid_, addressModel_, false);
     layout->addWidget(addressGrid_);
     connect(add, &QPushButton::clicked, this, &Tkehu_add::addAddress);
@@ -396,9 +396,9 @@ void Tkehu_add::setUpEnterOrder()
         {address_, region_},    {region_, subRegion_},   {subRegion_, idCard_},   {idCard_, birthday_},
         {birthday_, company_},  {company_, remark_},     {remark_, cleaning_},    {cleaning_, salesman_},
         {cycle_, salesman_},    {salesman_, commission_}, {product_, commission_}, {commission_, ok_},
-        {figures_.value(QStringLiteral("orderAmount")), address_},
-        {figures_.value(QStringLiteral("orderQuantity")), address_},
-        {figures_.value(QStringLiteral("orderCount")), address_},
+        {figures_.value(u"orderAmount"_s), address_},
+        {figures_.value(u"orderQuantity"_s), address_},
+        {figures_.value(u"orderCount"_s), address_},
     };
     for (const auto& [from, to] : order) {
         from->installEventFilter(this);
@@ -457,7 +457,7 @@ void Tkehu_add::refillSubRegions()
     // Read first: a failed read leaves the list as it was.
     const QStringList names = subRegionNames(db_, region_->currentText());
     subRegion_->clear();
-    subRegion_->addItem(s("无"));
+    subRegion_->addItem(u"无"_s);
     subRegion_->addItems(names);
 }
 
@@ -484,7 +484,7 @@ void Tkehu_add::loadRecord()
         return;
     }
     const QSqlRecord& r = *row;
-    auto text = [&](const char* column) { return r.value(s(column)).toString(); };
+    auto text = [&](const char* column) { return r.value(QString::fromUtf8(column)).toString(); };
     setComboText(type_, text("客户类型"));
     setComboText(region_, text("客户地区"));
     refillSubRegions();
@@ -494,7 +494,7 @@ void Tkehu_add::loadRecord()
     address_->setText(text("联系地址"));
     phone_->setText(text("联系电话"));
     code_->setText(text("手工编码"));
-    loadedPoints_ = displayNumber(r.value(s("积分")));
+    loadedPoints_ = displayNumber(r.value(u"积分"_s));
     points_->setText(loadedPoints_);
     const QDateTime last = dates::parseDateTime(text("最后订水时间"));
     lastOrder_->setDateTime(last.isValid() ? last : kNoTime);
@@ -505,22 +505,22 @@ void Tkehu_add::loadRecord()
     remark_->setText(text("备用1"));
     cleaning_->setText(text("洗机频率"));
     setComboText(salesman_, text("业务员"));
-    commission_->setText(displayNumber(r.value(s("提成"))));
+    commission_->setText(displayNumber(r.value(u"提成"_s)));
     cycle_->setText(text("订水周期"));
     setComboText(product_, text("产品名称"));
     idField_->setText(QString::number(customerId_));
 
     clearFigures();
     const Figures f = figures(db_, customerId_);
-    figures_.value(QStringLiteral("dispensersLent"))->setText(f.dispensers);
-    figures_.value(QStringLiteral("rentedBuckets"))->setText(f.rentedBuckets);
-    figures_.value(QStringLiteral("rentalDeposit"))->setText(f.deposit);
-    figures_.value(QStringLiteral("ticketsLeft"))->setText(f.tickets);
-    figures_.value(QStringLiteral("lentBuckets"))->setText(f.lentBuckets);
-    figures_.value(QStringLiteral("signedBuckets"))->setText(f.signedBuckets);
-    figures_.value(QStringLiteral("orderAmount"))->setText(displayNumber(r.value(s("订水总金额"))));
-    figures_.value(QStringLiteral("orderQuantity"))->setText(text("订水总数量"));
-    figures_.value(QStringLiteral("orderCount"))->setText(text("订水总次数"));
+    figures_.value(u"dispensersLent"_s)->setText(f.dispensers);
+    figures_.value(u"rentedBuckets"_s)->setText(f.rentedBuckets);
+    figures_.value(u"rentalDeposit"_s)->setText(f.deposit);
+    figures_.value(u"ticketsLeft"_s)->setText(f.tickets);
+    figures_.value(u"lentBuckets"_s)->setText(f.lentBuckets);
+    figures_.value(u"signedBuckets"_s)->setText(f.signedBuckets);
+    figures_.value(u"orderAmount"_s)->setText(displayNumber(r.value(u"订水总金额"_s)));
+    figures_.value(u"orderQuantity"_s)->setText(text("订水总数量"));
+    figures_.value(u"orderCount"_s)->setText(text("订水总次数"));
     applyRights();
 }
 
@@ -534,7 +534,7 @@ void Tkehu_add::clearRecord()
     for (QLineEdit* e : {name_, loadedName_, address_, phone_, code_, company_, idCard_, birthday_, remark_, cleaning_,
                          commission_, cycle_, idField_})
         e->clear();
-    loadedPoints_ = QStringLiteral("0");
+    loadedPoints_ = u"0"_s;
     points_->setText(loadedPoints_);
     lastOrder_->setDateTime(kNoTime);
     loadedLastOrder_ = kNoTime;
@@ -616,7 +616,7 @@ void Tkehu_add::pageChanged(int index)
     if (page != pricePage_ && page != addressPage_)
         return;
     if (customerId_ == 0) {
-        Prompter::instance().inform(s(kNeedsSavedCustomer));
+        Prompter::instance().inform(QString::fromUtf8(kNeedsSavedCustomer));
         pages_->setCurrentIndex(0);
         return;
     }
@@ -653,7 +653,7 @@ void Tkehu_add::removePrice()
     const int row = currentRow(priceGrid_);
     if (row < 0 || row >= priceModel_->rowCount())
         return;
-    const Status st = removeSpecialPrice(db_, customerId_, priceModel_->value(row, s("产品名称")).toString());
+    const Status st = removeSpecialPrice(db_, customerId_, priceModel_->value(row, u"产品名称"_s).toString());
     if (!st)
         warn(st.message);
     reloadPrices();
@@ -675,7 +675,7 @@ void Tkehu_add::removeAddress()
     const int row = currentRow(addressGrid_);
     if (row < 0 || row >= addressModel_->rowCount())
         return;
-    const Status st = customers::removeAddress(db_, customerId_, addressModel_->value(row, s("客户地址")).toString());
+    const Status st = customers::removeAddress(db_, customerId_, addressModel_->value(row, u"客户地址"_s).toString());
     if (!st)
         warn(st.message);
     reloadAddresses();
@@ -707,7 +707,7 @@ qint64 openCustomerForm(QWidget* parent, qint64 customerId)
     bool found = customerId == 0;
     reading([&] { found = found || customerRow(QSqlDatabase::database(), customerId).has_value(); });
     if (!found) {
-        warn(s(kNothingFound));
+        warn(QString::fromUtf8(kNothingFound));
         return 0;
     }
     Tkehu_add form(customerId, parent);
@@ -717,7 +717,7 @@ qint64 openCustomerForm(QWidget* parent, qint64 customerId)
 
 bool confirmAndDeleteCustomer(qint64 customerId, QSqlDatabase db)
 {
-    if (!Prompter::instance().confirm(s(kDeleteQuestion), Session::current().confirmCaption()))
+    if (!Prompter::instance().confirm(QString::fromUtf8(kDeleteQuestion), Session::current().confirmCaption()))
         return false;
     const Status st = deleteCustomer(db, customerId);
     if (!st) {

@@ -6,14 +6,14 @@
 #include <QHash>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::customers {
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
-
 // Bound as text even when empty: an empty cell is stored as "", as the clerk left it.
-QVariant text(const QString& value) { return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value); }
+QVariant text(const QString& value) { return value.isNull() ? QVariant(u""_s) : QVariant(value); }
 
 // The fields the import fills, with the column that holds each in the example file (0-based).
 struct Field {
@@ -55,24 +55,24 @@ bool rowIsEmpty(const QStringList& row)
 
 const QStringList& importTitles()
 {
-    static const QStringList titles = {s("客户姓名"), s("联系电话"), s("客户地区"), s("小区域"),       s("联系地址"),
-                                       s("客户单位"), s("身份证号"), s("客户类型"), s("生日"),         s("手工编码"),
-                                       s("最后订水时间"), s("客户编号（不导入）"), s("备用1")};
+    static const QStringList titles = {u"客户姓名"_s, u"联系电话"_s, u"客户地区"_s, u"小区域"_s,       u"联系地址"_s,
+                                       u"客户单位"_s, u"身份证号"_s, u"客户类型"_s, u"生日"_s,         u"手工编码"_s,
+                                       u"最后订水时间"_s, u"客户编号（不导入）"_s, u"备用1"_s};
     return titles;
 }
 
 SheetTable importTemplate()
 {
     SheetTable t;
-    t.title = s("客户模板");
+    t.title = u"客户模板"_s;
     t.columns = importTitles();
     // Telephone, identity number and code are text, so leading zeros and long digits stay.
     t.textColumns = {1, 6, 9};
-    t.rows << QVariantList{s("张三"), s("13800001111"), s("东区"), s("一街"), s("东区一街1号"), s("禾沐科技"),
-                           s("110101199001011234"), s("居民"), s("5月3日"), s("0001"), QDate(2024, 5, 3), QString(),
-                           s("每周一送")};
-    t.rows << QVariantList{s("李四"), s("0571-88886666"), s("西区"), QString(), s("西区三街8号二楼"), QString(),
-                           QString(), s("单位"), QString(), s("0002"), QString(), QString(), QString()};
+    t.rows << QVariantList{u"张三"_s, u"13800001111"_s, u"东区"_s, u"一街"_s, u"东区一街1号"_s, u"禾沐科技"_s,
+                           u"110101199001011234"_s, u"居民"_s, u"5月3日"_s, u"0001"_s, QDate(2024, 5, 3), QString(),
+                           u"每周一送"_s};
+    t.rows << QVariantList{u"李四"_s, u"0571-88886666"_s, u"西区"_s, QString(), u"西区三街8号二楼"_s, QString(),
+                           QString(), u"单位"_s, QString(), u"0002"_s, QString(), QString(), QString()};
     return t;
 }
 
@@ -89,7 +89,7 @@ QDate importDate(const QString& cell, bool* ok)
         return d;
     // A day number as spreadsheets count them: 1 is 1900-01-01, and they count a 29 February 1900
     // that never was, so from day 61 on the days run from 1899-12-30.
-    static const QRegularExpression number(QStringLiteral(R"(^\d+(\.\d+)?$)"));
+    static const QRegularExpression number(uR"(^\d+(\.\d+)?$)"_s);
     if (number.match(t).hasMatch()) {
         const double serial = t.toDouble();
         if (serial >= 1 && serial < 2958466) {
@@ -111,8 +111,8 @@ ImportCheck checkImportSheet(const SheetData& sheet)
     // Where each field is read from.
     QHash<QString, int> columnOf;
     for (const Field& f : fields())
-        columnOf.insert(s(f.title), f.column);
-    columnOf.insert(s("最后订水时间"), kLastOrderColumn);
+        columnOf.insert(QString::fromUtf8(f.title), f.column);
+    columnOf.insert(u"最后订水时间"_s, kLastOrderColumn);
     if (!rows.isEmpty()) {
         QHash<QString, int> titled;
         for (int c = 0; c < rows.first().size(); ++c) {
@@ -120,7 +120,7 @@ ImportCheck checkImportSheet(const SheetData& sheet)
             if (!title.isEmpty() && !titled.contains(title))
                 titled.insert(title, c);
         }
-        if (titled.contains(s("客户姓名")) && titled.contains(s("联系电话")) && titled.contains(s("联系地址"))) {
+        if (titled.contains(u"客户姓名"_s) && titled.contains(u"联系电话"_s) && titled.contains(u"联系地址"_s)) {
             check.byTitles = true;
             for (auto it = columnOf.begin(); it != columnOf.end(); ++it)
                 it.value() = titled.value(it.key(), -1);
@@ -128,7 +128,7 @@ ImportCheck checkImportSheet(const SheetData& sheet)
     }
     // Cells as the sheet holds them: the customer's rules trim what is stored.
     auto cell = [&](int row, int column) { return column < 0 ? QString() : sheet.cell(row, column); };
-    const int addressColumn = columnOf.value(s("联系地址"), kAddressColumn);
+    const int addressColumn = columnOf.value(u"联系地址"_s, kAddressColumn);
 
     QHash<QString, int> addressRow;  // address -> row of the customer that takes it
     for (int r = 1; r < rows.size(); ++r) {
@@ -141,10 +141,10 @@ ImportCheck checkImportSheet(const SheetData& sheet)
                     ++after;
             const bool blank = rowIsEmpty(rows.at(r));
             if (!blank || after > 0) {
-                QString reason = blank ? s("空行，导入到此停止") : s("联系地址为空，导入到此停止");
+                QString reason = blank ? u"空行，导入到此停止"_s : u"联系地址为空，导入到此停止"_s;
                 if (after > 0)
-                    reason += s("，其后%1行没有导入").arg(after);
-                check.refused.append({rowNumber, reason, cell(r, columnOf.value(s("客户姓名"))).trimmed(), QString()});
+                    reason += u"，其后%1行没有导入"_s.arg(after);
+                check.refused.append({rowNumber, reason, cell(r, columnOf.value(u"客户姓名"_s)).trimmed(), QString()});
             }
             check.stopRow = rowNumber;
             break;
@@ -155,7 +155,7 @@ ImportCheck checkImportSheet(const SheetData& sheet)
         // The customer's own rules, with the customer form's messages.
         CustomerInput in;
         for (const Field& f : fields())
-            in.*(f.input) = cell(r, columnOf.value(s(f.title)));
+            in.*(f.input) = cell(r, columnOf.value(QString::fromUtf8(f.title)));
         const Status st = checkCustomer(in, CustomerSource::Import);
         for (const Field& f : fields())
             c.*(f.member) = in.*(f.input);
@@ -163,20 +163,20 @@ ImportCheck checkImportSheet(const SheetData& sheet)
         if (!st)
             reasons << st.message;
         bool dateOk = true;
-        const QString dateText = cell(r, columnOf.value(s("最后订水时间"))).trimmed();
+        const QString dateText = cell(r, columnOf.value(u"最后订水时间"_s)).trimmed();
         const QDate day = importDate(dateText, &dateOk);
         if (!dateOk)
-            reasons << s("最后订水时间不是日期：%1").arg(dateText);
+            reasons << u"最后订水时间不是日期：%1"_s.arg(dateText);
         else if (day.isValid())
             // The time of day a list exported from the customer list carries comes back with it.
             c.lastOrder = dates::parseDateTime(dateText).isValid() ? dates::normalize(dateText) : dates::isoDate(day);
         if (reasons.isEmpty()) {
             const auto earlier = addressRow.constFind(c.address);
             if (earlier != addressRow.constEnd())
-                reasons << s("联系地址与第%1行相同").arg(*earlier);
+                reasons << u"联系地址与第%1行相同"_s.arg(*earlier);
         }
         if (!reasons.isEmpty()) {
-            check.refused.append({rowNumber, reasons.join(s("；")), c.name, c.address});
+            check.refused.append({rowNumber, reasons.join(u"；"_s), c.name, c.address});
             continue;
         }
         addressRow.insert(c.address, rowNumber);
@@ -192,43 +192,43 @@ ImportResult importCustomers(QSqlDatabase db, const ImportCheck& check, const Im
     const int total = int(check.rows.size());
     try {
         Transaction tx(db);
-        Sql exists(db, s("select id from 客户资料 where 联系地址=:联系地址 limit 1"));
-        Sql insert(db, s("insert into 客户资料 (客户姓名,联系电话,客户地区,小区域,联系地址,客户单位,身份证号,客户类型,"
+        Sql exists(db, u"select id from 客户资料 where 联系地址=:联系地址 limit 1"_s);
+        Sql insert(db, u"insert into 客户资料 (客户姓名,联系电话,客户地区,小区域,联系地址,客户单位,身份证号,客户类型,"
                          "生日,手工编码,最后订水时间,备用1,订水总数量,订水总金额,订水总次数,积分,预付款剩余)"
                          " values (:客户姓名,:联系电话,:客户地区,:小区域,:联系地址,:客户单位,:身份证号,:客户类型,"
-                         ":生日,:手工编码,:最后订水时间,:备用1,:订水总数量,:订水总金额,:订水总次数,:积分,:预付款剩余)"));
+                         ":生日,:手工编码,:最后订水时间,:备用1,:订水总数量,:订水总金额,:订水总次数,:积分,:预付款剩余)"_s);
         int done = 0;
         for (const ImportedCustomer& c : check.rows) {
             if (progress && done % 50 == 0 && !progress(done, total)) {
                 tx.rollback();
                 result.cancelled = true;
-                result.status = Status::failure(s("导入已取消，没有导入任何客户"));
+                result.status = Status::failure(u"导入已取消，没有导入任何客户"_s);
                 result.refused = check.refused;
                 return result;
             }
             ++done;
-            exists.bind(s("联系地址"), c.address);
+            exists.bind(u"联系地址"_s, c.address);
             if (exists.scalar().isValid()) {
-                existing.append({c.row, s("该客户地址已经存在"), c.name, c.address});
+                existing.append({c.row, u"该客户地址已经存在"_s, c.name, c.address});
                 continue;
             }
-            insert.bind(s("客户姓名"), text(c.name));
-            insert.bind(s("联系电话"), text(c.phone));
-            insert.bind(s("客户地区"), text(c.region));
-            insert.bind(s("小区域"), text(c.subRegion));
-            insert.bind(s("联系地址"), text(c.address));
-            insert.bind(s("客户单位"), text(c.company));
-            insert.bind(s("身份证号"), text(c.idCard));
-            insert.bind(s("客户类型"), text(c.type));
-            insert.bind(s("生日"), text(c.birthday));
-            insert.bind(s("手工编码"), text(c.code));
-            insert.bind(s("最后订水时间"), c.lastOrder.isEmpty() ? QVariant() : QVariant(c.lastOrder));
-            insert.bind(s("备用1"), text(c.remark));
-            insert.bind(s("订水总数量"), 0);
-            insert.bind(s("订水总金额"), 0.0);
-            insert.bind(s("订水总次数"), 0);
-            insert.bind(s("积分"), 0.0);
-            insert.bind(s("预付款剩余"), 0.0);
+            insert.bind(u"客户姓名"_s, text(c.name));
+            insert.bind(u"联系电话"_s, text(c.phone));
+            insert.bind(u"客户地区"_s, text(c.region));
+            insert.bind(u"小区域"_s, text(c.subRegion));
+            insert.bind(u"联系地址"_s, text(c.address));
+            insert.bind(u"客户单位"_s, text(c.company));
+            insert.bind(u"身份证号"_s, text(c.idCard));
+            insert.bind(u"客户类型"_s, text(c.type));
+            insert.bind(u"生日"_s, text(c.birthday));
+            insert.bind(u"手工编码"_s, text(c.code));
+            insert.bind(u"最后订水时间"_s, c.lastOrder.isEmpty() ? QVariant() : QVariant(c.lastOrder));
+            insert.bind(u"备用1"_s, text(c.remark));
+            insert.bind(u"订水总数量"_s, 0);
+            insert.bind(u"订水总金额"_s, 0.0);
+            insert.bind(u"订水总次数"_s, 0);
+            insert.bind(u"积分"_s, 0.0);
+            insert.bind(u"预付款剩余"_s, 0.0);
             insert.run();
             ++result.imported;
         }
@@ -236,7 +236,7 @@ ImportResult importCustomers(QSqlDatabase db, const ImportCheck& check, const Im
             progress(total, total);
         tx.commit();
     } catch (const SqlError& e) {
-        result.status = Status::failure(s("导入失败，没有导入任何客户：") + e.text());
+        result.status = Status::failure(u"导入失败，没有导入任何客户："_s + e.text());
         result.imported = 0;
         result.refused = check.refused;
         return result;

@@ -43,11 +43,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::customers {
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 void warn(const QString& text) { Prompter::instance().warn(text); }
 void inform(const QString& text) { Prompter::instance().inform(text); }
@@ -69,8 +69,8 @@ QString chooseImportFile(QWidget* parent)
 {
     if (importChooser())
         return importChooser()(parent);
-    return QFileDialog::getOpenFileName(parent, s("从excel导入"), QString(),
-                                        s("表格文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
+    return QFileDialog::getOpenFileName(parent, u"从excel导入"_s, QString(),
+                                        u"表格文件 (*.xlsx *.xls *.csv);;所有文件 (*)"_s);
 }
 
 template <class F>
@@ -101,16 +101,16 @@ void setComboItems(QComboBox* box, const QStringList& items)
 void showImportReport(QWidget* parent, const ImportResult& result)
 {
     QDialog dialog(parent);
-    dialog.setObjectName(s("importReport"));
-    dialog.setWindowTitle(s("导入结果"));
+    dialog.setObjectName(u"importReport"_s);
+    dialog.setWindowTitle(u"导入结果"_s);
     auto* layout = new QVBoxLayout(&dialog);
-    auto* summary = new QLabel(s("成功导入%1个客户，以下%2行没有导入：").arg(result.imported).arg(result.refused.size()),
+    auto* summary = new QLabel(u"成功导入%1个客户，以下%2行没有导入："_s.arg(result.imported).arg(result.refused.size()),
                                &dialog);
-    summary->setObjectName(s("importSummary"));
+    summary->setObjectName(u"importSummary"_s);
     layout->addWidget(summary);
     auto* table = new QTableWidget(int(result.refused.size()), 4, &dialog);
-    table->setObjectName(s("refusedGrid"));
-    table->setHorizontalHeaderLabels({s("行号"), s("原因"), s("客户姓名"), s("联系地址")});
+    table->setObjectName(u"refusedGrid"_s);
+    table->setHorizontalHeaderLabels({u"行号"_s, u"原因"_s, u"客户姓名"_s, u"联系地址"_s});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
     for (int i = 0; i < result.refused.size(); ++i) {
@@ -124,7 +124,7 @@ void showImportReport(QWidget* parent, const ImportResult& result)
     table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(s("确定"));
+    buttons->button(QDialogButtonBox::Ok)->setText(u"确定"_s);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
     dialog.resize(720, 420);
@@ -135,8 +135,8 @@ void showImportReport(QWidget* parent, const ImportResult& result)
 
 bool keyPicksInMode(const QString& mode)
 {
-    static const QStringList modes = {s("销售1"),        s("销售2"),     s("回收水票"),  s("水票销售查询"),
-                                      s("水票剩余查询"), s("饮水机销售"), s("饮水机借用")};
+    static const QStringList modes = {u"销售1"_s,        u"销售2"_s,     u"回收水票"_s,  u"水票销售查询"_s,
+                                      u"水票剩余查询"_s, u"饮水机销售"_s, u"饮水机借用"_s};
     return modes.contains(mode);
 }
 
@@ -144,24 +144,24 @@ void Tkehu_list::setImportFileChooser(std::function<QString(QWidget*)> chooser) 
 
 Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::Window), db_(db)
 {
-    setObjectName(s("Tkehu_list"));
-    setWindowTitle(s("客户资料"));
+    setObjectName(u"Tkehu_list"_s);
+    setWindowTitle(u"客户资料"_s);
     model_ = new CustomerListModel(db_, this);
 
     auto* layout = new QVBoxLayout(this);
     buildMenus();
     layout->setMenuBar(menuBar_);
 
-    auto* searchBox = new QGroupBox(s("查询条件"), this);
-    searchBox->setObjectName(s("searchGroup"));
+    auto* searchBox = new QGroupBox(u"查询条件"_s, this);
+    searchBox->setObjectName(u"searchGroup"_s);
     buildSearchGroup(searchBox);
     layout->addWidget(searchBox);
 
     pages_ = new QStackedWidget(this);
-    pages_->setObjectName(s("pages"));
+    pages_->setObjectName(u"pages"_s);
     auto* listPage = new QSplitter(Qt::Horizontal);
     grid_ = new QTableView(listPage);
-    grid_->setObjectName(s("DBGridEh1"));
+    grid_->setObjectName(u"DBGridEh1"_s);
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -181,10 +181,10 @@ Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::W
         const int logical = CustomerListModel::columnOf(order.at(visual));
         header->moveSection(header->visualIndex(logical), visual);
     }
-    header->resizeSection(CustomerListModel::columnOf(s("id")), 60);
-    header->resizeSection(CustomerListModel::columnOf(s("联系地址")), 220);
-    header->resizeSection(CustomerListModel::columnOf(s("联系电话")), 120);
-    header->resizeSection(CustomerListModel::columnOf(s("最后订水时间")), 140);
+    header->resizeSection(CustomerListModel::columnOf(u"id"_s), 60);
+    header->resizeSection(CustomerListModel::columnOf(u"联系地址"_s), 220);
+    header->resizeSection(CustomerListModel::columnOf(u"联系电话"_s), 120);
+    header->resizeSection(CustomerListModel::columnOf(u"最后订水时间"_s), 140);
     connect(header, &QHeaderView::sectionClicked, this, &Tkehu_list::titleClicked);
     connect(grid_, &QTableView::doubleClicked, this, [this] { pick(); });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &Tkehu_list::currentChanged);
@@ -193,11 +193,11 @@ Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::W
             popup_->popup(grid_->viewport()->mapToGlobal(at));
     });
 
-    auto* ticketBox = new QGroupBox(s("客户剩余水票情况"), listPage);
+    auto* ticketBox = new QGroupBox(u"客户剩余水票情况"_s, listPage);
     auto* ticketLayout = new QVBoxLayout(ticketBox);
     ticketGrid_ = new QTableView(ticketBox);
-    ticketGrid_->setObjectName(s("ticketGrid"));
-    ticketModel_ = new RecordModel({{s("产品名称"), s("产品名称")}, {s("还剩数量"), s("还剩数量"), RecordModel::Kind::Number}}, this);
+    ticketGrid_->setObjectName(u"ticketGrid"_s);
+    ticketModel_ = new RecordModel({{u"产品名称"_s, u"产品名称"_s}, {u"还剩数量"_s, u"还剩数量"_s, RecordModel::Kind::Number}}, this);
     setUpGrid(ticketGrid_, ticketModel_, false);
     ticketLayout->addWidget(ticketGrid_);
     listPage->addWidget(grid_);
@@ -207,37 +207,37 @@ Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::W
     pages_->addWidget(listPage);
 
     regionGrid_ = new QTableView;
-    regionGrid_->setObjectName(s("regionGrid"));
-    regionModel_ = new RecordModel({{s("客户地区"), s("客户地区")}, {s("cc"), s("cc"), RecordModel::Kind::Number}}, this);
+    regionGrid_->setObjectName(u"regionGrid"_s);
+    regionModel_ = new RecordModel({{u"客户地区"_s, u"客户地区"_s}, {u"cc"_s, u"cc"_s, RecordModel::Kind::Number}}, this);
     setUpGrid(regionGrid_, regionModel_, false);
     pages_->addWidget(regionGrid_);
     layout->addWidget(pages_, 1);
 
     auto* bottom = new QWidget(this);
-    bottom->setObjectName(s("bottomPanel"));
+    bottom->setObjectName(u"bottomPanel"_s);
     buildBottomPanel(bottom);
     layout->addWidget(bottom);
 
     // The grid's pop-up.
     popup_ = new QMenu(this);
-    popup_->setObjectName(s("gridPopup"));
+    popup_->setObjectName(u"gridPopup"_s);
     const QList<QPair<const char*, const char*>> popupCommands = {
         {"手工开单", "手工订水"}, {"水票销售", "水票销售"}, {"水票回收", "客户退水票"}, {"空桶出租", "空桶出租"},
         {"空桶回收", "租桶回收"}, {"客户追踪", "客户追踪"}, {"饮水机租借", "饮水机租借"},
         {"修改水票剩余数量", "修改水票剩余数量"},
     };
     for (const auto& [caption, target] : popupCommands) {
-        QAction* a = popup_->addAction(s(caption));
-        a->setObjectName(s("popup") + s(caption));
-        const QString command = s(target);
-        if (command == s("客户追踪"))
+        QAction* a = popup_->addAction(QString::fromUtf8(caption));
+        a->setObjectName(u"popup"_s + QString::fromUtf8(caption));
+        const QString command = QString::fromUtf8(target);
+        if (command == u"客户追踪"_s)
             connect(a, &QAction::triggered, this, [this] { openTracking(); });
         else
             connect(a, &QAction::triggered, this, [this, command] { runCustomerCommand(command); });
         commandActions_.append({a, command});
     }
 
-    result_->setText(s("查询结果：共有0条数据符合条件"));
+    result_->setText(u"查询结果：共有0条数据符合条件"_s);
     resize(1100, 680);
 }
 
@@ -245,7 +245,7 @@ Tkehu_list::~Tkehu_list() = default;
 
 QPushButton* Tkehu_list::addButton(const char* caption, const char* objectName, QWidget* parent)
 {
-    auto* b = new QPushButton(s(caption), parent);
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
     b->setObjectName(QString::fromLatin1(objectName));
     b->setAutoDefault(false);
     return b;
@@ -254,7 +254,7 @@ QPushButton* Tkehu_list::addButton(const char* caption, const char* objectName, 
 void Tkehu_list::buildSearchGroup(QWidget* box)
 {
     auto* g = new QGridLayout(box);
-    auto label = [box](const char* text) { return new QLabel(s(text), box); };
+    auto label = [box](const char* text) { return new QLabel(QString::fromUtf8(text), box); };
     auto lineEdit = [box](const char* name) {
         auto* e = new QLineEdit(box);
         e->setObjectName(QString::fromLatin1(name));
@@ -295,27 +295,27 @@ void Tkehu_list::buildSearchGroup(QWidget* box)
     g->addWidget(label("商品名称"), 1, 6);
     g->addWidget(product_, 1, 7);
 
-    dateRange_ = new QCheckBox(s("最后订水时间区间从"), box);
-    dateRange_->setObjectName(s("dateRangeCheck"));
+    dateRange_ = new QCheckBox(u"最后订水时间区间从"_s, box);
+    dateRange_->setObjectName(u"dateRangeCheck"_s);
     from_ = new QDateEdit(box);
-    from_->setObjectName(s("dateFrom"));
+    from_->setObjectName(u"dateFrom"_s);
     to_ = new QDateEdit(box);
-    to_->setObjectName(s("dateTo"));
+    to_->setObjectName(u"dateTo"_s);
     for (QDateEdit* d : {from_, to_}) {
         d->setCalendarPopup(true);
-        d->setDisplayFormat(s("yyyy-MM-dd"));
+        d->setDisplayFormat(u"yyyy-MM-dd"_s);
     }
     auto* dates = new QHBoxLayout;
     dates->addWidget(dateRange_);
     dates->addWidget(from_);
-    dates->addWidget(new QLabel(s("到"), box));
+    dates->addWidget(new QLabel(u"到"_s, box));
     dates->addWidget(to_);
-    noCommission_ = new QCheckBox(s("按客户提成无送水提成的客户"), box);
-    noCommission_->setObjectName(s("noCommissionCheck"));
-    overdue_ = new QCheckBox(s("超订水周期的客户"), box);
-    overdue_->setObjectName(s("overdueCheck"));
-    orderByLast_ = new QCheckBox(s("按最后订水时间排序"), box);
-    orderByLast_->setObjectName(s("orderByLastCheck"));
+    noCommission_ = new QCheckBox(u"按客户提成无送水提成的客户"_s, box);
+    noCommission_->setObjectName(u"noCommissionCheck"_s);
+    overdue_ = new QCheckBox(u"超订水周期的客户"_s, box);
+    overdue_->setObjectName(u"overdueCheck"_s);
+    orderByLast_ = new QCheckBox(u"按最后订水时间排序"_s, box);
+    orderByLast_->setObjectName(u"orderByLastCheck"_s);
     dates->addWidget(noCommission_);
     dates->addWidget(overdue_);
     dates->addWidget(orderByLast_);
@@ -323,7 +323,7 @@ void Tkehu_list::buildSearchGroup(QWidget* box)
     g->addLayout(dates, 2, 0, 1, 10);
 
     result_ = new QLabel(box);
-    result_->setObjectName(s("resultLabel"));
+    result_->setObjectName(u"resultLabel"_s);
     g->addWidget(result_, 1, 8, 1, 2);
 
     auto* buttons = new QHBoxLayout;
@@ -339,11 +339,11 @@ void Tkehu_list::buildSearchGroup(QWidget* box)
     buttons->addWidget(summary);
     auto* tracking = addButton("客户追踪", "trackingButton", box);
     connect(tracking, &QPushButton::clicked, this, &Tkehu_list::openTracking);
-    commandButtons_.append({tracking, s("客户追踪")});
+    commandButtons_.append({tracking, u"客户追踪"_s});
     buttons->addWidget(tracking);
     auto* prepaid = addButton("预交货款", "prepaidButton", box);
-    connect(prepaid, &QPushButton::clicked, this, [this] { runCustomerCommand(s("预交货款"), true); });
-    commandButtons_.append({prepaid, s("预交货款")});
+    connect(prepaid, &QPushButton::clicked, this, [this] { runCustomerCommand(u"预交货款"_s, true); });
+    commandButtons_.append({prepaid, u"预交货款"_s});
     buttons->addWidget(prepaid);
     const QList<std::tuple<const char*, const char*, const char*>> commands = {
         {"水票销售", "ticketSaleButton", "水票销售"},     {"直接开单", "directOrderButton", "手工订水"},
@@ -352,7 +352,7 @@ void Tkehu_list::buildSearchGroup(QWidget* box)
     };
     for (const auto& [caption, name, target] : commands) {
         auto* b = addButton(caption, name, box);
-        const QString command = s(target);
+        const QString command = QString::fromUtf8(target);
         connect(b, &QPushButton::clicked, this, [this, command] { runCustomerCommand(command); });
         commandButtons_.append({b, command});
         buttons->addWidget(b);
@@ -400,8 +400,8 @@ void Tkehu_list::buildBottomPanel(QWidget* panel)
         {"下载导入模板", templateButton_}, {"退出", exitButton},
     };
     for (const auto& [caption, button] : items) {
-        QAction* a = menuBar_->addAction(s(caption));
-        a->setObjectName(s("menu") + s(caption));
+        QAction* a = menuBar_->addAction(QString::fromUtf8(caption));
+        a->setObjectName(u"menu"_s + QString::fromUtf8(caption));
         QPushButton* b = button;
         connect(a, &QAction::triggered, b, [b] {
             if (b->isEnabled())
@@ -414,7 +414,7 @@ void Tkehu_list::buildBottomPanel(QWidget* panel)
 void Tkehu_list::buildMenus()
 {
     menuBar_ = new QMenuBar(this);
-    menuBar_->setObjectName(s("formMenu"));
+    menuBar_->setObjectName(u"formMenu"_s);
     menuBar_->setNativeMenuBar(false);
 }
 
@@ -429,7 +429,7 @@ void Tkehu_list::open(const NavContext& context, QWidget* asker)
     from_->setDate(today);
     to_->setDate(today);
     const QString commissionMode = Session::current().business.commissionMode;
-    noCommission_->setVisible(commissionMode == s("客户地区") || commissionMode == s("客户类型"));
+    noCommission_->setVisible(commissionMode == u"客户地区"_s || commissionMode == u"客户类型"_s);
     noCommission_->setChecked(false);
     applySpecialMode();
     applyRights();
@@ -439,9 +439,9 @@ void Tkehu_list::open(const NavContext& context, QWidget* asker)
 
     if (!context.searchText.isEmpty()) {
         const QString field = context.searchField;
-        QLineEdit* target = field == s("姓名") ? name_
-                            : field == s("编码") ? code_
-                            : field == s("地址") ? address_
+        QLineEdit* target = field == u"姓名"_s ? name_
+                            : field == u"编码"_s ? code_
+                            : field == u"地址"_s ? address_
                                                  : phone_;
         for (QLineEdit* e : {name_, phone_, code_, address_})
             e->setText(e == target ? context.searchText : QString());
@@ -452,7 +452,7 @@ void Tkehu_list::open(const NavContext& context, QWidget* asker)
 
 void Tkehu_list::applySpecialMode()
 {
-    const bool special = Session::current().specialMode == s(kSpecialDisplayMode);
+    const bool special = Session::current().specialMode == QString::fromUtf8(kSpecialDisplayMode);
     for (const QString& field : specialModeHiddenColumns())
         grid_->setColumnHidden(CustomerListModel::columnOf(field), special);
 }
@@ -462,7 +462,7 @@ void Tkehu_list::applyRights()
     const Session& session = Session::current();
     const bool readable = !session.rights.isEmpty();
     if (!readable)
-        warn(s("权限读取错误"));
+        warn(u"权限读取错误"_s);
     const bool importExport = readable && session.hasRight(1, kImportExportRight);
     importButton_->setEnabled(importExport);
     exportButton_->setEnabled(importExport);
@@ -480,7 +480,7 @@ void Tkehu_list::refreshCommands()
         button->setEnabled(nav.has(command));
     for (const auto& [action, command] : commandActions_)
         action->setEnabled(nav.has(command));
-    videoButton_->setEnabled(nav.has(s("网络视频教程")));
+    videoButton_->setEnabled(nav.has(u"网络视频教程"_s));
 }
 
 void Tkehu_list::fillLists()
@@ -527,7 +527,7 @@ bool Tkehu_list::search()
     showResultCount();
     if (model_->count() > 0) {
         const int row = keep ? model_->rowOf(keep) : -1;
-        grid_->setCurrentIndex(model_->index(row < 0 ? 0 : row, CustomerListModel::columnOf(s("客户姓名"))));
+        grid_->setCurrentIndex(model_->index(row < 0 ? 0 : row, CustomerListModel::columnOf(u"客户姓名"_s)));
     }
     currentChanged();
     return ok;
@@ -535,7 +535,7 @@ bool Tkehu_list::search()
 
 void Tkehu_list::showResultCount()
 {
-    result_->setText(s("查询结果：共有%1条记录符合查询条件").arg(model_->count()));
+    result_->setText(u"查询结果：共有%1条记录符合查询条件"_s.arg(model_->count()));
 }
 
 qint64 Tkehu_list::currentCustomerId() const
@@ -548,7 +548,7 @@ void Tkehu_list::selectCustomer(qint64 customerId)
 {
     const int row = model_->rowOf(customerId);
     if (row >= 0) {
-        const QModelIndex i = model_->index(row, CustomerListModel::columnOf(s("客户姓名")));
+        const QModelIndex i = model_->index(row, CustomerListModel::columnOf(u"客户姓名"_s));
         grid_->setCurrentIndex(i);
         grid_->scrollTo(i);
     }
@@ -585,7 +585,7 @@ void Tkehu_list::titleClicked(int column)
     if (keep)
         selectCustomer(keep);
     if (!grid_->currentIndex().isValid() && model_->count() > 0)
-        grid_->setCurrentIndex(model_->index(0, CustomerListModel::columnOf(s("客户姓名"))));
+        grid_->setCurrentIndex(model_->index(0, CustomerListModel::columnOf(u"客户姓名"_s)));
     currentChanged();
 }
 
@@ -609,7 +609,7 @@ void Tkehu_list::pick()
         return;
     }
     // The dispenser ledger only looks; the list stays open.
-    if (mode_ == s("饮水机租借流水帐"))
+    if (mode_ == u"饮水机租借流水帐"_s)
         return;
     const auto handBack = onPick_;
     const bool askerGone = hadAsker_ && !asker_;
@@ -678,21 +678,21 @@ void Tkehu_list::newCustomer()
     // The new customer when the search shows it, else the last row.
     selectCustomer(form.lastSavedId());
     if (model_->rowOf(form.lastSavedId()) < 0 && model_->count() > 0)
-        grid_->setCurrentIndex(model_->index(model_->count() - 1, CustomerListModel::columnOf(s("客户姓名"))));
+        grid_->setCurrentIndex(model_->index(model_->count() - 1, CustomerListModel::columnOf(u"客户姓名"_s)));
 }
 
 void Tkehu_list::editCustomer()
 {
     const qint64 id = currentCustomerId();
     if (!id) {
-        warn(s(kNothingFound));
+        warn(QString::fromUtf8(kNothingFound));
         return;
     }
     bool found = false;
     if (!reading([&] { found = customerRow(db_, id).has_value(); }))
         return;
     if (!found) {
-        warn(s(kNothingFound));
+        warn(QString::fromUtf8(kNothingFound));
         search();
         return;
     }
@@ -712,7 +712,7 @@ void Tkehu_list::deleteCustomer()
     search();
     if (model_->count() > 0)
         grid_->setCurrentIndex(
-            model_->index(qMin(row, model_->count() - 1), CustomerListModel::columnOf(s("客户姓名"))));
+            model_->index(qMin(row, model_->count() - 1), CustomerListModel::columnOf(u"客户姓名"_s)));
 }
 
 void Tkehu_list::runCustomerCommand(const QString& target, bool searchAfter)
@@ -730,19 +730,19 @@ void Tkehu_list::runCustomerCommand(const QString& target, bool searchAfter)
 void Tkehu_list::openTracking()
 {
     if (!currentCustomerId()) {
-        warn(s(kNoCustomerChosen));
+        warn(QString::fromUtf8(kNoCustomerChosen));
         return;
     }
-    runCustomerCommand(s("客户追踪"));
+    runCustomerCommand(u"客户追踪"_s);
 }
 
 void Tkehu_list::exportList()
 {
     ExportSpec sheetLayout;
-    sheetLayout.title = s("客户资料");
+    sheetLayout.title = u"客户资料"_s;
     // Every column of the query but the last (the customer number); telephone and code as text.
     sheetLayout.dropLast = 1;
-    sheetLayout.textColumns = {CustomerListModel::columnOf(s("联系电话")), CustomerListModel::columnOf(s("手工编码"))};
+    sheetLayout.textColumns = {CustomerListModel::columnOf(u"联系电话"_s), CustomerListModel::columnOf(u"手工编码"_s)};
     exportGrid(this, model_, sheetLayout);
     if (!model_->readError().isEmpty())
         warn(model_->readError());
@@ -750,7 +750,7 @@ void Tkehu_list::exportList()
 
 void Tkehu_list::importFile()
 {
-    inform(s(kImportNotice));
+    inform(QString::fromUtf8(kImportNotice));
     const QString path = chooseImportFile(this);
     if (path.isEmpty())
         return;
@@ -763,15 +763,15 @@ void Tkehu_list::importFile()
         return;
     }
     if (check.rows.isEmpty() && check.refused.isEmpty()) {
-        inform(s(kNothingFound));
+        inform(QString::fromUtf8(kNothingFound));
         return;
     }
 
     std::unique_ptr<QProgressDialog> progress;
     if (check.rows.size() > kImportProgressFrom) {
-        progress = std::make_unique<QProgressDialog>(s("正在导入客户资料，请稍候……"), s("取消"), 0,
+        progress = std::make_unique<QProgressDialog>(u"正在导入客户资料，请稍候……"_s, u"取消"_s, 0,
                                                      int(check.rows.size()), this);
-        progress->setWindowTitle(s("excel文件成批导入"));
+        progress->setWindowTitle(u"excel文件成批导入"_s);
         progress->setWindowModality(Qt::ApplicationModal);
         progress->setMinimumDuration(300);
         progress->setAutoClose(false);
@@ -793,7 +793,7 @@ void Tkehu_list::importFile()
         reading([&] { model_->search(all); });
         showResultCount();
         if (model_->count() > 0)
-            grid_->setCurrentIndex(model_->index(model_->count() - 1, CustomerListModel::columnOf(s("客户姓名"))));
+            grid_->setCurrentIndex(model_->index(model_->count() - 1, CustomerListModel::columnOf(u"客户姓名"_s)));
         currentChanged();
     }
     if (!result.status.ok && !result.cancelled) {
@@ -805,18 +805,18 @@ void Tkehu_list::importFile()
         return;
     }
     if (result.refused.isEmpty())
-        inform(s("成功导入%1个客户！！").arg(result.imported));
+        inform(u"成功导入%1个客户！！"_s.arg(result.imported));
     else
         showImportReport(this, result);
 }
 
 void Tkehu_list::importHelp()
 {
-    inform(s(kImportHelp));
+    inform(QString::fromUtf8(kImportHelp));
     // The example lies in the station folder; it is written there the first time it is asked for.
     const QString folder =
         Session::current().stationFolder.isEmpty() ? QDir::currentPath() : Session::current().stationFolder;
-    const QString path = QDir(folder).filePath(s(kTemplateFileName));
+    const QString path = QDir(folder).filePath(QString::fromUtf8(kTemplateFileName));
     if (!QFileInfo::exists(path)) {
         QString error;
         if (!writeImportTemplate(path, &error)) {
@@ -825,7 +825,7 @@ void Tkehu_list::importHelp()
         }
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        warn(s("无法打开示例文件：") + QDir::toNativeSeparators(path));
+        warn(u"无法打开示例文件："_s + QDir::toNativeSeparators(path));
 }
 
 void Tkehu_list::downloadTemplate()
@@ -848,7 +848,7 @@ void Tkehu_list::downloadTemplate()
     exportGrid(this, &model, sheetLayout);
 }
 
-void Tkehu_list::openTutorial() { Navigator::instance().open(s("网络视频教程"), this); }
+void Tkehu_list::openTutorial() { Navigator::instance().open(u"网络视频教程"_s, this); }
 
 Tkehu_list* openCustomerList(QWidget* parent, const NavContext& context, QSqlDatabase db)
 {

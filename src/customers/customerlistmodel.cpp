@@ -2,23 +2,23 @@
 
 #include "customers/customerservice.h"
 
+using namespace Qt::StringLiterals;
+
 namespace wd::customers {
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 constexpr int kPagesKept = 64;
 
 bool isMoneyColumn(const QString& field)
 {
-    static const QStringList money = {s("提成"), s("订水总金额"), s("预付款剩余"), s("积分")};
+    static const QStringList money = {u"提成"_s, u"订水总金额"_s, u"预付款剩余"_s, u"积分"_s};
     return money.contains(field);
 }
 
 bool isNumberColumn(const QString& field)
 {
-    static const QStringList numbers = {s("洗机频率"), s("订水总数量"), s("订水总次数"), s("订水周期"), s("id")};
+    static const QStringList numbers = {u"洗机频率"_s, u"订水总数量"_s, u"订水总次数"_s, u"订水周期"_s, u"id"_s};
     return numbers.contains(field) || isMoneyColumn(field);
 }
 
@@ -71,7 +71,7 @@ const QList<QSqlRecord>& CustomerListModel::page(int pageIndex) const
         const QList<QSqlRecord> found = customerListRows(db_, ids);
         // A customer deleted since the search keeps its place as an empty row.
         qsizetype at = 0;
-        const int idColumn = columnOf(s("id"));
+        const int idColumn = columnOf(u"id"_s);
         for (qint64 id : ids) {
             if (at < found.size() && found.at(at).value(idColumn).toLongLong() == id)
                 rows.append(found.at(at++));
@@ -113,7 +113,7 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const
         return {};
     const QSqlRecord& r = page(index.row() / kPageRows).at(index.row() % kPageRows);
     if (r.isEmpty())
-        return field == s("id") ? QVariant(ids_.at(index.row())) : QVariant();
+        return field == u"id"_s ? QVariant(ids_.at(index.row())) : QVariant();
     const QVariant v = r.value(index.column());
     if (v.isNull())
         return role == Qt::EditRole ? QVariant() : QVariant(QString());
@@ -131,7 +131,7 @@ QVariant CustomerListModel::headerData(int section, Qt::Orientation orientation,
     if (orientation == Qt::Vertical)
         return section + 1;
     const QString field = listColumns().value(section);
-    return field == s("id") ? s("Id") : field;
+    return field == u"id"_s ? u"Id"_s : field;
 }
 
 }  // namespace wd::customers

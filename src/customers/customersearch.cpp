@@ -6,11 +6,11 @@
 
 #include <QHash>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::customers {
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 // A page of customers is read with one statement of this many numbers; unused places hold 0,
 // which no customer has, so the statement text (and its prepared form) never changes.
@@ -27,10 +27,10 @@ QString selectList()
 const QStringList& listColumns()
 {
     static const QStringList columns = {
-        s("客户姓名"), s("联系电话"), s("客户地区"), s("小区域"),     s("联系地址"),     s("客户单位"),   s("身份证号"),
-        s("客户类型"), s("生日"),     s("手工编码"), s("最后订水时间"), s("备用1"),        s("洗机频率"),   s("最后洗机时间"),
-        s("下次洗机时间"), s("业务员"), s("提成"),   s("订水总数量"),   s("订水总次数"),   s("订水总金额"), s("预付款剩余"),
-        s("积分"),     s("订水周期"), s("产品名称"), s("id"),
+        u"客户姓名"_s, u"联系电话"_s, u"客户地区"_s, u"小区域"_s,     u"联系地址"_s,     u"客户单位"_s,   u"身份证号"_s,
+        u"客户类型"_s, u"生日"_s,     u"手工编码"_s, u"最后订水时间"_s, u"备用1"_s,        u"洗机频率"_s,   u"最后洗机时间"_s,
+        u"下次洗机时间"_s, u"业务员"_s, u"提成"_s,   u"订水总数量"_s,   u"订水总次数"_s,   u"订水总金额"_s, u"预付款剩余"_s,
+        u"积分"_s,     u"订水周期"_s, u"产品名称"_s, u"id"_s,
     };
     return columns;
 }
@@ -38,17 +38,17 @@ const QStringList& listColumns()
 const QStringList& gridColumnOrder()
 {
     static const QStringList order = {
-        s("id"),       s("手工编码"),     s("客户姓名"), s("客户地区"),     s("小区域"),       s("联系地址"), s("联系电话"),
-        s("产品名称"), s("预付款剩余"),   s("积分"),     s("客户单位"),     s("最后订水时间"), s("备用1"),    s("订水周期"),
-        s("洗机频率"), s("最后洗机时间"), s("下次洗机时间"), s("业务员"),   s("提成"),         s("订水总次数"),
-        s("订水总数量"), s("订水总金额"), s("身份证号"), s("客户类型"),     s("生日"),
+        u"id"_s,       u"手工编码"_s,     u"客户姓名"_s, u"客户地区"_s,     u"小区域"_s,       u"联系地址"_s, u"联系电话"_s,
+        u"产品名称"_s, u"预付款剩余"_s,   u"积分"_s,     u"客户单位"_s,     u"最后订水时间"_s, u"备用1"_s,    u"订水周期"_s,
+        u"洗机频率"_s, u"最后洗机时间"_s, u"下次洗机时间"_s, u"业务员"_s,   u"提成"_s,         u"订水总次数"_s,
+        u"订水总数量"_s, u"订水总金额"_s, u"身份证号"_s, u"客户类型"_s,     u"生日"_s,
     };
     return order;
 }
 
 const QStringList& specialModeHiddenColumns()
 {
-    static const QStringList hidden = {s("预付款剩余"), s("积分"), s("洗机频率"), s("最后洗机时间"), s("下次洗机时间")};
+    static const QStringList hidden = {u"预付款剩余"_s, u"积分"_s, u"洗机频率"_s, u"最后洗机时间"_s, u"下次洗机时间"_s};
     return hidden;
 }
 
@@ -70,20 +70,20 @@ SearchStatement searchStatement(const CustomerFilter& f, const QDate& today, con
                                 Qt::SortOrder sortOrder)
 {
     SearchStatement st;
-    st.where = s(" where 1=1");
+    st.where = u" where 1=1"_s;
     auto contains = [&](const QString& typed, const char* column) {
         const QString t = typed.trimmed();
         if (t.isEmpty())
             return;
-        const QString c = s(column);
-        st.where += s(" and %1 like :%1 escape '\\'").arg(c);
+        const QString c = QString::fromUtf8(column);
+        st.where += u" and %1 like :%1 escape '\\'"_s.arg(c);
         st.values.append({c, containsPattern(t)});
     };
     auto equals = [&](const QString& chosen, const char* column) {
         if (chosen.isEmpty())
             return;
-        const QString c = s(column);
-        st.where += s(" and %1=:%1").arg(c);
+        const QString c = QString::fromUtf8(column);
+        st.where += u" and %1=:%1"_s.arg(c);
         st.values.append({c, chosen});
     };
     contains(f.name, "客户姓名");
@@ -96,36 +96,36 @@ SearchStatement searchStatement(const CustomerFilter& f, const QDate& today, con
     contains(f.company, "客户单位");
     equals(f.product, "产品名称");
     // Texts long enough for the contains-index narrow the rows first; the likes above decide.
-    const QString match = schema::customerSearchMatch({{s("客户姓名"), f.name.trimmed()},
-                                                       {s("联系电话"), f.phone.trimmed()},
-                                                       {s("手工编码"), f.code.trimmed()},
-                                                       {s("联系地址"), f.address.trimmed()},
-                                                       {s("客户单位"), f.company.trimmed()}});
+    const QString match = schema::customerSearchMatch({{u"客户姓名"_s, f.name.trimmed()},
+                                                       {u"联系电话"_s, f.phone.trimmed()},
+                                                       {u"手工编码"_s, f.code.trimmed()},
+                                                       {u"联系地址"_s, f.address.trimmed()},
+                                                       {u"客户单位"_s, f.company.trimmed()}});
     if (!match.isEmpty()) {
-        st.where += s(" and ") + schema::customerSearchCondition();
+        st.where += u" and "_s + schema::customerSearchCondition();
         st.values.append({QString::fromUtf8(schema::kCustomerSearchParam), match});
     }
     if (f.lastOrderRange) {
         // Both days whole: from the first day up to, not including, the day after the second.
-        st.where += s(" and 最后订水时间>=:sj1 and 最后订水时间<:sj2");
-        st.values.append({s("sj1"), dates::isoDate(f.from)});
-        st.values.append({s("sj2"), dates::isoDate(f.to.addDays(1))});
+        st.where += u" and 最后订水时间>=:sj1 and 最后订水时间<:sj2"_s;
+        st.values.append({u"sj1"_s, dates::isoDate(f.from)});
+        st.values.append({u"sj2"_s, dates::isoDate(f.to.addDays(1))});
     }
     if (f.withoutCommission)
-        st.where += s(" and (提成=0 or (提成 is null))");
+        st.where += u" and (提成=0 or (提成 is null))"_s;
     if (f.overdue) {
         // The cycle is a count of days on each row, so the sum is taken by the engine.
-        st.where += s(" and (订水周期 is not null and julianday(最后订水时间)+订水周期<julianday(:现在))");
-        st.values.append({s("现在"), dates::isoDate(today)});
+        st.where += u" and (订水周期 is not null and julianday(最后订水时间)+订水周期<julianday(:现在))"_s;
+        st.values.append({u"现在"_s, dates::isoDate(today)});
     }
-    const QString base = f.orderByLastOrder ? s("最后订水时间,id") : s("id");
+    const QString base = f.orderByLastOrder ? u"最后订水时间,id"_s : u"id"_s;
     // Only a column of the list itself may name the order; nothing typed reaches this text.
-    if (!sortField.isEmpty() && listColumns().contains(sortField) && sortField != s("id"))
-        st.orderBy = s(" order by %1 %2,%3").arg(sortField, sortOrder == Qt::DescendingOrder ? s("desc") : s("asc"), base);
-    else if (sortField == s("id"))
-        st.orderBy = sortOrder == Qt::DescendingOrder ? s(" order by id desc") : s(" order by id");
+    if (!sortField.isEmpty() && listColumns().contains(sortField) && sortField != u"id"_s)
+        st.orderBy = u" order by %1 %2,%3"_s.arg(sortField, sortOrder == Qt::DescendingOrder ? u"desc"_s : u"asc"_s, base);
+    else if (sortField == u"id"_s)
+        st.orderBy = sortOrder == Qt::DescendingOrder ? u" order by id desc"_s : u" order by id"_s;
     else
-        st.orderBy = s(" order by ") + base;
+        st.orderBy = u" order by "_s + base;
     return st;
 }
 
@@ -135,31 +135,31 @@ QList<QSqlRecord> customersContaining(QSqlDatabase db, const QString& column, co
     if (t.isEmpty() || !schema::customerSearchColumns().contains(column))
         return {};
     // The column name comes from the index's own list, never from typed text.
-    const QString like = s("%1 like :v escape '\\'").arg(column);
+    const QString like = u"%1 like :v escape '\\'"_s.arg(column);
     const QString match = schema::customerSearchMatch({{column, t}});
-    const QString tail = s(" order by id") + (limit > 0 ? s(" limit %1").arg(limit) : QString());
+    const QString tail = u" order by id"_s + (limit > 0 ? u" limit %1"_s.arg(limit) : QString());
     if (match.isEmpty()) {
         // Too short for the index: a covering scan of the column's narrow index, and only the
         // matches are read whole.
-        Sql q(db, s("select * from 客户资料 where id in (select id from 客户资料 where ") + like + s(")") + tail,
-              {{s("v"), containsPattern(t)}});
+        Sql q(db, u"select * from 客户资料 where id in (select id from 客户资料 where "_s + like + u")"_s + tail,
+              {{u"v"_s, containsPattern(t)}});
         return q.all();
     }
-    Sql q(db, s("select * from 客户资料 where ") + schema::customerSearchCondition() + s(" and ") + like + tail,
-          {{QString::fromUtf8(schema::kCustomerSearchParam), match}, {s("v"), containsPattern(t)}});
+    Sql q(db, u"select * from 客户资料 where "_s + schema::customerSearchCondition() + u" and "_s + like + tail,
+          {{QString::fromUtf8(schema::kCustomerSearchParam), match}, {u"v"_s, containsPattern(t)}});
     return q.all();
 }
 
 QList<QSqlRecord> customersByPhone(QSqlDatabase db, const QString& number)
 {
-    return customersContaining(db, s("联系电话"), number);
+    return customersContaining(db, u"联系电话"_s, number);
 }
 
 QList<qint64> searchCustomerIds(QSqlDatabase db, const CustomerFilter& filter, const QString& sortField,
                                 Qt::SortOrder sortOrder)
 {
     const SearchStatement st = searchStatement(filter, Clock::instance().now().date(), sortField, sortOrder);
-    Sql q(db, s("select id from 客户资料") + st.where + st.orderBy);
+    Sql q(db, u"select id from 客户资料"_s + st.where + st.orderBy);
     for (const auto& [name, value] : st.values)
         q.bind(name, value);
     q.run();
@@ -175,8 +175,8 @@ QList<QSqlRecord> customerListRows(QSqlDatabase db, const QList<qint64>& ids)
     static const QString text = [] {
         QStringList marks;
         for (int i = 0; i < kIdsPerRead; ++i)
-            marks << s(":i%1").arg(i);
-        return s("select ") + selectList() + s(" from 客户资料 where id in (") + marks.join(QLatin1Char(',')) +
+            marks << u":i%1"_s.arg(i);
+        return u"select "_s + selectList() + u" from 客户资料 where id in ("_s + marks.join(QLatin1Char(',')) +
                QLatin1Char(')');
     }();
     QHash<qint64, QSqlRecord> found;
@@ -184,10 +184,10 @@ QList<QSqlRecord> customerListRows(QSqlDatabase db, const QList<qint64>& ids)
         Sql q(db, text);
         for (int i = 0; i < kIdsPerRead; ++i) {
             const qsizetype at = start + i;
-            q.bind(s("i%1").arg(i), QVariant(at < ids.size() ? ids.at(at) : qint64(0)));
+            q.bind(u"i%1"_s.arg(i), QVariant(at < ids.size() ? ids.at(at) : qint64(0)));
         }
         for (const QSqlRecord& r : q.all())
-            found.insert(r.value(s("id")).toLongLong(), r);
+            found.insert(r.value(u"id"_s).toLongLong(), r);
     }
     QList<QSqlRecord> rows;
     rows.reserve(ids.size());
@@ -202,21 +202,21 @@ QList<QSqlRecord> customerListRows(QSqlDatabase db, const QList<qint64>& ids)
 void fillEmptyCodes(QSqlDatabase db)
 {
     // Opening the list should not take the write lock when there is nothing to fill.
-    if (!sqlScalar(db, s("select id from 客户资料 where 手工编码 is null limit 1")).isValid())
+    if (!sqlScalar(db, u"select id from 客户资料 where 手工编码 is null limit 1"_s).isValid())
         return;
-    sqlRun(db, s("update 客户资料 set 手工编码=:手工编码 where 手工编码 is null"), {{s("手工编码"), QStringLiteral("")}});
+    sqlRun(db, u"update 客户资料 set 手工编码=:手工编码 where 手工编码 is null"_s, {{u"手工编码"_s, u""_s}});
 }
 
 QList<QSqlRecord> regionSummary(QSqlDatabase db)
 {
-    Sql q(db, s("select 客户地区,count(*) as cc from 客户资料 group by 客户地区"));
+    Sql q(db, u"select 客户地区,count(*) as cc from 客户资料 group by 客户地区"_s);
     return q.all();
 }
 
 QList<QSqlRecord> ticketBalances(QSqlDatabase db, qint64 customerId)
 {
-    Sql q(db, s("select * from 客户水票总表 where 客户编号=:bh"));
-    q.bind(s("bh"), QVariant(customerId));
+    Sql q(db, u"select * from 客户水票总表 where 客户编号=:bh"_s);
+    q.bind(u"bh"_s, QVariant(customerId));
     return q.all();
 }
 

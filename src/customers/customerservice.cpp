@@ -3,11 +3,12 @@
 #include "books/books.h"
 #include "data/clock.h"
 
+using namespace Qt::StringLiterals;
+
 namespace wd::customers {
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 QVariant nullText() { return QVariant(QMetaType(QMetaType::QString)); }
 QVariant nullNumber() { return QVariant(QMetaType(QMetaType::Double)); }
@@ -76,7 +77,7 @@ const QList<TextRule>& textRules()
 // ("0571-8888 6666", "+86 138…", "(0571)88886666转802", "138…/139…").
 bool phoneText(const QString& phone)
 {
-    static const QString separators = QStringLiteral(" +-()/,;#*、，；转");
+    static const QString separators = u" +-()/,;#*、，；转"_s;
     bool digit = false;
     for (const QChar ch : phone) {
         if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
@@ -94,21 +95,21 @@ Status checkNumbers(const CustomerInput& in, CheckedRecord* out)
     if (in.points) {
         out->points = typedMoney(*in.points, &bad);
         if (bad)
-            return Status::failure(s("积分必须是数字！！"));
+            return Status::failure(u"积分必须是数字！！"_s);
         if (out->points && out->points->isNegative())
-            return Status::failure(s("积分不能小于0！！"));
+            return Status::failure(u"积分不能小于0！！"_s);
     }
     out->cleaningInterval = typedCount(in.cleaningInterval, &bad);
     if (bad)
-        return Status::failure(s("饮水机清洗频率必须是0或正整数！！"));
+        return Status::failure(u"饮水机清洗频率必须是0或正整数！！"_s);
     out->commission = typedMoney(in.commission, &bad);
     if (bad)
-        return Status::failure(s("送水提成必须是数字！！"));
+        return Status::failure(u"送水提成必须是数字！！"_s);
     if (out->commission && out->commission->isNegative())
-        return Status::failure(s("送水提成不能小于0！！"));
+        return Status::failure(u"送水提成不能小于0！！"_s);
     out->orderCycle = typedCount(in.orderCycle, &bad);
     if (bad)
-        return Status::failure(s("订水周期必须是0或正整数！！"));
+        return Status::failure(u"订水周期必须是0或正整数！！"_s);
     return Status::success();
 }
 
@@ -118,7 +119,7 @@ Status checkRecord(CustomerInput& in, const QuickTicketSale& sale, CheckedRecord
     if (!st)
         return st;
     if (in.id == 0 && sale.tracking && sale.numbers.isEmpty())
-        return Status::failure(s("您选择了水票跟踪，但没有进行水票跟踪登记，操作被取消！！"));
+        return Status::failure(u"您选择了水票跟踪，但没有进行水票跟踪登记，操作被取消！！"_s);
     return checkNumbers(in, out);
 }
 
@@ -132,32 +133,32 @@ struct CheckedSale {
 void checkSale(const QuickTicketSale& sale, CheckedSale* out)
 {
     if (blank(sale.quantity))
-        throw Refusal(s("请填写购买数量！！"));
+        throw Refusal(u"请填写购买数量！！"_s);
     if (blank(sale.amountPaid))
-        throw Refusal(s("请填写实付金额！！"));
+        throw Refusal(u"请填写实付金额！！"_s);
     if (blank(sale.product))
-        throw Refusal(s("请先选择产品！！"));
+        throw Refusal(u"请先选择产品！！"_s);
     bool bad = false;
     const auto quantity = typedCount(sale.quantity, &bad);
     if (bad || !quantity || *quantity == 0)
-        throw Refusal(s("购买数量必须是大于0的整数！！"));
+        throw Refusal(u"购买数量必须是大于0的整数！！"_s);
     out->quantity = *quantity;
     const auto paid = typedMoney(sale.amountPaid, &bad);
     if (bad || !paid)
-        throw Refusal(s("实付货款必须是数字！！"));
+        throw Refusal(u"实付货款必须是数字！！"_s);
     if (paid->isNegative())
-        throw Refusal(s("实付货款不能小于0！！"));
+        throw Refusal(u"实付货款不能小于0！！"_s);
     out->amountPaid = *paid;
     out->amountDue = typedMoney(sale.amountDue, &bad);
     if (bad)
-        throw Refusal(s("应付货款必须是数字！！"));
+        throw Refusal(u"应付货款必须是数字！！"_s);
     if (out->amountDue && out->amountDue->isNegative())
-        throw Refusal(s("应付货款不能小于0！！"));
+        throw Refusal(u"应付货款不能小于0！！"_s);
     out->unitPrice = typedMoney(sale.unitPrice, &bad);
     if (bad)
-        throw Refusal(s("单价必须是数字！！"));
+        throw Refusal(u"单价必须是数字！！"_s);
     if (out->unitPrice && out->unitPrice->isNegative())
-        throw Refusal(s("单价不能小于0！！"));
+        throw Refusal(u"单价不能小于0！！"_s);
 }
 
 }  // namespace
@@ -179,17 +180,17 @@ Status checkCustomer(CustomerInput& in, CustomerSource source)
         QString& value = in.*(r.member);
         value = value.trimmed();
         if (value.isEmpty() && r.required && !(source == CustomerSource::OrderForm && r.member == &CustomerInput::name))
-            return Status::failure(s(r.required));
+            return Status::failure(QString::fromUtf8(r.required));
     }
     for (const TextRule& r : textRules()) {
         if ((in.*(r.member)).size() > r.maxLength)
-            return Status::failure(s("%1不能超过%2个字！！").arg(s(r.caption)).arg(r.maxLength));
+            return Status::failure(u"%1不能超过%2个字！！"_s.arg(QString::fromUtf8(r.caption)).arg(r.maxLength));
         if (r.member == &CustomerInput::phone && !phoneText(in.phone))
-            return Status::failure(s("电话号码只能由数字和+-()/等分隔符组成！！"));
+            return Status::failure(u"电话号码只能由数字和+-()/等分隔符组成！！"_s);
     }
     // The order forms write an empty name as a single space.
     if (source == CustomerSource::OrderForm && in.name.isEmpty())
-        in.name = QStringLiteral(" ");
+        in.name = u" "_s;
     // The numbers are checked where they are read (the import and the order forms do not carry them).
     CheckedRecord numbers;
     return checkNumbers(in, &numbers);
@@ -214,7 +215,7 @@ Status checkCustomerTexts(const CustomerTexts& t, CustomerSource source)
 int customerMaxLength(const QString& column)
 {
     for (const TextRule& r : textRules())
-        if (s(r.column) == column)
+        if (QString::fromUtf8(r.column) == column)
             return r.maxLength;
     return 0;
 }
@@ -265,74 +266,74 @@ SaveResult saveCustomer(QSqlDatabase db, const CustomerInput& input, const Quick
         return result;
 
     const bool isNew = in.id == 0;
-    const QString editable = s("客户类型=:客户类型,客户地区=:客户地区,小区域=:小区域,客户姓名=:客户姓名,联系电话=:联系电话,"
+    const QString editable = u"客户类型=:客户类型,客户地区=:客户地区,小区域=:小区域,客户姓名=:客户姓名,联系电话=:联系电话,"
                                "手工编码=:手工编码,联系地址=:联系地址,客户单位=:客户单位,身份证号=:身份证号,生日=:生日,"
-                               "备用1=:备用1,洗机频率=:洗机频率,业务员=:业务员,提成=:提成,订水周期=:订水周期,产品名称=:产品名称");
+                               "备用1=:备用1,洗机频率=:洗机频率,业务员=:业务员,提成=:提成,订水周期=:订水周期,产品名称=:产品名称"_s;
     auto bindRecord = [&](Sql& q) {
-        q.bind(s("客户类型"), in.type);
-        q.bind(s("客户地区"), in.region);
-        q.bind(s("小区域"), in.subRegion);
-        q.bind(s("客户姓名"), in.name);
-        q.bind(s("联系电话"), in.phone);
-        q.bind(s("手工编码"), in.code);
-        q.bind(s("联系地址"), in.address);
-        q.bind(s("客户单位"), in.company);
-        q.bind(s("身份证号"), in.idCard);
-        q.bind(s("生日"), in.birthday);
-        q.bind(s("备用1"), in.remark);
-        q.bind(s("洗机频率"), orNull(rec.cleaningInterval));
-        q.bind(s("业务员"), in.salesman);
-        q.bind(s("提成"), orNull(rec.commission));
-        q.bind(s("订水周期"), orNull(rec.orderCycle));
-        q.bind(s("产品名称"), in.product);
+        q.bind(u"客户类型"_s, in.type);
+        q.bind(u"客户地区"_s, in.region);
+        q.bind(u"小区域"_s, in.subRegion);
+        q.bind(u"客户姓名"_s, in.name);
+        q.bind(u"联系电话"_s, in.phone);
+        q.bind(u"手工编码"_s, in.code);
+        q.bind(u"联系地址"_s, in.address);
+        q.bind(u"客户单位"_s, in.company);
+        q.bind(u"身份证号"_s, in.idCard);
+        q.bind(u"生日"_s, in.birthday);
+        q.bind(u"备用1"_s, in.remark);
+        q.bind(u"洗机频率"_s, orNull(rec.cleaningInterval));
+        q.bind(u"业务员"_s, in.salesman);
+        q.bind(u"提成"_s, orNull(rec.commission));
+        q.bind(u"订水周期"_s, orNull(rec.orderCycle));
+        q.bind(u"产品名称"_s, in.product);
         // An edit writes these two only when the form holds them.
-        if (q.holds(s("积分")))
-            q.bind(s("积分"), rec.points.value_or(Money()));
-        if (q.holds(s("最后订水时间")))
-            q.bind(s("最后订水时间"), in.lastOrderTime && in.lastOrderTime->isValid() ? QVariant(*in.lastOrderTime) : nullText());
+        if (q.holds(u"积分"_s))
+            q.bind(u"积分"_s, rec.points.value_or(Money()));
+        if (q.holds(u"最后订水时间"_s))
+            q.bind(u"最后订水时间"_s, in.lastOrderTime && in.lastOrderTime->isValid() ? QVariant(*in.lastOrderTime) : nullText());
     };
 
-    result.status = inTransaction(db, s("保存失败："), [&] {
+    result.status = inTransaction(db, u"保存失败："_s, [&] {
         if (!isNew) {
-            const QVariant stored = sqlScalar(db, s("select 客户姓名 from 客户资料 where id=:id"), {{s("id"), in.id}});
+            const QVariant stored = sqlScalar(db, u"select 客户姓名 from 客户资料 where id=:id"_s, {{u"id"_s, in.id}});
             if (!stored.isValid())
-                throw Refusal(s("该客户资料已经不存在！！"));
+                throw Refusal(u"该客户资料已经不存在！！"_s);
             if (stored.toString() != in.name) {
                 for (const NameCopy& c : nameCopies())
-                    sqlRun(db, s("update %1 set %2=:客户姓名 where 客户编号=:客户编号").arg(s(c.table), s(c.column)),
-                           {{s("客户姓名"), in.name}, {s("客户编号"), in.id}});
+                    sqlRun(db, u"update %1 set %2=:客户姓名 where 客户编号=:客户编号"_s.arg(QString::fromUtf8(c.table), QString::fromUtf8(c.column)),
+                           {{u"客户姓名"_s, in.name}, {u"客户编号"_s, in.id}});
             }
             // Order totals, prepaid balance and points belong to the operations that keep them:
             // only the record's own columns are written back.
-            QString text = s("update 客户资料 set ") + editable;
+            QString text = u"update 客户资料 set "_s + editable;
             if (in.points)
-                text += s(",积分=:积分");
+                text += u",积分=:积分"_s;
             if (in.lastOrderTime)
-                text += s(",最后订水时间=:最后订水时间");
-            Sql q(db, text + s(" where id=:id"));
+                text += u",最后订水时间=:最后订水时间"_s;
+            Sql q(db, text + u" where id=:id"_s);
             bindRecord(q);
-            q.bind(s("id"), QVariant(in.id));  // a bare integer would take the bool overload
+            q.bind(u"id"_s, QVariant(in.id));  // a bare integer would take the bool overload
             q.run();
             result.id = in.id;
             return;
         }
 
-        if (sqlScalar(db, s("select count(*) from 客户资料 where 联系地址=:联系地址"), {{s("联系地址"), in.address}})
+        if (sqlScalar(db, u"select count(*) from 客户资料 where 联系地址=:联系地址"_s, {{u"联系地址"_s, in.address}})
                 .toLongLong() > 0)
-            throw Refusal(s("该客户地址已经存在！！"));
+            throw Refusal(u"该客户地址已经存在！！"_s);
         CheckedSale checked;
         if (sale.enabled)
             checkSale(sale, &checked);
 
-        Sql q(db, s("insert into 客户资料 (客户类型,客户地区,小区域,客户姓名,联系电话,手工编码,联系地址,客户单位,身份证号,生日,"
+        Sql q(db, u"insert into 客户资料 (客户类型,客户地区,小区域,客户姓名,联系电话,手工编码,联系地址,客户单位,身份证号,生日,"
                     "备用1,洗机频率,业务员,提成,订水周期,产品名称,积分,最后订水时间,订水总数量,订水总金额,订水总次数,预付款剩余) "
                     "values (:客户类型,:客户地区,:小区域,:客户姓名,:联系电话,:手工编码,:联系地址,:客户单位,:身份证号,:生日,"
-                    ":备用1,:洗机频率,:业务员,:提成,:订水周期,:产品名称,:积分,:最后订水时间,0,0,0,0)"));
+                    ":备用1,:洗机频率,:业务员,:提成,:订水周期,:产品名称,:积分,:最后订水时间,0,0,0,0)"_s);
         bindRecord(q);
         q.run();
         result.id = q.lastInsertId().toLongLong();
         if (result.id <= 0)
-            throw SqlError(s("没有得到新客户的编号"));
+            throw SqlError(u"没有得到新客户的编号"_s);
 
         if (sale.enabled) {
             books::TicketSale t;
@@ -362,20 +363,20 @@ SaveResult saveCustomer(QSqlDatabase db, const CustomerInput& input, const Quick
 QStringList openBooks(QSqlDatabase db, qint64 customerId)
 {
     QStringList open;
-    const Params id{{s("客户编号"), customerId}};
-    auto sum = [&](const char* sql) { return Money::fromDb(sqlScalar(db, s(sql), id)); };
+    const Params id{{u"客户编号"_s, customerId}};
+    auto sum = [&](const char* sql) { return Money::fromDb(sqlScalar(db, QString::fromUtf8(sql), id)); };
     auto add = [&](Money m, const char* before, const char* after) {
         if (!m.isZero())
-            open << s(before) + m.toString() + s(after);
+            open << QString::fromUtf8(before) + m.toString() + QString::fromUtf8(after);
     };
     add(sum("select sum(还剩数量) from 客户水票总表 where 客户编号=:客户编号"), "剩余水票", "张");
     add(sum("select sum(还剩数量) from 客户水卡总表 where 客户编号=:客户编号"), "水卡剩余", "");
-    add(Money::fromDb(sqlScalar(db, s("select 预付款剩余 from 客户资料 where id=:客户编号"), id)), "预付款余额", "元");
+    add(Money::fromDb(sqlScalar(db, u"select 预付款剩余 from 客户资料 where id=:客户编号"_s, id)), "预付款余额", "元");
     add(sum("select sum(未还数量) from 出租桶 where 客户编号=:客户编号"), "租桶", "个");
     add(sum("select sum(未还数量) from 欠桶 where 客户编号=:客户编号"), "借桶", "个");
     add(sum("select sum(未还数量) from 饮水机租借表 where 客户编号=:客户编号"), "饮水机租借", "台");
-    add(Money::fromDb(sqlScalar(db, s("select sum(签单数) from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"),
-                                {{s("客户编号"), customerId}, {s("收款方式"), s("签单")}})),
+    add(Money::fromDb(sqlScalar(db, u"select sum(签单数) from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"_s,
+                                {{u"客户编号"_s, customerId}, {u"收款方式"_s, u"签单"_s}})),
         "签单", "桶");
     // Only sales that still owe count, each by itself: an overpaid sale pays no other sale's debt,
     // and a sale whose amount due was left empty owes nothing.
@@ -387,14 +388,14 @@ QStringList openBooks(QSqlDatabase db, qint64 customerId)
 
 Status deleteCustomer(QSqlDatabase db, qint64 customerId)
 {
-    return inTransaction(db, s("删除失败："), [&] {
-        if (!sqlScalar(db, s("select id from 客户资料 where id=:id"), {{s("id"), customerId}}).isValid())
-            throw Refusal(s(kNothingFound));
+    return inTransaction(db, u"删除失败："_s, [&] {
+        if (!sqlScalar(db, u"select id from 客户资料 where id=:id"_s, {{u"id"_s, customerId}}).isValid())
+            throw Refusal(QString::fromUtf8(kNothingFound));
         const QStringList open = openBooks(db, customerId);
         if (!open.isEmpty())
-            throw Refusal(s("该客户还有") + open.join(s("、")) + s("未结清，不能删除！！"));
+            throw Refusal(u"该客户还有"_s + open.join(u"、"_s) + u"未结清，不能删除！！"_s);
         // The ledgers keep their rows; customer numbers are never handed out again.
-        sqlRun(db, s("delete from 客户资料 where id=:id"), {{s("id"), customerId}});
+        sqlRun(db, u"delete from 客户资料 where id=:id"_s, {{u"id"_s, customerId}});
     });
 }
 
@@ -402,65 +403,65 @@ Status setSpecialPrice(QSqlDatabase db, qint64 customerId, const QString& custom
                        const QString& priceText)
 {
     if (customerId <= 0)
-        return Status::failure(s("请先保存客户资料才能进行特价设置！！"));
+        return Status::failure(u"请先保存客户资料才能进行特价设置！！"_s);
     if (product.isEmpty())
-        return Status::failure(s("请先选择商品！！"));
+        return Status::failure(u"请先选择商品！！"_s);
     bool bad = false;
     const auto price = typedMoney(priceText, &bad);
     if (bad || !price)
-        return Status::failure(s("单价必须是数字！！"));
+        return Status::failure(u"单价必须是数字！！"_s);
     if (price->isNegative())
-        return Status::failure(s("单价不能小于0！！"));
-    return inTransaction(db, s("保存失败："), [&] {
+        return Status::failure(u"单价不能小于0！！"_s);
+    return inTransaction(db, u"保存失败："_s, [&] {
         // One row per customer and product: rows left twice by older files go with the old price.
-        sqlRun(db, s("delete from 特价表 where 客户编号 =:客户编号 and 产品名称=:产品名称"),
-               {{s("客户编号"), customerId}, {s("产品名称"), product}});
-        sqlRun(db, s("insert into 特价表 (客户编号,产品名称,客户名称,特价) values (:客户编号,:产品名称,:客户名称,:特价)"),
-               {{s("客户编号"), customerId}, {s("产品名称"), product}, {s("客户名称"), customerName}, {s("特价"), *price}});
+        sqlRun(db, u"delete from 特价表 where 客户编号 =:客户编号 and 产品名称=:产品名称"_s,
+               {{u"客户编号"_s, customerId}, {u"产品名称"_s, product}});
+        sqlRun(db, u"insert into 特价表 (客户编号,产品名称,客户名称,特价) values (:客户编号,:产品名称,:客户名称,:特价)"_s,
+               {{u"客户编号"_s, customerId}, {u"产品名称"_s, product}, {u"客户名称"_s, customerName}, {u"特价"_s, *price}});
     });
 }
 
 Status removeSpecialPrice(QSqlDatabase db, qint64 customerId, const QString& product)
 {
-    return inTransaction(db, s("删除失败："), [&] {
-        sqlRun(db, s("delete from 特价表 where 客户编号 =:客户编号 and 产品名称=:产品名称"),
-               {{s("客户编号"), customerId}, {s("产品名称"), product}});
+    return inTransaction(db, u"删除失败："_s, [&] {
+        sqlRun(db, u"delete from 特价表 where 客户编号 =:客户编号 and 产品名称=:产品名称"_s,
+               {{u"客户编号"_s, customerId}, {u"产品名称"_s, product}});
     });
 }
 
 QList<QSqlRecord> specialPrices(QSqlDatabase db, qint64 customerId)
 {
-    Sql q(db, s("select 产品名称,特价,客户名称 from 特价表 where 客户编号 =:客户编号 order by 产品名称"), {{s("客户编号"), customerId}});
+    Sql q(db, u"select 产品名称,特价,客户名称 from 特价表 where 客户编号 =:客户编号 order by 产品名称"_s, {{u"客户编号"_s, customerId}});
     return q.all();
 }
 
 Status addAddress(QSqlDatabase db, qint64 customerId, const QString& typed)
 {
     if (customerId <= 0)
-        return Status::failure(s("请先保存客户资料才能进行特价设置！！"));
+        return Status::failure(u"请先保存客户资料才能进行特价设置！！"_s);
     // An extra address can become the default one: the same rules.
     const QString address = typed.trimmed();
     if (address.isEmpty())
-        return Status::failure(s("请填写新地址！！"));
-    if (address.size() > customerMaxLength(s("联系地址")))
-        return Status::failure(s("客户地址不能超过%1个字！！").arg(customerMaxLength(s("联系地址"))));
-    return inTransaction(db, s("保存失败："), [&] {
-        sqlRun(db, s("insert into 多个地址 (客户编号,客户地址) values (:客户编号,:客户地址)"),
-               {{s("客户编号"), customerId}, {s("客户地址"), address}});
+        return Status::failure(u"请填写新地址！！"_s);
+    if (address.size() > customerMaxLength(u"联系地址"_s))
+        return Status::failure(u"客户地址不能超过%1个字！！"_s.arg(customerMaxLength(u"联系地址"_s)));
+    return inTransaction(db, u"保存失败："_s, [&] {
+        sqlRun(db, u"insert into 多个地址 (客户编号,客户地址) values (:客户编号,:客户地址)"_s,
+               {{u"客户编号"_s, customerId}, {u"客户地址"_s, address}});
     });
 }
 
 Status removeAddress(QSqlDatabase db, qint64 customerId, const QString& address)
 {
-    return inTransaction(db, s("删除失败："), [&] {
-        sqlRun(db, s("delete from 多个地址 where 客户编号=:客户编号 and 客户地址=:客户地址"),
-               {{s("客户编号"), customerId}, {s("客户地址"), address}});
+    return inTransaction(db, u"删除失败："_s, [&] {
+        sqlRun(db, u"delete from 多个地址 where 客户编号=:客户编号 and 客户地址=:客户地址"_s,
+               {{u"客户编号"_s, customerId}, {u"客户地址"_s, address}});
     });
 }
 
 QList<QSqlRecord> addresses(QSqlDatabase db, qint64 customerId)
 {
-    Sql q(db, s("select 客户地址 from 多个地址 where 客户编号 =:客户编号"), {{s("客户编号"), customerId}});
+    Sql q(db, u"select 客户地址 from 多个地址 where 客户编号 =:客户编号"_s, {{u"客户编号"_s, customerId}});
     return q.all();
 }
 
@@ -468,20 +469,20 @@ NumberRange ticketNumberRange(const QString& prefix, const QString& fromText, co
 {
     NumberRange r;
     if (fromText.trimmed().isEmpty() || toText.trimmed().isEmpty()) {
-        r.status = Status::failure(s("请填写起始号码和结束号码"));
+        r.status = Status::failure(u"请填写起始号码和结束号码"_s);
         return r;
     }
     bool okFrom = false, okTo = false;
     const qint64 from = fromText.trimmed().toLongLong(&okFrom);
     const qint64 to = toText.trimmed().toLongLong(&okTo);
     if (!okFrom || !okTo) {
-        r.status = Status::failure(s("起始号码和结束号码必须是整数！！"));
+        r.status = Status::failure(u"起始号码和结束号码必须是整数！！"_s);
         return r;
     }
     if (to < from)
         return r;
     if (to - from >= kMaxTicketRange) {
-        r.status = Status::failure(s("一次最多添加%1个水票号码！！").arg(kMaxTicketRange));
+        r.status = Status::failure(u"一次最多添加%1个水票号码！！"_s.arg(kMaxTicketRange));
         return r;
     }
     for (qint64 n = from; n <= to; ++n)
@@ -491,7 +492,7 @@ NumberRange ticketNumberRange(const QString& prefix, const QString& fromText, co
 
 std::optional<QSqlRecord> customerRow(QSqlDatabase db, qint64 customerId)
 {
-    Sql q(db, s("select * from 客户资料 where id=:id"), {{s("id"), customerId}});
+    Sql q(db, u"select * from 客户资料 where id=:id"_s, {{u"id"_s, customerId}});
     const auto rows = q.all();
     if (rows.isEmpty())
         return std::nullopt;
@@ -501,48 +502,48 @@ std::optional<QSqlRecord> customerRow(QSqlDatabase db, qint64 customerId)
 Figures figures(QSqlDatabase db, qint64 customerId)
 {
     Figures f;
-    const Params id{{s("客户编号"), customerId}};
-    f.dispensers = displayNumber(sqlScalar(db, s("select sum(数量) as cc from 饮水机租借表 where 客户编号=:客户编号"), id));
+    const Params id{{u"客户编号"_s, customerId}};
+    f.dispensers = displayNumber(sqlScalar(db, u"select sum(数量) as cc from 饮水机租借表 where 客户编号=:客户编号"_s, id));
     {
-        Sql q(db, s("select sum(未还数量) as cc,sum(收取押金) as dd from 出租桶 where 客户编号=:客户编号"), id);
+        Sql q(db, u"select sum(未还数量) as cc,sum(收取押金) as dd from 出租桶 where 客户编号=:客户编号"_s, id);
         const auto rows = q.all();
         if (!rows.isEmpty()) {
             f.rentedBuckets = displayNumber(rows.first().value(0));
             f.deposit = displayNumber(rows.first().value(1));
         }
     }
-    f.tickets = displayNumber(sqlScalar(db, s("select sum(还剩数量) as cc from 客户水票总表 where 客户编号=:客户编号"), id));
+    f.tickets = displayNumber(sqlScalar(db, u"select sum(还剩数量) as cc from 客户水票总表 where 客户编号=:客户编号"_s, id));
     f.lentBuckets = QString::number(
-        sqlScalar(db, s("select sum(未还数量) as cc from 欠桶 where 客户编号=:客户编号"), id).toLongLong());
+        sqlScalar(db, u"select sum(未还数量) as cc from 欠桶 where 客户编号=:客户编号"_s, id).toLongLong());
     f.signedBuckets = displayNumber(
-        sqlScalar(db, s("select sum(签单数) as cc from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"),
-                  {{s("客户编号"), customerId}, {s("收款方式"), s("签单")}}));
+        sqlScalar(db, u"select sum(签单数) as cc from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"_s,
+                  {{u"客户编号"_s, customerId}, {u"收款方式"_s, u"签单"_s}}));
     return f;
 }
 
 
-QStringList customerTypeNames(QSqlDatabase db) { return sqlColumn(db, s("select 客户类型 from 客户类型")); }
+QStringList customerTypeNames(QSqlDatabase db) { return sqlColumn(db, u"select 客户类型 from 客户类型"_s); }
 
 QStringList subRegionNames(QSqlDatabase db, const QString& region)
 {
-    return sqlColumn(db, s("select 小区域 from 小区域 where 区域=:区域"), {{s("区域"), region}});
+    return sqlColumn(db, u"select 小区域 from 小区域 where 区域=:区域"_s, {{u"区域"_s, region}});
 }
 
-QStringList salesmanNames(QSqlDatabase db) { return sqlColumn(db, s("select 姓名 from 业务员表")); }
+QStringList salesmanNames(QSqlDatabase db) { return sqlColumn(db, u"select 姓名 from 业务员表"_s); }
 
-QStringList productNames(QSqlDatabase db) { return sqlColumn(db, s("select 产品名称 from 产品列表")); }
+QStringList productNames(QSqlDatabase db) { return sqlColumn(db, u"select 产品名称 from 产品列表"_s); }
 
 QList<QSqlRecord> productRows(QSqlDatabase db)
 {
-    Sql q(db, s("select 产品名称,产品类型,单价 from 产品列表 order by id"));
+    Sql q(db, u"select 产品名称,产品类型,单价 from 产品列表 order by id"_s);
     return q.all();
 }
 
-QStringList ticketProductNames(QSqlDatabase db) { return sqlColumn(db, s("select 商品名称 from 水票库存表")); }
+QStringList ticketProductNames(QSqlDatabase db) { return sqlColumn(db, u"select 商品名称 from 水票库存表"_s); }
 
 std::optional<Money> ticketPrice(QSqlDatabase db, const QString& product)
 {
-    Sql q(db, s("select 水票优惠单价,id from 产品列表 where 产品名称=:mc"), {{s("mc"), product}});
+    Sql q(db, u"select 水票优惠单价,id from 产品列表 where 产品名称=:mc"_s, {{u"mc"_s, product}});
     const auto rows = q.all();
     if (rows.isEmpty() || rows.first().value(0).isNull())
         return std::nullopt;

@@ -7,19 +7,19 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::customers {
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 QString keyOf(const QSqlRecord& r)
 {
     // The grouping columns, NULL kept apart from empty text.
     QString key;
     for (const char* c : {"客户编号", "客户姓名", "电话", "地址", "客户类型", "手工编号"}) {
-        const QVariant v = r.value(s(c));
-        key += v.isNull() ? QStringLiteral("\x01") : v.toString();
+        const QVariant v = r.value(QString::fromUtf8(c));
+        key += v.isNull() ? u"\x01"_s : v.toString();
         key += QChar(0x1f);
     }
     return key;
@@ -35,58 +35,58 @@ PurchaseResult customerPurchases(QSqlDatabase db, const PurchaseFilter& f)
         bool ok = false;
         number = f.number.trimmed().toLongLong(&ok);
         if (!ok) {
-            result.status = Status::failure(s("自动编号必须是数字！！"));
+            result.status = Status::failure(u"自动编号必须是数字！！"_s);
             return result;
         }
     }
 
-    QString where = s(" where 购物日期>=:sj1 and 购物日期<:sj2");
+    QString where = u" where 购物日期>=:sj1 and 购物日期<:sj2"_s;
     if (f.byName)
-        where += s(" and 客户姓名 like :客户姓名 escape '\\'");
+        where += u" and 客户姓名 like :客户姓名 escape '\\'"_s;
     if (f.byType)
-        where += s(" and 客户类型=:客户类型");
+        where += u" and 客户类型=:客户类型"_s;
     if (f.byProduct)
-        where += s(" and 产品名称=:产品名称");
+        where += u" and 产品名称=:产品名称"_s;
     if (f.byCode)
-        where += s(" and 手工编号=:手工编号");
+        where += u" and 手工编号=:手工编号"_s;
     if (f.byNumber)
-        where += s(" and 客户编号=:客户编号");
-    const QString groups = s("客户编号,客户姓名,电话,地址,客户类型,手工编号");
+        where += u" and 客户编号=:客户编号"_s;
+    const QString groups = u"客户编号,客户姓名,电话,地址,客户类型,手工编号"_s;
     auto bindAll = [&](Sql& q) {
-        q.bind(s("sj1"), dates::isoDate(f.from));
-        q.bind(s("sj2"), dates::isoDate(f.to.addDays(1)));
+        q.bind(u"sj1"_s, dates::isoDate(f.from));
+        q.bind(u"sj2"_s, dates::isoDate(f.to.addDays(1)));
         if (f.byName)
-            q.bind(s("客户姓名"), containsPattern(f.name.trimmed()));
+            q.bind(u"客户姓名"_s, containsPattern(f.name.trimmed()));
         if (f.byType)
-            q.bind(s("客户类型"), f.type);
+            q.bind(u"客户类型"_s, f.type);
         if (f.byProduct)
-            q.bind(s("产品名称"), f.product);
+            q.bind(u"产品名称"_s, f.product);
         if (f.byCode)
-            q.bind(s("手工编号"), f.code);
+            q.bind(u"手工编号"_s, f.code);
         if (f.byNumber)
-            q.bind(s("客户编号"), QVariant(number));
+            q.bind(u"客户编号"_s, QVariant(number));
     };
 
     try {
-        Sql totals(db, s("select 客户编号,客户姓名,sum(数量) as 总数量,电话,地址,客户类型,手工编号 from 产品销售开票") + where +
-                           s(" group by ") + groups);
+        Sql totals(db, u"select 客户编号,客户姓名,sum(数量) as 总数量,电话,地址,客户类型,手工编号 from 产品销售开票"_s + where +
+                           u" group by "_s + groups);
         bindAll(totals);
         // Money received: every line of an order holds the whole order's amount, so each order once.
-        Sql paid(db, s("select ") + groups + s(",sum(实付货款) as 付款 from (select distinct 单据编号,实付货款,") + groups +
-                         s(" from 产品销售开票") + where + s(") group by ") + groups);
+        Sql paid(db, u"select "_s + groups + u",sum(实付货款) as 付款 from (select distinct 单据编号,实付货款,"_s + groups +
+                         u" from 产品销售开票"_s + where + u") group by "_s + groups);
         bindAll(paid);
         QHash<QString, Money> paidBy;
         for (const QSqlRecord& r : paid.all())
-            paidBy.insert(keyOf(r), Money::fromDb(r.value(s("付款"))));
+            paidBy.insert(keyOf(r), Money::fromDb(r.value(u"付款"_s)));
         for (const QSqlRecord& r : totals.all()) {
             PurchaseRow row;
-            row.customerId = r.value(s("客户编号"));
-            row.code = r.value(s("手工编号")).toString();
-            row.name = r.value(s("客户姓名")).toString();
-            row.phone = r.value(s("电话")).toString();
-            row.address = r.value(s("地址")).toString();
-            row.quantity = r.value(s("总数量")).toDouble();
-            row.type = r.value(s("客户类型")).toString();
+            row.customerId = r.value(u"客户编号"_s);
+            row.code = r.value(u"手工编号"_s).toString();
+            row.name = r.value(u"客户姓名"_s).toString();
+            row.phone = r.value(u"电话"_s).toString();
+            row.address = r.value(u"地址"_s).toString();
+            row.quantity = r.value(u"总数量"_s).toDouble();
+            row.type = r.value(u"客户类型"_s).toString();
             row.paid = paidBy.value(keyOf(r));
             result.rows.append(row);
         }

@@ -24,11 +24,11 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::customers {
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 // Grid columns, in order, with their titles.
 const QList<QPair<const char*, const char*>>& columns()
@@ -49,12 +49,12 @@ QString number(double v) { return Money::fromDouble(v).toString(); }
 
 Tkehu_goumai_chaxun::Tkehu_goumai_chaxun(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::Window), db_(db)
 {
-    setObjectName(s("Tkehu_goumai_chaxun"));
-    setWindowTitle(s("客户订水情况统计"));
+    setObjectName(u"Tkehu_goumai_chaxun"_s);
+    setWindowTitle(u"客户订水情况统计"_s);
     auto* layout = new QVBoxLayout(this);
     auto* g = new QGridLayout;
     auto check = [this](const char* text, const char* name) {
-        auto* c = new QCheckBox(s(text), this);
+        auto* c = new QCheckBox(QString::fromUtf8(text), this);
         c->setObjectName(QString::fromLatin1(name));
         return c;
     };
@@ -70,12 +70,12 @@ Tkehu_goumai_chaxun::Tkehu_goumai_chaxun(QSqlDatabase db, QWidget* parent) : QWi
         return c;
     };
     from_ = new QDateEdit(this);
-    from_->setObjectName(s("dateFrom"));
+    from_->setObjectName(u"dateFrom"_s);
     to_ = new QDateEdit(this);
-    to_->setObjectName(s("dateTo"));
+    to_->setObjectName(u"dateTo"_s);
     for (QDateEdit* d : {from_, to_}) {
         d->setCalendarPopup(true);
-        d->setDisplayFormat(s("yyyy-MM-dd"));
+        d->setDisplayFormat(u"yyyy-MM-dd"_s);
     }
     byName_ = check("按姓名", "nameCheck");
     name_ = edit("nameEdit");
@@ -87,9 +87,9 @@ Tkehu_goumai_chaxun::Tkehu_goumai_chaxun(QSqlDatabase db, QWidget* parent) : QWi
     code_ = edit("codeEdit");
     byNumber_ = check("自动编号", "idCheck");
     number_ = edit("idEdit");
-    g->addWidget(new QLabel(s("时间从"), this), 0, 0);
+    g->addWidget(new QLabel(u"时间从"_s, this), 0, 0);
     g->addWidget(from_, 0, 1);
-    g->addWidget(new QLabel(s("到"), this), 0, 2);
+    g->addWidget(new QLabel(u"到"_s, this), 0, 2);
     g->addWidget(to_, 0, 3);
     g->addWidget(byName_, 0, 4);
     g->addWidget(name_, 0, 5);
@@ -103,7 +103,7 @@ Tkehu_goumai_chaxun::Tkehu_goumai_chaxun(QSqlDatabase db, QWidget* parent) : QWi
     g->addWidget(number_, 1, 5);
     auto* buttons = new QHBoxLayout;
     for (const auto& [text, name] : {std::pair{"查询", "searchButton"}, {"打印", "printButton"}, {"导出", "exportButton"}}) {
-        auto* b = new QPushButton(s(text), this);
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -124,10 +124,10 @@ Tkehu_goumai_chaxun::Tkehu_goumai_chaxun(QSqlDatabase db, QWidget* parent) : QWi
     model_ = new QStandardItemModel(0, int(columns().size()), this);
     QStringList titles;
     for (const auto& c : columns())
-        titles << s(c.second);
+        titles << QString::fromUtf8(c.second);
     model_->setHorizontalHeaderLabels(titles);
     grid_ = new QTableView(this);
-    grid_->setObjectName(s("DBGridEh1"));
+    grid_->setObjectName(u"DBGridEh1"_s);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -140,7 +140,7 @@ Tkehu_goumai_chaxun::Tkehu_goumai_chaxun(QSqlDatabase db, QWidget* parent) : QWi
     header->resizeSection(4, 240);
     layout->addWidget(grid_, 1);
     footer_ = new QLabel(this);
-    footer_->setObjectName(s("footerLabel"));
+    footer_->setObjectName(u"footerLabel"_s);
     footer_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(footer_);
     resize(960, 600);
@@ -165,7 +165,7 @@ void Tkehu_goumai_chaxun::prepare()
         Prompter::instance().warn(e.text());
     }
     model_->removeRows(0, model_->rowCount());
-    footer_->setText(s("购买数量合计：0"));
+    footer_->setText(u"购买数量合计：0"_s);
 }
 
 PurchaseFilter Tkehu_goumai_chaxun::currentFilter() const
@@ -211,7 +211,7 @@ bool Tkehu_goumai_chaxun::search()
     }
     shownFrom_ = f.from;
     shownTo_ = f.to;
-    footer_->setText(s("购买数量合计：") + number(total));
+    footer_->setText(u"购买数量合计："_s + number(total));
     sort_->reapply();
     return true;
 }
@@ -225,30 +225,30 @@ void Tkehu_goumai_chaxun::titleClicked(int column)
 void Tkehu_goumai_chaxun::fillReport(QTextDocument* document) const
 {
     const QAbstractItemModel* m = sort_->proxy();
-    QString html = s("<h2 align=\"center\">客户购买汇总</h2><p align=\"center\">时间：%1 至 %2</p>")
+    QString html = u"<h2 align=\"center\">客户购买汇总</h2><p align=\"center\">时间：%1 至 %2</p>"_s
                        .arg(dates::isoDate(shownFrom_), dates::isoDate(shownTo_));
-    html += s("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr>"
-              "<th>客户编号</th><th>客户姓名</th><th>客户电话</th><th>客户地址</th><th>购买数量</th></tr>");
+    html += u"<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr>"
+              "<th>客户编号</th><th>客户姓名</th><th>客户电话</th><th>客户地址</th><th>购买数量</th></tr>"_s;
     double total = 0;
     for (int r = 0; r < m->rowCount(); ++r) {
-        html += s("<tr>");
+        html += u"<tr>"_s;
         for (int c : {0, 2, 3, 4})
-            html += s("<td>") + m->index(r, c).data().toString().toHtmlEscaped() + s("</td>");
+            html += u"<td>"_s + m->index(r, c).data().toString().toHtmlEscaped() + u"</td>"_s;
         const double q = m->index(r, kQuantityColumn).data(Qt::EditRole).toDouble();
         total += q;
-        html += s("<td align=\"right\">") + number(q) + s("</td></tr>");
+        html += u"<td align=\"right\">"_s + number(q) + u"</td></tr>"_s;
     }
-    html += s("<tr><td colspan=\"4\" align=\"right\">合计</td><td align=\"right\">") + number(total) +
-            s("</td></tr></table>");
+    html += u"<tr><td colspan=\"4\" align=\"right\">合计</td><td align=\"right\">"_s + number(total) +
+            u"</td></tr></table>"_s;
     document->setHtml(html);
 }
 
 void Tkehu_goumai_chaxun::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(s("客户购买汇总"));
+    printer.setDocName(u"客户购买汇总"_s);
     QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(s("客户购买汇总"));
+    preview.setWindowTitle(u"客户购买汇总"_s);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
         QTextDocument doc;
         fillReport(&doc);
@@ -260,7 +260,7 @@ void Tkehu_goumai_chaxun::print()
 void Tkehu_goumai_chaxun::exportGrid()
 {
     ExportSpec sheetLayout;
-    sheetLayout.title = s("客户订水统计");
+    sheetLayout.title = u"客户订水统计"_s;
     wd::exportGrid(this, sort_->proxy(), sheetLayout);
 }
 

@@ -15,15 +15,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::customers {
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
-
 QPushButton* button(const char* caption, const char* objectName, QWidget* parent)
 {
-    auto* b = new QPushButton(s(caption), parent);
+    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
     b->setObjectName(QString::fromLatin1(objectName));
     b->setAutoDefault(false);
     return b;
@@ -66,55 +66,55 @@ void reading(F&& body)
 
 }  // namespace
 
-QString masterDataCaption() { return Session::current().brandWord + s("桶装水配送管理"); }
+QString masterDataCaption() { return Session::current().brandWord + u"桶装水配送管理"_s; }
 
 Tqvyu_shezhi::Tqvyu_shezhi(QWidget* parent, QSqlDatabase db) : QDialog(parent), db_(db)
 {
-    setObjectName(QStringLiteral("Tqvyu_shezhi"));
-    setWindowTitle(s("客户区域设置"));
+    setObjectName(u"Tqvyu_shezhi"_s);
+    setWindowTitle(u"客户区域设置"_s);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     pages_ = new QTabWidget(this);
-    pages_->setObjectName(QStringLiteral("pages"));
+    pages_->setObjectName(u"pages"_s);
     layout->addWidget(pages_);
 
     auto* first = new QWidget;
-    first->setObjectName(QStringLiteral("regionPage"));
+    first->setObjectName(u"regionPage"_s);
     auto* fl = new QVBoxLayout(first);
-    regionModel_ = new RecordModel({{s("区域"), s("区域")}}, this);
+    regionModel_ = new RecordModel({{u"区域"_s, u"区域"_s}}, this);
     regionGrid_ = grid("regionGrid", regionModel_, first);
     fl->addWidget(regionGrid_);
     auto* frow = new QHBoxLayout;
     regionName_ = lineEdit("regionName", first);
     auto* addRegionButton = button("添加", "regionAdd", first);
     auto* removeRegionButton = button("删除", "regionRemove", first);
-    frow->addWidget(new QLabel(s("一级区域"), first));
+    frow->addWidget(new QLabel(u"一级区域"_s, first));
     frow->addWidget(regionName_, 1);
     frow->addWidget(addRegionButton);
     frow->addWidget(removeRegionButton);
     fl->addLayout(frow);
-    pages_->addTab(first, s("大区域设置"));
+    pages_->addTab(first, u"大区域设置"_s);
 
     auto* second = new QWidget;
-    second->setObjectName(QStringLiteral("subRegionPage"));
+    second->setObjectName(u"subRegionPage"_s);
     auto* sl = new QVBoxLayout(second);
-    subRegionModel_ = new RecordModel({{s("区域"), s("区域")}, {s("小区域"), s("小区域")}}, this);
+    subRegionModel_ = new RecordModel({{u"区域"_s, u"区域"_s}, {u"小区域"_s, u"小区域"_s}}, this);
     subRegionGrid_ = grid("subRegionGrid", subRegionModel_, second);
     sl->addWidget(subRegionGrid_);
     auto* srow = new QHBoxLayout;
     parentRegion_ = new QComboBox(second);
-    parentRegion_->setObjectName(QStringLiteral("parentRegion"));
+    parentRegion_->setObjectName(u"parentRegion"_s);
     subRegionName_ = lineEdit("subRegionName", second);
     auto* addSubButton = button("添加", "subRegionAdd", second);
     auto* removeSubButton = button("删除", "subRegionRemove", second);
-    srow->addWidget(new QLabel(s("一级区域"), second));
+    srow->addWidget(new QLabel(u"一级区域"_s, second));
     srow->addWidget(parentRegion_, 1);
-    srow->addWidget(new QLabel(s("二级区域"), second));
+    srow->addWidget(new QLabel(u"二级区域"_s, second));
     srow->addWidget(subRegionName_, 1);
     srow->addWidget(addSubButton);
     srow->addWidget(removeSubButton);
     sl->addLayout(srow);
-    pages_->addTab(second, s("小区域设置"));
+    pages_->addTab(second, u"小区域设置"_s);
 
     connect(addRegionButton, &QPushButton::clicked, this, &Tqvyu_shezhi::addRegion);
     connect(removeRegionButton, &QPushButton::clicked, this, &Tqvyu_shezhi::removeRegion);
@@ -129,7 +129,7 @@ Tqvyu_shezhi::Tqvyu_shezhi(QWidget* parent, QSqlDatabase db) : QDialog(parent), 
 void Tqvyu_shezhi::reloadRegions()
 {
     reading([this] {
-        Sql q(db_, s("select 区域 from 区域"));
+        Sql q(db_, u"select 区域 from 区域"_s);
         regionModel_->setRows(q.rowSet());
     });
     selectFirst(regionGrid_, regionModel_);
@@ -161,12 +161,12 @@ void Tqvyu_shezhi::addRegion()
 
 void Tqvyu_shezhi::removeRegion()
 {
-    if (!Prompter::instance().confirm(s("确实要删除吗？"), masterDataCaption()))
+    if (!Prompter::instance().confirm(u"确实要删除吗？"_s, masterDataCaption()))
         return;
     const int row = currentRow(regionGrid_);
     if (row < 0 || row >= regionModel_->rowCount())
         return;
-    const Status st = customers::removeRegion(db_, regionModel_->value(row, s("区域")).toString());
+    const Status st = customers::removeRegion(db_, regionModel_->value(row, u"区域"_s).toString());
     if (!st)
         refused(st);
     reloadRegions();
@@ -182,13 +182,13 @@ void Tqvyu_shezhi::addSubRegion()
 
 void Tqvyu_shezhi::removeSubRegion()
 {
-    if (!Prompter::instance().confirm(s("确实要删除吗？"), masterDataCaption()))
+    if (!Prompter::instance().confirm(u"确实要删除吗？"_s, masterDataCaption()))
         return;
     const int row = currentRow(subRegionGrid_);
     if (row < 0 || row >= subRegionModel_->rowCount())
         return;
-    const Status st = customers::removeSubRegion(db_, subRegionModel_->value(row, s("区域")).toString(),
-                                                 subRegionModel_->value(row, s("小区域")).toString());
+    const Status st = customers::removeSubRegion(db_, subRegionModel_->value(row, u"区域"_s).toString(),
+                                                 subRegionModel_->value(row, u"小区域"_s).toString());
     if (!st)
         refused(st);
     reloadSubRegions();
@@ -196,11 +196,11 @@ void Tqvyu_shezhi::removeSubRegion()
 
 TFkehu_leixing::TFkehu_leixing(QWidget* parent, QSqlDatabase db) : QDialog(parent), db_(db)
 {
-    setObjectName(QStringLiteral("TFkehu_leixing"));
-    setWindowTitle(s("客户类型设置"));
+    setObjectName(u"TFkehu_leixing"_s);
+    setWindowTitle(u"客户类型设置"_s);
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    model_ = new RecordModel({{s("客户类型"), s("客户类型")}, {s("提成"), s("提成"), RecordModel::Kind::Number}}, this);
+    model_ = new RecordModel({{u"客户类型"_s, u"客户类型"_s}, {u"提成"_s, u"提成"_s, RecordModel::Kind::Number}}, this);
     grid_ = grid("typeGrid", model_, this);
     layout->addWidget(grid_);
     auto* row = new QGridLayout;
@@ -209,9 +209,9 @@ TFkehu_leixing::TFkehu_leixing(QWidget* parent, QSqlDatabase db) : QDialog(paren
     auto* add = button("添加", "typeAdd", this);
     auto* remove = button("删除", "typeRemove", this);
     auto* batch = button("成批根据设置修改客户提成", "batchCommission", this);
-    row->addWidget(new QLabel(s("客户类型"), this), 0, 0);
+    row->addWidget(new QLabel(u"客户类型"_s, this), 0, 0);
     row->addWidget(typeName_, 0, 1);
-    row->addWidget(new QLabel(s("提成"), this), 0, 2);
+    row->addWidget(new QLabel(u"提成"_s, this), 0, 2);
     row->addWidget(commission_, 0, 3);
     row->addWidget(add, 0, 4);
     row->addWidget(remove, 0, 5);
@@ -243,8 +243,8 @@ void TFkehu_leixing::addType()
 void TFkehu_leixing::removeType()
 {
     const int row = currentRow(grid_);
-    const QString name = row >= 0 && row < model_->rowCount() ? model_->value(row, s("客户类型")).toString() : QString();
-    if (!Prompter::instance().confirm(s("确实要删除[") + name + s("]吗？"), masterDataCaption()))
+    const QString name = row >= 0 && row < model_->rowCount() ? model_->value(row, u"客户类型"_s).toString() : QString();
+    if (!Prompter::instance().confirm(u"确实要删除["_s + name + u"]吗？"_s, masterDataCaption()))
         return;
     if (row < 0 || row >= model_->rowCount())
         return;
@@ -259,7 +259,7 @@ void TFkehu_leixing::applyCommissions()
     const Status st = applyTypeCommissions(db_);
     if (!st)
         return refused(st);
-    Prompter::instance().inform(s("全部修改完毕"));
+    Prompter::instance().inform(u"全部修改完毕"_s);
 }
 
 }  // namespace wd::customers

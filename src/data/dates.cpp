@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::dates {
 
 QString isoDate(const QDate& d) { return d.isValid() ? d.toString(QLatin1String(kDateFormat)) : QString(); }
@@ -11,9 +13,9 @@ QString isoDateTime(const QDateTime& dt)
     return dt.isValid() ? dt.toString(QLatin1String(kDateTimeFormat)) : QString();
 }
 
-QString timeOfDay(const QTime& t) { return t.toString(QStringLiteral("hh:mm:ss")); }
+QString timeOfDay(const QTime& t) { return t.toString(u"hh:mm:ss"_s); }
 
-QString compactDate(const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); }
+QString compactDate(const QDate& d) { return d.toString(u"yyyyMMdd"_s); }
 
 namespace {
 
@@ -24,9 +26,8 @@ struct Parsed {
 
 Parsed parse(const QString& raw)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{4})[-/.年](\d{1,2})[-/.月](\d{1,2})日?(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)?\s*$)"));
-    static const QRegularExpression compact(QStringLiteral(R"(^\s*(\d{4})(\d{2})(\d{2})\s*$)"));
+    static const QRegularExpression re(uR"(^\s*(\d{4})[-/.年](\d{1,2})[-/.月](\d{1,2})日?(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)?\s*$)"_s);
+    static const QRegularExpression compact(uR"(^\s*(\d{4})(\d{2})(\d{2})\s*$)"_s);
     Parsed out;
     auto m = re.match(raw);
     if (!m.hasMatch())

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+using namespace Qt::StringLiterals;
+
 namespace wd {
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
@@ -66,7 +68,7 @@ bool IniFile::save()
     error_.clear();
     QString text;
     for (const Section& s : sections_) {
-        text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
+        text += QLatin1Char('[') + s.name + u"]\n"_s;
         for (const auto& e : s.entries)
             text += e.first + QLatin1Char('=') + e.second + QLatin1Char('\n');
         text += QLatin1Char('\n');

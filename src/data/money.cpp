@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace wd {
 
 Money Money::fromDouble(double value)
@@ -44,7 +46,7 @@ Money Money::fromDb(const QVariant& value)
 
 std::optional<Money> Money::parse(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^\s*([+-]?)(\d{0,10})(?:\.(\d{0,4}))?\s*$)"));
+    static const QRegularExpression re(uR"(^\s*([+-]?)(\d{0,10})(?:\.(\d{0,4}))?\s*$)"_s);
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::patches {
 
 QString dotless(const QVariant& version)
@@ -31,13 +33,13 @@ Replayed replay(QSqlDatabase db)
 {
     Replayed r;
     try {
-        const QString highest = dotless(sqlScalar(db, QStringLiteral("select max(版本号) as cc from 命令表")));
-        const QString level = dotless(sqlScalar(db, QStringLiteral("select * from 版本号")));
+        const QString highest = dotless(sqlScalar(db, u"select max(版本号) as cc from 命令表"_s));
+        const QString level = dotless(sqlScalar(db, u"select * from 版本号"_s));
         r.level = highest;
 
         QList<QString> pending;
         {
-            Sql q(db, QStringLiteral("select 版本号, sql语句 from 命令表 order by rowid"));
+            Sql q(db, u"select 版本号, sql语句 from 命令表 order by rowid"_s);
             q.run();
             while (q.next()) {
                 const QString v = dotless(q.value(0));
@@ -56,9 +58,9 @@ Replayed replay(QSqlDatabase db)
         }
         if (level != highest || !pending.isEmpty()) {
             Transaction tx(db);
-            sqlRun(db, QStringLiteral("delete from 版本号"));
-            sqlRun(db, QStringLiteral("insert into 版本号 (版本号) values (:版本号)"),
-                   {{QStringLiteral("版本号"), highest.isEmpty() ? QVariant() : QVariant(highest)}});
+            sqlRun(db, u"delete from 版本号"_s);
+            sqlRun(db, u"insert into 版本号 (版本号) values (:版本号)"_s,
+                   {{u"版本号"_s, highest.isEmpty() ? QVariant() : QVariant(highest)}});
             tx.commit();
         }
     } catch (const SqlError&) {

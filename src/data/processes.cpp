@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::processes {
 
 QList<qint64> findByExecutableName(const QString& exeName)
@@ -18,17 +20,17 @@ QList<qint64> findByExecutableName(const QString& exeName)
     QList<qint64> pids;
     const uid_t me = getuid();
     const qint64 self = qint64(getpid());
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& e : entries) {
         bool ok = false;
         const qint64 pid = e.toLongLong(&ok);
         if (!ok || pid == self)
             continue;
-        const QString procDir = QStringLiteral("/proc/") + e;
+        const QString procDir = u"/proc/"_s + e;
         struct stat st {};
         if (stat(procDir.toLocal8Bit().constData(), &st) != 0 || st.st_uid != me)
             continue;
-        QString exe = QFileInfo(procDir + QStringLiteral("/exe")).symLinkTarget();
+        QString exe = QFileInfo(procDir + u"/exe"_s).symLinkTarget();
         if (exe.endsWith(QLatin1String(" (deleted)")))
             exe.chop(10);
         if (QFileInfo(exe).fileName() == exeName)
@@ -43,7 +45,7 @@ bool hasEnded(qint64 pid)
 {
     if (::kill(pid_t(pid), 0) != 0)
         return true;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return true;
     const QByteArray line = stat.readAll();

@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::schema {
 
 QString declaredType(ColType type)
@@ -17,31 +19,31 @@ QString declaredType(ColType type)
     case ColType::Integer:
     case ColType::YesNo:
     case ColType::IntegerZero:
-        return QStringLiteral("INTEGER");
+        return u"INTEGER"_s;
     case ColType::Number:
     case ColType::Money:
     case ColType::NumberZero:
     case ColType::MoneyZero:
-        return QStringLiteral("REAL");
+        return u"REAL"_s;
     case ColType::DateTime:
-        return QStringLiteral("DATETIME");
+        return u"DATETIME"_s;
     case ColType::Text:
         break;
     }
-    return QStringLiteral("TEXT");
+    return u"TEXT"_s;
 }
 
 QString columnDeclaration(ColType type)
 {
     switch (type) {
     case ColType::AutoId:
-        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        return u"INTEGER PRIMARY KEY AUTOINCREMENT"_s;
     case ColType::YesNo:
     case ColType::IntegerZero:
-        return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
+        return u"INTEGER NOT NULL DEFAULT 0"_s;
     case ColType::NumberZero:
     case ColType::MoneyZero:
-        return QStringLiteral("REAL NOT NULL DEFAULT 0");
+        return u"REAL NOT NULL DEFAULT 0"_s;
     default:
         return declaredType(type);
     }
@@ -51,8 +53,8 @@ QString createTableSql(const Table& table)
 {
     QStringList cols;
     for (const Column& c : table.columns)
-        cols << QLatin1Char('"') + c.name + QStringLiteral("\" ") + columnDeclaration(c.type);
-    return QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(table.name, cols.join(QStringLiteral(", ")));
+        cols << QLatin1Char('"') + c.name + u"\" "_s + columnDeclaration(c.type);
+    return u"CREATE TABLE \"%1\" (%2)"_s.arg(table.name, cols.join(u", "_s));
 }
 
 QString createIndexSql(const Index& index)
@@ -60,10 +62,10 @@ QString createIndexSql(const Index& index)
     QStringList cols;
     for (const QString& c : index.columns)
         cols << QLatin1Char('"') + c + QLatin1Char('"');
-    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS \"%2\" ON \"%3\" (%4)%5")
-        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, index.table,
-             cols.join(QStringLiteral(", ")),
-             index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where);
+    return u"CREATE %1INDEX IF NOT EXISTS \"%2\" ON \"%3\" (%4)%5"_s
+        .arg(index.unique ? u"UNIQUE "_s : QString(), index.name, index.table,
+             cols.join(u", "_s),
+             index.where.isEmpty() ? QString() : u" WHERE "_s + index.where);
 }
 
 namespace {
@@ -75,7 +77,7 @@ const char* const kRetiredIndexes[] = {"ix_orders_shipped_paid"};
 QSet<QString> existingTables(QSqlDatabase db)
 {
     QSet<QString> names;
-    Sql q(db, QStringLiteral("select name from sqlite_master where type='table'"));
+    Sql q(db, u"select name from sqlite_master where type='table'"_s);
     q.run();
     while (q.next())
         names.insert(q.value(0).toString());
@@ -86,7 +88,7 @@ QSet<QString> existingColumns(QSqlDatabase db, const QString& table)
 {
     QSet<QString> names;
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+    if (q.exec(u"PRAGMA table_info(\"%1\")"_s.arg(table)))
         while (q.next())
             names.insert(q.value(1).toString());
     return names;
@@ -94,25 +96,25 @@ QSet<QString> existingColumns(QSqlDatabase db, const QString& table)
 
 bool isEmpty(QSqlDatabase db, const QString& table)
 {
-    return sqlScalar(db, QStringLiteral("select count(*) from \"%1\"").arg(table)).toLongLong() == 0;
+    return sqlScalar(db, u"select count(*) from \"%1\""_s.arg(table)).toLongLong() == 0;
 }
 
 // The one row of each one-row settings table, with its starting values.
 const QList<QPair<QString, QString>>& oneRowTables()
 {
     static const QList<QPair<QString, QString>> rows = {
-        {QStringLiteral("颜色显示"), QStringLiteral("insert into 颜色显示 (需要颜色) values (1)")},
-        {QStringLiteral("串口编号"), QStringLiteral("insert into 串口编号 (编号) values (0)")},
-        {QStringLiteral("来电路数"), QStringLiteral("insert into 来电路数 (路数) values ('MODEM')")},
-        {QStringLiteral("录音设备"), QStringLiteral("insert into 录音设备 (录音设备, 路数) values ('', '1')")},
-        {QStringLiteral("预约设置"), QStringLiteral("insert into 预约设置 (提前分钟, 间隔分钟) values (0, 10)")},
-        {QStringLiteral("未订水提醒天数"),
-         QStringLiteral("insert into 未订水提醒天数 (超时天数, 包含未订水) values (0, 0)")},
-        {QStringLiteral("饮水机清洗提醒"), QStringLiteral("insert into 饮水机清洗提醒 (天数) values (0)")},
-        {QStringLiteral("提成方式"),
-         QStringLiteral("insert into 提成方式 (方式, 业务员提成单价, 水票循环使用, 允许多返空桶, 发货功能) "
-                        "values ('产品', 0, '否', '否', '需要')")},
-        {QStringLiteral("版本号"), QStringLiteral("insert into 版本号 (版本号) values (0)")},
+        {u"颜色显示"_s, u"insert into 颜色显示 (需要颜色) values (1)"_s},
+        {u"串口编号"_s, u"insert into 串口编号 (编号) values (0)"_s},
+        {u"来电路数"_s, u"insert into 来电路数 (路数) values ('MODEM')"_s},
+        {u"录音设备"_s, u"insert into 录音设备 (录音设备, 路数) values ('', '1')"_s},
+        {u"预约设置"_s, u"insert into 预约设置 (提前分钟, 间隔分钟) values (0, 10)"_s},
+        {u"未订水提醒天数"_s,
+         u"insert into 未订水提醒天数 (超时天数, 包含未订水) values (0, 0)"_s},
+        {u"饮水机清洗提醒"_s, u"insert into 饮水机清洗提醒 (天数) values (0)"_s},
+        {u"提成方式"_s,
+         u"insert into 提成方式 (方式, 业务员提成单价, 水票循环使用, 允许多返空桶, 发货功能) "
+                        "values ('产品', 0, '否', '否', '需要')"_s},
+        {u"版本号"_s, u"insert into 版本号 (版本号) values (0)"_s},
     };
     return rows;
 }
@@ -128,20 +130,20 @@ void seedOneRowTables(QSqlDatabase db)
 // created just now, so that a station that emptied them keeps them empty.
 void seedStation(QSqlDatabase db, const QSet<QString>& created)
 {
-    if (created.contains(QStringLiteral("商品类型")))
+    if (created.contains(u"商品类型"_s))
         for (const char* t : {"桶装水", "饮水机", "杯", "其他", "空桶"})
-            sqlRun(db, QStringLiteral("insert into 商品类型 (类型) values (:类型)"), {{QStringLiteral("类型"), t}});
-    if (created.contains(QStringLiteral("库房名称")))
-        sqlRun(db, QStringLiteral("insert into 库房名称 (库房名称) values (:库房名称)"),
-               {{QStringLiteral("库房名称"), kDefaultWarehouse}});
-    if (created.contains(QStringLiteral("登陆"))) {
-        Sql q(db, QStringLiteral("insert into 登陆 (用户, 密码, 权限, right1, right2, right3, right4, right5, right6, "
+            sqlRun(db, u"insert into 商品类型 (类型) values (:类型)"_s, {{u"类型"_s, t}});
+    if (created.contains(u"库房名称"_s))
+        sqlRun(db, u"insert into 库房名称 (库房名称) values (:库房名称)"_s,
+               {{u"库房名称"_s, kDefaultWarehouse}});
+    if (created.contains(u"登陆"_s)) {
+        Sql q(db, u"insert into 登陆 (用户, 密码, 权限, right1, right2, right3, right4, right5, right6, "
                                  "right7, right8, right9) values (:用户, :密码, '', :r1, :r2, :r3, :r4, :r5, :r6, :r7, "
-                                 ":r8, :r9)"));
-        q.bind(QStringLiteral("用户"), kInitialOperator)
-            .bind(QStringLiteral("密码"), passwords::hash(QString::fromUtf8(kInitialPassword)));
+                                 ":r8, :r9)"_s);
+        q.bind(u"用户"_s, kInitialOperator)
+            .bind(u"密码"_s, passwords::hash(QString::fromUtf8(kInitialPassword)));
         for (int g = 0; g < 9; ++g)
-            q.bind(QStringLiteral("r%1").arg(g + 1), QString(kRightsGroupLengths[g], QLatin1Char('1')));
+            q.bind(u"r%1"_s.arg(g + 1), QString(kRightsGroupLengths[g], QLatin1Char('1')));
         q.run();
     }
 }
@@ -168,7 +170,7 @@ bool ensureSchema(QSqlDatabase db, QString* error)
         }
         QSet<QString> haveIndexes;
         {
-            Sql q(db, QStringLiteral("select name from sqlite_master where type='index'"));
+            Sql q(db, u"select name from sqlite_master where type='index'"_s);
             q.run();
             while (q.next())
                 haveIndexes.insert(q.value(0).toString());
@@ -200,14 +202,14 @@ bool ensureSchema(QSqlDatabase db, QString* error)
             for (const Column& c : t.columns) {
                 if (cols.contains(c.name) || c.type == ColType::AutoId)
                     continue;
-                sqlRun(db, QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
+                sqlRun(db, u"ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3"_s
                                .arg(t.name, c.name, columnDeclaration(c.type)));
             }
         }
         for (const Index& ix : indexes())
             sqlRun(db, createIndexSql(ix));
         for (const char* retired : kRetiredIndexes)
-            sqlRun(db, QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QString::fromLatin1(retired)));
+            sqlRun(db, u"DROP INDEX IF EXISTS \"%1\""_s.arg(QString::fromLatin1(retired)));
         // The contains-index of the customers, filled when it is new (see schema_search.h).
         upgrade::ensureCustomerSearchIndex(db);
         seedOneRowTables(db);

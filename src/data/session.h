@@ -10,12 +10,14 @@
 
 namespace wd {
 
+using namespace Qt::StringLiterals;
+
 struct BusinessSwitches {
-    QString commissionMode = QStringLiteral("产品");  // "产品", "客户地区", "客户类型"
+    QString commissionMode = u"产品"_s;  // "产品", "客户地区", "客户类型"
     Money salesmanCommission;
-    QString ticketRecycling = QStringLiteral("否");     // collected tickets back into ticket stock
-    QString extraBuckets = QStringLiteral("否");        // more empty buckets back than delivered
-    QString shippingStep = QStringLiteral("需要");      // "需要": orders are shipped as a separate step
+    QString ticketRecycling = u"否"_s;     // collected tickets back into ticket stock
+    QString extraBuckets = u"否"_s;        // more empty buckets back than delivered
+    QString shippingStep = u"需要"_s;      // "需要": orders are shipped as a separate step
 };
 
 struct Session {
@@ -24,15 +26,15 @@ struct Session {
     qint64 operatorId = 0;
     QString operatorName;
     QStringList rights;  // right1 .. right9
-    QString dateSeparator = QStringLiteral("-");
+    QString dateSeparator = u"-"_s;
     QString callerIdMode;    // "来电登陆", "录音登陆H型", ... or empty
     QString serialKind;      // "MODEM", "一路", "二路", "四路"
     int serialPort = 0;
     QString recordingLines;  // lines of the recording box, or the port for the X type
     settings::StationSettings station;
-    QString specialMode = QStringLiteral("0");  // tsyq.ini 特殊要求
+    QString specialMode = u"0"_s;  // tsyq.ini 特殊要求
     BusinessSwitches business;
-    QString brandWord = QStringLiteral("禾沐");
+    QString brandWord = u"禾沐"_s;
     QString backupAgeText;
 
     // A right is granted only where its character is "1"; a missing position denies.
@@ -45,7 +47,7 @@ struct Session {
         return position >= 1 && position <= r.size() && r.at(position - 1) == QLatin1Char('1');
     }
     // The caption of confirmation boxes: the brand word followed by "vavidor".
-    QString confirmCaption() const { return brandWord + QStringLiteral("vavidor"); }
+    QString confirmCaption() const { return brandWord + u"vavidor"_s; }
 
     static Session& current();
 };

@@ -16,6 +16,8 @@
 #define WD_DIRECT_SQLITE 1
 #include <dlfcn.h>
 #include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
 #endif
 
 namespace wd {
@@ -101,7 +103,7 @@ RewrittenSql rewriteSql(const QString& text, const QString& driverName)
         s += c;
     }
     if (driverName != QLatin1String("QODBC")) {
-        static const QRegularExpression top(QStringLiteral(R"(^(\s*select\s+(?:distinct\s+)?)top\s+(\d+)\s+)"),
+        static const QRegularExpression top(uR"(^(\s*select\s+(?:distinct\s+)?)top\s+(\d+)\s+)"_s,
                                             QRegularExpression::CaseInsensitiveOption);
         const auto m = top.match(s);
         if (m.hasMatch()) {
@@ -109,7 +111,7 @@ RewrittenSql rewriteSql(const QString& text, const QString& driverName)
             s = m.captured(1) + s.mid(m.capturedEnd());
             while (s.endsWith(QLatin1Char(';')) || s.endsWith(QLatin1Char(' ')))
                 s.chop(1);
-            s += QStringLiteral(" limit ") + n;
+            s += u" limit "_s + n;
         }
     }
     out.text = s;
@@ -122,7 +124,7 @@ Sql::Sql(QSqlDatabase db, const QString& text) : text_(text)
     auto& c = cache();
     auto it = c.find(cacheKey_);
     // Only data statements are kept prepared; DDL and pragmas run once.
-    static const QRegularExpression dml(QStringLiteral(R"(^\s*(select|insert|update|delete)\b)"),
+    static const QRegularExpression dml(uR"(^\s*(select|insert|update|delete)\b)"_s,
                                         QRegularExpression::CaseInsensitiveOption);
     const bool cacheable = dml.match(text).hasMatch();
     if (cacheable && it != c.end() && !it->inUse) {
@@ -181,7 +183,7 @@ Sql& Sql::bind(const QString& name, const QVariant& value)
     // A name the statement does not hold is a mistake in the caller: binding it would leave the
     // intended parameter NULL without a word.
     if (!found)
-        throw SqlError(QStringLiteral("语句中没有参数 :%1（%2）").arg(n, text_));
+        throw SqlError(u"语句中没有参数 :%1（%2）"_s.arg(n, text_));
     return *this;
 }
 
@@ -363,7 +365,7 @@ int bindDirect(const Engine& e, sqlite3_stmt* st, int i, const QVariant& v)
     case QMetaType::QDateTime:
         return bindDirect(e, st, i, v.toDateTime().toString(Qt::ISODateWithMs));
     case QMetaType::QTime:
-        return bindDirect(e, st, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        return bindDirect(e, st, i, v.toTime().toString(u"hh:mm:ss.zzz"_s));
     default: {
         const QByteArray t = v.toString().toUtf8();
         return e.bindText(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
@@ -653,11 +655,11 @@ Transaction::Transaction(QSqlDatabase db) : db_(db)
 {
     QSqlQuery q(db_);
     const bool sqlite = db_.driverName() == QLatin1String("QSQLITE");
-    if (!q.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+    if (!q.exec(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s))
         throw SqlError(errorText(q.lastError()));
     setActive(true);
     if (SqlTrace::active())
-        SqlTrace::record(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), {});
+        SqlTrace::record(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s, {});
 }
 
 Transaction::~Transaction()
@@ -685,20 +687,20 @@ bool Transaction::isOpen(const QSqlDatabase& db)
 void Transaction::commit()
 {
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("COMMIT"))) {
+    if (!q.exec(u"COMMIT"_s)) {
         const QString err = errorText(q.lastError());
         rollback();
         throw SqlError(err);
     }
     setActive(false);
     if (SqlTrace::active())
-        SqlTrace::record(QStringLiteral("COMMIT"), {});
+        SqlTrace::record(u"COMMIT"_s, {});
 }
 
 void Transaction::rollback()
 {
     QSqlQuery q(db_);
-    q.exec(QStringLiteral("ROLLBACK"));
+    q.exec(u"ROLLBACK"_s);
     setActive(false);
 }
 

@@ -25,6 +25,8 @@ struct sqlite3;
 
 namespace wd {
 
+using namespace Qt::StringLiterals;
+
 // A failed statement; what() and text() carry the database's error text.
 class SqlError : public std::runtime_error {
 public:
@@ -69,7 +71,7 @@ struct RewrittenSql {
     QString text;
     QStringList names;
 };
-RewrittenSql rewriteSql(const QString& text, const QString& driverName = QStringLiteral("QSQLITE"));
+RewrittenSql rewriteSql(const QString& text, const QString& driverName = u"QSQLITE"_s);
 
 // Rows read to the end, kept lean: the column names and their record shape once, and each row's
 // values in one flat list. A grid over a year of order lines holds only the values, and a cell

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::station {
 
 QString resolveFolder(const QString& programDir)
@@ -27,7 +29,7 @@ QString resolveFolder(const QString& programDir)
         return dir.absoluteFilePath();
     QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share/waterdesk");
+        data = QDir::homePath() + u"/.local/share/waterdesk"_s;
     QDir().mkpath(data);
     return data;
 }
@@ -51,8 +53,8 @@ QString databasePath(const QString& stationFolder, QString* workMode)
 
 QString connectionFailedMessage(const QString& workMode, const QString& errorText)
 {
-    return QStringLiteral("连接失败，请您先进行数据库设置！！当前工作模式：") + workMode +
-           QStringLiteral(",当前错误提示：") + errorText;
+    return u"连接失败，请您先进行数据库设置！！当前工作模式："_s + workMode +
+           u",当前错误提示："_s + errorText;
 }
 
 Opened openDatabase(const QString& stationFolder, const QString& connectionName, bool createIfMissing)
@@ -62,19 +64,19 @@ Opened openDatabase(const QString& stationFolder, const QString& connectionName,
     const bool serverMode = r.workMode == QString::fromUtf8(settings::kServerMode);
     const QFileInfo file(r.path);
     if (!file.exists() && !(createIfMissing && serverMode)) {
-        r.error = QStringLiteral("找不到数据库文件 ") + QDir::toNativeSeparators(r.path);
+        r.error = u"找不到数据库文件 "_s + QDir::toNativeSeparators(r.path);
         return r;
     }
     if (!file.dir().exists()) {
-        r.error = QStringLiteral("找不到数据库目录 ") + QDir::toNativeSeparators(file.absolutePath());
+        r.error = u"找不到数据库目录 "_s + QDir::toNativeSeparators(file.absolutePath());
         return r;
     }
     closeDatabase(connectionName);
     QString error;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName);
         db.setDatabaseName(r.path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000"));
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=8000"_s);
         if (!db.open())
             error = db.lastError().text();
         // A database another desk may open through a shared folder must not use WAL.
@@ -133,7 +135,7 @@ Started startDataModule(const QString& stationFolder, const QString& programDir,
         return s;
     }
 
-    const bool upload = settings::get(stationFolder, settings::UploadEnabled) == QStringLiteral("是");
+    const bool upload = settings::get(stationFolder, settings::UploadEnabled) == u"是"_s;
     processes::stopAll(QString::fromLatin1(kStockUploader));
     if (upload)
         processes::startDetached(QDir(programDir).filePath(QString::fromLatin1(kStockUploader)), stationFolder);

@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::upgrade {
 
 namespace {
@@ -21,15 +23,15 @@ QString targetType(const QString& type)
 {
     const QString t = type.trimmed().toLower();
     if (t.startsWith(QLatin1String("datetime")) || t == QLatin1String("date"))
-        return QStringLiteral("DATETIME");
+        return u"DATETIME"_s;
     if (t.startsWith(QLatin1String("money")) || t.startsWith(QLatin1String("currency")) ||
         t.startsWith(QLatin1String("double")) || t.startsWith(QLatin1String("real")) ||
         t.startsWith(QLatin1String("number")))
-        return QStringLiteral("REAL");
+        return u"REAL"_s;
     if (t.startsWith(QLatin1String("integer")) || t.startsWith(QLatin1String("long")) ||
         t.startsWith(QLatin1String("int")))
-        return QStringLiteral("INTEGER");
-    return QStringLiteral("TEXT");
+        return u"INTEGER"_s;
+    return u"TEXT"_s;
 }
 
 // A declared type without its length: "TEXT(50)" and "text (255)" are both TEXT.
@@ -42,7 +44,7 @@ QString bareType(const QString& declared)
     return t;
 }
 
-QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), u"\"\""_s) + QLatin1Char('"'); }
 
 void exec(QSqlDatabase db, const QString& statement)
 {
@@ -63,7 +65,7 @@ QList<ColumnInfo> columnsOf(QSqlDatabase db, const QString& table)
 {
     QList<ColumnInfo> cols;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table))))
+    if (!q.exec(u"PRAGMA table_info(%1)"_s.arg(quoted(table))))
         throw SqlError(q.lastError().databaseText());
     while (q.next())
         cols << ColumnInfo{q.value(1).toString(), q.value(2).toString(), q.value(4).toString(), q.value(3).toInt() != 0,
@@ -77,7 +79,7 @@ void normalizeDates(QSqlDatabase db, const QString& table, const QString& column
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select rowid, %1 from %2 where %1 is not null").arg(quoted(column), quoted(table))))
+        if (!q.exec(u"select rowid, %1 from %2 where %1 is not null"_s.arg(quoted(column), quoted(table))))
             throw SqlError(q.lastError().databaseText());
         while (q.next()) {
             const QString before = q.value(1).toString();
@@ -90,7 +92,7 @@ void normalizeDates(QSqlDatabase db, const QString& table, const QString& column
         }
     }
     QSqlQuery u(db);
-    u.prepare(QStringLiteral("update %1 set %2=? where rowid=?").arg(quoted(table), quoted(column)));
+    u.prepare(u"update %1 set %2=? where rowid=?"_s.arg(quoted(table), quoted(column)));
     for (const auto& [rowid, text] : changes) {
         u.bindValue(0, text);
         u.bindValue(1, rowid);
@@ -106,61 +108,61 @@ void alterColumnType(QSqlDatabase db, const QString& table, const QString& colum
     const QString target = targetType(type);
     QList<ColumnInfo> cols = columnsOf(db, table);
     if (cols.isEmpty())
-        throw SqlError(QStringLiteral("没有找到表 ") + table);
+        throw SqlError(u"没有找到表 "_s + table);
     auto it = std::find_if(cols.begin(), cols.end(), [&](const ColumnInfo& c) { return c.name == column; });
     if (it == cols.end())
-        throw SqlError(QStringLiteral("表 %1 中没有字段 %2").arg(table, column));
+        throw SqlError(u"表 %1 中没有字段 %2"_s.arg(table, column));
     if (bareType(it->type) == target)
         return;
     it->type = target;
 
     Transaction tx(db);
-    const QString createSql = sqlScalar(db, QStringLiteral("select sql from sqlite_master where type='table' and name=:n"),
-                                        {{QStringLiteral("n"), table}})
+    const QString createSql = sqlScalar(db, u"select sql from sqlite_master where type='table' and name=:n"_s,
+                                        {{u"n"_s, table}})
                                   .toString();
     const bool autoIncrement = createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     QVariant sequence;
     if (autoIncrement)
-        sequence = sqlScalar(db, QStringLiteral("select seq from sqlite_sequence where name=:n"),
-                             {{QStringLiteral("n"), table}});
+        sequence = sqlScalar(db, u"select seq from sqlite_sequence where name=:n"_s,
+                             {{u"n"_s, table}});
     // Indexes and triggers go with the table when it is dropped; both are made again afterwards.
     QStringList indexSql;
     {
-        Sql q(db, QStringLiteral("select sql from sqlite_master where type in ('index','trigger') and tbl_name=:n "
-                                 "and sql is not null order by type"),
-              {{QStringLiteral("n"), table}});
+        Sql q(db, u"select sql from sqlite_master where type in ('index','trigger') and tbl_name=:n "
+                                 "and sql is not null order by type"_s,
+              {{u"n"_s, table}});
         q.run();
         while (q.next())
             indexSql << q.value(0).toString();
     }
 
-    const QString temp = table + QStringLiteral("__rebuild");
+    const QString temp = table + u"__rebuild"_s;
     QStringList defs, names;
     for (const ColumnInfo& c : cols) {
-        QString def = quoted(c.name) + QLatin1Char(' ') + (c.type.isEmpty() ? QStringLiteral("TEXT") : c.type);
+        QString def = quoted(c.name) + QLatin1Char(' ') + (c.type.isEmpty() ? u"TEXT"_s : c.type);
         if (c.primaryKey)
-            def += autoIncrement ? QStringLiteral(" PRIMARY KEY AUTOINCREMENT") : QStringLiteral(" PRIMARY KEY");
+            def += autoIncrement ? u" PRIMARY KEY AUTOINCREMENT"_s : u" PRIMARY KEY"_s;
         if (c.notNull && !c.primaryKey)
-            def += QStringLiteral(" NOT NULL");
+            def += u" NOT NULL"_s;
         if (!c.defaultValue.isEmpty())
-            def += QStringLiteral(" DEFAULT ") + c.defaultValue;
+            def += u" DEFAULT "_s + c.defaultValue;
         defs << def;
         names << quoted(c.name);
     }
-    exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(temp), defs.join(QStringLiteral(", "))));
-    exec(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
-                 .arg(quoted(temp), names.join(QStringLiteral(", ")), quoted(table)));
-    exec(db, QStringLiteral("DROP TABLE %1").arg(quoted(table)));
-    exec(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(temp), quoted(table)));
+    exec(db, u"CREATE TABLE %1 (%2)"_s.arg(quoted(temp), defs.join(u", "_s)));
+    exec(db, u"INSERT INTO %1 (%2) SELECT %2 FROM %3"_s
+                 .arg(quoted(temp), names.join(u", "_s), quoted(table)));
+    exec(db, u"DROP TABLE %1"_s.arg(quoted(table)));
+    exec(db, u"ALTER TABLE %1 RENAME TO %2"_s.arg(quoted(temp), quoted(table)));
     for (const QString& s : indexSql)
         exec(db, s);
     if (autoIncrement && !sequence.isNull()) {
         // Ids are never handed out twice, even those of rows deleted before the rebuild.
-        sqlRun(db, QStringLiteral("delete from sqlite_sequence where name=:n"), {{QStringLiteral("n"), table}});
-        Sql max(db, QStringLiteral("select max(rowid) from ") + quoted(table));
+        sqlRun(db, u"delete from sqlite_sequence where name=:n"_s, {{u"n"_s, table}});
+        Sql max(db, u"select max(rowid) from "_s + quoted(table));
         const qint64 seq = std::max(sequence.toLongLong(), max.scalar().toLongLong());
-        sqlRun(db, QStringLiteral("insert into sqlite_sequence (name, seq) values (:n, :s)"),
-               {{QStringLiteral("n"), table}, {QStringLiteral("s"), seq}});
+        sqlRun(db, u"insert into sqlite_sequence (name, seq) values (:n, :s)"_s,
+               {{u"n"_s, table}, {u"s"_s, seq}});
     }
     if (target == QLatin1String("DATETIME"))
         normalizeDates(db, table, column);
@@ -190,7 +192,7 @@ Step zeroNulls(const QString& table, const QString& column)
         for (const ColumnInfo& c : columnsOf(db, table))
             if (c.name == column && c.notNull)
                 return;
-        sqlRun(db, QStringLiteral("update %1 set %2=0 where %2 is null").arg(table, column));
+        sqlRun(db, u"update %1 set %2=0 where %2 is null"_s.arg(table, column));
     };
 }
 
@@ -221,10 +223,10 @@ Step initialOperatorRights()
         for (int g = 0; g < 9; ++g) {
             const int length = schema::kRightsGroupLengths[g];
             sqlRun(db,
-                   QStringLiteral("update 登陆 set right%1=:全部 where id=(select min(id) from 登陆) and "
-                                  "length(right%1) between 1 and :长度-1 and right%1=substr(:全部,1,length(right%1))")
+                   u"update 登陆 set right%1=:全部 where id=(select min(id) from 登陆) and "
+                                  "length(right%1) between 1 and :长度-1 and right%1=substr(:全部,1,length(right%1))"_s
                        .arg(g + 1),
-                   {{QStringLiteral("全部"), QString(length, QLatin1Char('1'))}, {QStringLiteral("长度"), length}});
+                   {{u"全部"_s, QString(length, QLatin1Char('1'))}, {u"长度"_s, length}});
         }
     };
 }
@@ -250,20 +252,20 @@ QString runBeforeLogin(QSqlDatabase db)
 {
     QList<Step> steps;
     for (const char* col : {"订水总数量", "订水总次数", "订水总金额", "预付款剩余", "积分"})
-        steps << zeroNulls(QStringLiteral("客户资料"), QString::fromUtf8(col));
-    steps << zeroNulls(QStringLiteral("供货商列表"), QStringLiteral("欠空桶"))
-          << zeroNulls(QStringLiteral("供货商列表"), QStringLiteral("未付货款"))
+        steps << zeroNulls(u"客户资料"_s, QString::fromUtf8(col));
+    steps << zeroNulls(u"供货商列表"_s, u"欠空桶"_s)
+          << zeroNulls(u"供货商列表"_s, u"未付货款"_s)
           // Only lines whose shipped quantity differs are rewritten; the condition matches a partial
           // index, so a station with millions of lines finds them without a scan.
-          << statement(QStringLiteral("update 产品销售开票 set 已发数量=数量 where 发货完毕=1 and "
-                                      "(已发数量 is null or 已发数量<>数量) and 配送工<>:配送工"),
-                       {{QStringLiteral("配送工"), QStringLiteral("自提")}});
-    const QString dt = QStringLiteral("datetime");
+          << statement(u"update 产品销售开票 set 已发数量=数量 where 发货完毕=1 and "
+                                      "(已发数量 is null or 已发数量<>数量) and 配送工<>:配送工"_s,
+                       {{u"配送工"_s, u"自提"_s}});
+    const QString dt = u"datetime"_s;
     for (const char* col : {"购物日期", "结算日期", "签单日期", "预约时间"})
-        steps << alter(QStringLiteral("产品销售开票"), QString::fromUtf8(col), dt);
+        steps << alter(u"产品销售开票"_s, QString::fromUtf8(col), dt);
     for (const char* col : {"最后订水时间", "最后洗机时间", "下次洗机时间"})
-        steps << alter(QStringLiteral("客户资料"), QString::fromUtf8(col), dt);
-    steps << alter(QStringLiteral("客户资料"), QStringLiteral("联系电话"), QStringLiteral("text (255)"))
+        steps << alter(u"客户资料"_s, QString::fromUtf8(col), dt);
+    steps << alter(u"客户资料"_s, u"联系电话"_s, u"text (255)"_s)
           << repairCustomerSearchIndex();
     const QList<QPair<const char*, const char*>> dateColumns = {
         {"来电历史记录表", "来电时间"}, {"出租桶", "时间"},         {"出租桶明细", "时间"},
@@ -278,30 +280,30 @@ QString runBeforeLogin(QSqlDatabase db)
     for (const auto& [t, c] : dateColumns)
         steps << alter(QString::fromUtf8(t), QString::fromUtf8(c), dt);
     steps << initialOperatorRights();
-    steps << alter(QStringLiteral("库存总表"), QStringLiteral("数量"), QStringLiteral("money"))
-          << alter(QStringLiteral("产品列表"), QStringLiteral("业务员提成"), QStringLiteral("money"))
-          << alter(QStringLiteral("欠桶"), QStringLiteral("客户编号"), QStringLiteral("integer"))
-          << statement(QStringLiteral("update 员工列表 set 一级区域=:一级区域 where 一级区域 is null"),
-                       {{QStringLiteral("一级区域"), QStringLiteral("全部")}})
-          << statement(QStringLiteral("select top 1 * from fasongneirong"));
+    steps << alter(u"库存总表"_s, u"数量"_s, u"money"_s)
+          << alter(u"产品列表"_s, u"业务员提成"_s, u"money"_s)
+          << alter(u"欠桶"_s, u"客户编号"_s, u"integer"_s)
+          << statement(u"update 员工列表 set 一级区域=:一级区域 where 一级区域 is null"_s,
+                       {{u"一级区域"_s, u"全部"_s}})
+          << statement(u"select top 1 * from fasongneirong"_s);
     return run(steps, db, true, nullptr);
 }
 
 QStringList runAfterLogin(QSqlDatabase db)
 {
-    const QString water = QStringLiteral("桶装水");
-    const QString old = QStringLiteral("水");
+    const QString water = u"桶装水"_s;
+    const QString old = u"水"_s;
     QList<Step> steps;
-    steps << alter(QStringLiteral("产品销售开票"), QStringLiteral("客户编号"), QStringLiteral("integer"))
-          << statement(QStringLiteral("update 产品列表 set 产品类型=:产品类型1 where 产品类型=:产品类型2"),
-                       {{QStringLiteral("产品类型1"), water}, {QStringLiteral("产品类型2"), old}})
-          << statement(QStringLiteral("update 商品类型 set 类型=:类型1 where 类型=:类型2"),
-                       {{QStringLiteral("类型1"), water}, {QStringLiteral("类型2"), old}})
-          << statement(QStringLiteral("update 产品销售开票 set 产品类型=:产品类型1 where 产品类型='水'"),
-                       {{QStringLiteral("产品类型1"), water}})
-          << statement(QStringLiteral("update 产品列表 set 空桶名称=产品名称 where 产品类型=:产品类型 and "
-                                      "(空桶名称 is null or 空桶名称=:空桶名称)"),
-                       {{QStringLiteral("产品类型"), water}, {QStringLiteral("空桶名称"), QStringLiteral("")}});
+    steps << alter(u"产品销售开票"_s, u"客户编号"_s, u"integer"_s)
+          << statement(u"update 产品列表 set 产品类型=:产品类型1 where 产品类型=:产品类型2"_s,
+                       {{u"产品类型1"_s, water}, {u"产品类型2"_s, old}})
+          << statement(u"update 商品类型 set 类型=:类型1 where 类型=:类型2"_s,
+                       {{u"类型1"_s, water}, {u"类型2"_s, old}})
+          << statement(u"update 产品销售开票 set 产品类型=:产品类型1 where 产品类型='水'"_s,
+                       {{u"产品类型1"_s, water}})
+          << statement(u"update 产品列表 set 空桶名称=产品名称 where 产品类型=:产品类型 and "
+                                      "(空桶名称 is null or 空桶名称=:空桶名称)"_s,
+                       {{u"产品类型"_s, water}, {u"空桶名称"_s, u""_s}});
     QStringList errors;
     run(steps, db, false, &errors);
     return errors;
@@ -313,7 +315,7 @@ namespace {
 QHash<QString, QString> customerSearchObjects(QSqlDatabase db)
 {
     QHash<QString, QString> found;
-    Sql q(db, QStringLiteral("select name, sql from sqlite_master where type in ('table','trigger')"));
+    Sql q(db, u"select name, sql from sqlite_master where type in ('table','trigger')"_s);
     q.run();
     const QString table = QString::fromUtf8(schema::kCustomerSearchTable);
     while (q.next()) {
@@ -349,15 +351,15 @@ void ensureCustomerSearchIndex(QSqlDatabase db)
     const QString table = QString::fromUtf8(schema::kCustomerSearchTable);
     for (const QString& t : schema::customerSearchTriggers())
         if (found.contains(t))
-            sqlRun(db, QStringLiteral("drop trigger \"%1\"").arg(t));
+            sqlRun(db, u"drop trigger \"%1\""_s.arg(t));
     if (found.contains(table) && found.value(table) != schema::customerSearchTableSql())
-        sqlRun(db, QStringLiteral("drop table \"%1\"").arg(table));
+        sqlRun(db, u"drop table \"%1\""_s.arg(table));
     if (found.value(table) != schema::customerSearchTableSql())
         sqlRun(db, schema::customerSearchTableSql());
     for (const QString& t : schema::customerSearchTriggerSql())
         sqlRun(db, t);
-    sqlRun(db, QStringLiteral("insert into \"%1\" (\"%1\") values ('rebuild')").arg(table));
-    sqlRun(db, QStringLiteral("insert into \"%1\" (\"%1\") values ('optimize')").arg(table));
+    sqlRun(db, u"insert into \"%1\" (\"%1\") values ('rebuild')"_s.arg(table));
+    sqlRun(db, u"insert into \"%1\" (\"%1\") values ('optimize')"_s.arg(table));
 }
 
 bool hashPlainPasswords(QSqlDatabase db, QString* error)
@@ -365,7 +367,7 @@ bool hashPlainPasswords(QSqlDatabase db, QString* error)
     try {
         QList<QPair<qint64, QString>> plain;
         {
-            Sql q(db, QStringLiteral("select id, 密码 from 登陆 where 密码 is not null"));
+            Sql q(db, u"select id, 密码 from 登陆 where 密码 is not null"_s);
             q.run();
             while (q.next())
                 if (!passwords::isHashed(q.value(1).toString()))
@@ -375,8 +377,8 @@ bool hashPlainPasswords(QSqlDatabase db, QString* error)
             return true;
         Transaction tx(db);
         for (const auto& [id, text] : plain)
-            sqlRun(db, QStringLiteral("update 登陆 set 密码=:密码 where id=:id"),
-                   {{QStringLiteral("密码"), passwords::hash(text)}, {QStringLiteral("id"), id}});
+            sqlRun(db, u"update 登陆 set 密码=:密码 where id=:id"_s,
+                   {{u"密码"_s, passwords::hash(text)}, {u"id"_s, id}});
         tx.commit();
         return true;
     } catch (const SqlError& e) {

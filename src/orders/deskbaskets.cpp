@@ -5,6 +5,8 @@
 #include <memory>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::orders {
 
 namespace {
@@ -29,7 +31,7 @@ bool lockFile(int fd, short type, bool wait)
 
 DeskPresence::DeskPresence(const QString& databasePath)
 {
-    const QByteArray path = QFile::encodeName(databasePath + QStringLiteral("-desks"));
+    const QByteArray path = QFile::encodeName(databasePath + u"-desks"_s);
     fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0)
         return;
@@ -59,7 +61,7 @@ Status clearOrphanBaskets(QSqlDatabase db, DeskPresence& presence)
 {
     Status s;
     if (presence.held() && presence.first())
-        s = inTransaction(db, [&] { sqlRun(db, QStringLiteral("delete from 销售临时表")); });
+        s = inTransaction(db, [&] { sqlRun(db, u"delete from 销售临时表"_s); });
     presence.settle();
     return s;
 }

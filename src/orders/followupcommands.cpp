@@ -6,6 +6,8 @@
 
 #include <QSqlDatabase>
 
+using namespace Qt::StringLiterals;
+
 namespace wd {
 
 void registerFollowUpCommands()
@@ -14,13 +16,13 @@ void registerFollowUpCommands()
     const auto shipOne = [](QWidget* parent, const NavContext& ctx) {
         orders::ShippingForm::openFor(QSqlDatabase::database(), ctx.orderNumber, ctx.lineId, parent);
     };
-    nav.registerCommand(QStringLiteral("发货"), shipOne);
-    nav.registerCommand(QStringLiteral("单一发货"), shipOne);
-    nav.registerCommand(QStringLiteral("成批发货"), [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(u"发货"_s, shipOne);
+    nav.registerCommand(u"单一发货"_s, shipOne);
+    nav.registerCommand(u"成批发货"_s, [](QWidget* parent, const NavContext&) {
         orders::BatchShippingForm form(QSqlDatabase::database(), parent);
         form.exec();
     });
-    nav.registerCommand(QStringLiteral("订单修改"), [](QWidget* parent, const NavContext& ctx) {
+    nav.registerCommand(u"订单修改"_s, [](QWidget* parent, const NavContext& ctx) {
         orders::OrderEditForm::openFor(QSqlDatabase::database(), ctx.orderNumber, parent);
     });
 }

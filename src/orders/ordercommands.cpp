@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QSqlDatabase>
 
+using namespace Qt::StringLiterals;
+
 namespace wd {
 
 namespace {
@@ -23,12 +25,12 @@ void preload(orders::Txiaoshou& form, const NavContext& ctx)
 void registerOrderCommands()
 {
     Navigator& nav = Navigator::instance();
-    nav.registerCommand(QStringLiteral("手工订水"), [](QWidget* parent, const NavContext& ctx) {
+    nav.registerCommand(u"手工订水"_s, [](QWidget* parent, const NavContext& ctx) {
         orders::Txiaoshou form(QSqlDatabase::database(), parent);
         preload(form, ctx);
         form.exec();
     });
-    nav.registerCommand(QStringLiteral("手工订水F1"), [](QWidget* parent, const NavContext& ctx) {
+    nav.registerCommand(u"手工订水F1"_s, [](QWidget* parent, const NavContext& ctx) {
         // One manual form beside the main window at a time; asking again brings it forward.
         static QPointer<orders::Txiaoshou> open;
         if (open) {

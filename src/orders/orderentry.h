@@ -19,6 +19,8 @@
 
 namespace wd::orders {
 
+using namespace Qt::StringLiterals;
+
 inline constexpr const char* kNoCustomer = "无";
 inline constexpr const char* kNoWorker = "暂不指定";
 
@@ -46,7 +48,7 @@ struct EntryRules {
     // With an unknown commission mode, a double-click add says "请重新设置送水提成设置".
     bool warnUnknownCommissionMode = true;
     // Put before the database's text when the save's transaction fails.
-    QString failurePrefix = QStringLiteral("下单失败:");
+    QString failurePrefix = u"下单失败:"_s;
     // "只保存新客户资料" asks for a phone and says "保存成功".
     bool customerOnlyNeedsPhone = true;
 };

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::orders {
 
 namespace {
@@ -23,7 +25,7 @@ FormVariant Txiaoshou::manualVariant() { return FormVariant{}; }
 
 Txiaoshou::Txiaoshou(QSqlDatabase db, QWidget* parent) : OrderEntryForm(std::move(db), manualVariant(), parent)
 {
-    setObjectName(QStringLiteral("Txiaoshou"));
+    setObjectName(u"Txiaoshou"_s);
     if (paymentKind_->findText(lastPaymentKind()) >= 0)
         paymentKind_->setCurrentIndex(paymentKind_->findText(lastPaymentKind()));
     smsWorker_->setChecked(lastSmsTick());

@@ -1,17 +1,19 @@
 #include "print/capitals.h"
 
+using namespace Qt::StringLiterals;
+
 namespace wd::print {
 
 namespace {
 
-const QString kDigits = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+const QString kDigits = u"零壹贰叁肆伍陆柒捌玖"_s;
 
 QString digit(quint64 d) { return kDigits.at(int(d)); }
 
 // 1..9999; zeros between digits read as one "零", trailing zeros are not read.
 QString four(quint64 n)
 {
-    static const QString units[] = {QString(), QStringLiteral("拾"), QStringLiteral("佰"), QStringLiteral("仟")};
+    static const QString units[] = {QString(), u"拾"_s, u"佰"_s, u"仟"_s};
     QString out;
     bool zero = false;
     bool started = false;
@@ -40,14 +42,14 @@ QString whole(quint64 n)
     constexpr quint64 wan = 10000ULL;
     if (n >= yi) {
         const quint64 lo = n % yi;
-        QString s = whole(n / yi) + QStringLiteral("亿");
+        QString s = whole(n / yi) + u"亿"_s;
         if (lo)
             s += (lo < yi / 10 ? digit(0) : QString()) + whole(lo);
         return s;
     }
     if (n >= wan) {
         const quint64 lo = n % wan;
-        QString s = four(n / wan) + QStringLiteral("万");
+        QString s = four(n / wan) + u"万"_s;
         if (lo)
             s += (lo < wan / 10 ? digit(0) : QString()) + four(lo);
         return s;
@@ -69,26 +71,26 @@ QString capitalMoney(Money amount)
 
     QString out;
     if (yuan)
-        out = whole(yuan) + QStringLiteral("圆");
+        out = whole(yuan) + u"圆"_s;
     if (jiao == 0 && cents == 0) {
-        out += yuan ? QStringLiteral("整") : QStringLiteral("零圆整");
+        out += yuan ? u"整"_s : u"零圆整"_s;
     } else {
         if (jiao)
-            out += digit(jiao) + QStringLiteral("角");
+            out += digit(jiao) + u"角"_s;
         else if (yuan)
             out += digit(0);
         if (cents)
-            out += digit(cents) + QStringLiteral("分");
+            out += digit(cents) + u"分"_s;
     }
     if (negative && fen)
-        out.prepend(QStringLiteral("负"));
+        out.prepend(u"负"_s);
     return out;
 }
 
 QString capitalQuantity(Money quantity)
 {
     QString s = capitalMoney(quantity);
-    if (s.endsWith(QStringLiteral("圆整")))
+    if (s.endsWith(u"圆整"_s))
         s.chop(2);
     return s;
 }

@@ -5,15 +5,17 @@
 
 #include <QSqlDatabase>
 
+using namespace Qt::StringLiterals;
+
 namespace wd {
 
 void registerPrintCommands()
 {
     Navigator& nav = Navigator::instance();
-    nav.registerCommand(QStringLiteral("单张打印"), [](QWidget* parent, const NavContext& ctx) {
+    nav.registerCommand(u"单张打印"_s, [](QWidget* parent, const NavContext& ctx) {
         print::printOrderNote(QSqlDatabase::database(), ctx.style, ctx.orderNumber, ctx.lineId, parent);
     });
-    nav.registerCommand(QStringLiteral("成批打印"), [](QWidget* parent, const NavContext& ctx) {
+    nav.registerCommand(u"成批打印"_s, [](QWidget* parent, const NavContext& ctx) {
         print::printBatch(QSqlDatabase::database(), ctx.style, ctx.lineIds, {ctx.periodFrom, ctx.periodTo}, parent);
     });
 }

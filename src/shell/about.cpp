@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::shell {
 
 QStringList TAbout::lines()
@@ -17,44 +19,44 @@ QStringList TAbout::lines()
     const Session& s = Session::current();
     const auto& st = s.station;
     QStringList l;
-    if (s.brandWord == QStringLiteral("禾沐")) {
+    if (s.brandWord == u"禾沐"_s) {
         l << st.companyName;
     } else {
-        l << s.brandWord + QStringLiteral("revodezov2011") << st.companyName
-          << QStringLiteral("软件服务电话：") + st.companyPhone;
+        l << s.brandWord + u"revodezov2011"_s << st.companyName
+          << u"软件服务电话："_s + st.companyPhone;
         if (!st.companyQQ.isEmpty())
-            l << QStringLiteral("服务QQ：") + st.companyQQ;
+            l << u"服务QQ："_s + st.companyQQ;
         if (!st.companyEmail.isEmpty())
-            l << QStringLiteral("EMAIL：") + st.companyEmail;
+            l << u"EMAIL："_s + st.companyEmail;
         if (!st.companySite.isEmpty())
-            l << QStringLiteral("网站：") + st.companySite;
+            l << u"网站："_s + st.companySite;
     }
-    l << QStringLiteral("版本号：2013.02.27.18.00");
+    l << u"版本号：2013.02.27.18.00"_s;
     return l;
 }
 
 TAbout::TAbout(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TAbout"));
-    setWindowTitle(QStringLiteral("关于"));
+    setObjectName(u"TAbout"_s);
+    setWindowTitle(u"关于"_s);
     auto* layout = new QVBoxLayout(this);
-    const QString jpg = QDir(Session::current().stationFolder).filePath(QStringLiteral("about.jpg"));
+    const QString jpg = QDir(Session::current().stationFolder).filePath(u"about.jpg"_s);
     QPixmap pixmap;
     if (QFileInfo::exists(jpg) && pixmap.load(jpg)) {
         auto* picture = new QLabel(this);
-        picture->setObjectName(QStringLiteral("aboutPicture"));
+        picture->setObjectName(u"aboutPicture"_s);
         picture->setPixmap(pixmap);
         layout->addWidget(picture);
     }
     int n = 0;
     for (const QString& line : lines()) {
         auto* label = new QLabel(line, this);
-        label->setObjectName(QStringLiteral("aboutLine%1").arg(n++));
+        label->setObjectName(u"aboutLine%1"_s.arg(n++));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(label);
     }
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    box->button(QDialogButtonBox::Ok)->setText(u"确定"_s);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(box);
 }

@@ -33,13 +33,13 @@
 #include <QVBoxLayout>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::shell {
 
 namespace {
 
-QString u(const char* text) { return QString::fromUtf8(text); }
-
-const QString kOrderEditing = QStringLiteral("订单修改");
+const QString kOrderEditing = u"订单修改"_s;
 
 // A drop-down that asks for its items again each time it opens.
 class RefillingComboBox : public QComboBox {
@@ -59,7 +59,7 @@ RecordModel::Kind kindOf(const BoardColumn& c)
 {
     if (!c.numeric)
         return RecordModel::Kind::Text;
-    if (c.field == u("销售单价") || c.field == u("应付货款") || c.field == u("提成"))
+    if (c.field == u"销售单价"_s || c.field == u"应付货款"_s || c.field == u"提成"_s)
         return RecordModel::Kind::Money;
     return RecordModel::Kind::Number;
 }
@@ -195,22 +195,22 @@ QString OrderBoard::stateLegend(LineState state)
 {
     switch (state) {
     case LineState::UnshippedUnpaid:
-        return u("未发货并且未交款：");
+        return u"未发货并且未交款："_s;
     case LineState::PaidUnshipped:
-        return u("未发货，已收款：");
+        return u"未发货，已收款："_s;
     case LineState::ShippedUnpaid:
-        return u("已发货未交款：");
+        return u"已发货未交款："_s;
     case LineState::ShippedPaid:
-        return u("已交款已发货：");
+        return u"已交款已发货："_s;
     case LineState::PrepaidUnregistered:
         break;
     }
-    return u("预付款未回单：");
+    return u"预付款未回单："_s;
 }
 
 OrderBoard::OrderBoard(QSqlDatabase db, QWidget* parent) : QWidget(parent), db_(db), service_(db)
 {
-    setObjectName(QStringLiteral("orderBoard"));
+    setObjectName(u"orderBoard"_s);
     // Only the grid offers the board's pop-up menu.
     setContextMenuPolicy(Qt::PreventContextMenu);
     auto* outer = new QVBoxLayout(this);
@@ -235,30 +235,30 @@ OrderBoard::OrderBoard(QSqlDatabase db, QWidget* parent) : QWidget(parent), db_(
 void OrderBoard::buildPanel(QVBoxLayout* outer)
 {
     panel_ = new QWidget(this);
-    panel_->setObjectName(QStringLiteral("filterPanel"));
+    panel_->setObjectName(u"filterPanel"_s);
     auto* h = new QHBoxLayout(panel_);
     h->setContentsMargins(0, 0, 0, 0);
 
-    auto* regions = new QGroupBox(u("区域信息"), panel_);
+    auto* regions = new QGroupBox(u"区域信息"_s, panel_);
     auto* rg = new QGridLayout(regions);
-    allRegions_ = new QRadioButton(u("所有区域"), regions);
-    allRegions_->setObjectName(QStringLiteral("allRegions"));
-    someRegions_ = new QRadioButton(u("指定区域"), regions);
-    someRegions_->setObjectName(QStringLiteral("someRegions"));
+    allRegions_ = new QRadioButton(u"所有区域"_s, regions);
+    allRegions_->setObjectName(u"allRegions"_s);
+    someRegions_ = new QRadioButton(u"指定区域"_s, regions);
+    someRegions_->setObjectName(u"someRegions"_s);
     // Regions added since the start are offered too.
     region_ = new RefillingComboBox([this] { fillRegions(); }, regions);
-    region_->setObjectName(QStringLiteral("regionBox"));
+    region_->setObjectName(u"regionBox"_s);
     region_->setMinimumWidth(76);
     keepComboWidth(region_, 6);
     subRegion_ = new QComboBox(regions);
-    subRegion_->setObjectName(QStringLiteral("subRegionBox"));
+    subRegion_->setObjectName(u"subRegionBox"_s);
     subRegion_->setMinimumWidth(76);
     keepComboWidth(subRegion_, 6);
     rg->addWidget(allRegions_, 0, 0, 1, 2);
     rg->addWidget(someRegions_, 1, 0);
-    rg->addWidget(new QLabel(u("一级区域"), regions), 1, 1);
+    rg->addWidget(new QLabel(u"一级区域"_s, regions), 1, 1);
     rg->addWidget(region_, 1, 2);
-    rg->addWidget(new QLabel(u("二级区域"), regions), 2, 1);
+    rg->addWidget(new QLabel(u"二级区域"_s, regions), 2, 1);
     rg->addWidget(subRegion_, 2, 2);
     allRegions_->setChecked(true);
     connect(allRegions_, &QRadioButton::toggled, this, [this] { updateRegionControls(); });
@@ -266,13 +266,13 @@ void OrderBoard::buildPanel(QVBoxLayout* outer)
     connect(region_, &QComboBox::activated, this, [this] { fillSubRegions(); });
     h->addWidget(regions);
 
-    auto* workers = new QGroupBox(u("配送工信息"), panel_);
+    auto* workers = new QGroupBox(u"配送工信息"_s, panel_);
     auto* wg = new QVBoxLayout(workers);
     auto* wl = new QHBoxLayout;
-    workerOn_ = new QCheckBox(u("配送工"), workers);
-    workerOn_->setObjectName(QStringLiteral("workerCheck"));
+    workerOn_ = new QCheckBox(u"配送工"_s, workers);
+    workerOn_->setObjectName(u"workerCheck"_s);
     worker_ = new QComboBox(workers);
-    worker_->setObjectName(QStringLiteral("workerBox"));
+    worker_->setObjectName(u"workerBox"_s);
     worker_->setMinimumWidth(76);
     keepComboWidth(worker_, 6);
     wl->addWidget(workerOn_);
@@ -287,12 +287,12 @@ void OrderBoard::buildPanel(QVBoxLayout* outer)
     });
     h->addWidget(workers);
 
-    auto* order = new QGroupBox(u("排列顺序"), panel_);
+    auto* order = new QGroupBox(u"排列顺序"_s, panel_);
     auto* og = new QVBoxLayout(order);
-    byTime_ = new QRadioButton(u("时间"), order);
-    byTime_->setObjectName(QStringLiteral("orderByTime"));
-    byRegion_ = new QRadioButton(u("区域"), order);
-    byRegion_->setObjectName(QStringLiteral("orderByRegion"));
+    byTime_ = new QRadioButton(u"时间"_s, order);
+    byTime_->setObjectName(u"orderByTime"_s);
+    byRegion_ = new QRadioButton(u"区域"_s, order);
+    byRegion_->setObjectName(u"orderByRegion"_s);
     byTime_->setChecked(true);
     og->addWidget(byTime_);
     og->addWidget(byRegion_);
@@ -304,39 +304,39 @@ void OrderBoard::buildPanel(QVBoxLayout* outer)
     orderColumn->addLayout(queryButtonSlot_);
     h->addLayout(orderColumn);
 
-    auto* state = new QGroupBox(u("物流状态"), panel_);
+    auto* state = new QGroupBox(u"物流状态"_s, panel_);
     auto* sg = new QGridLayout(state);
     sg->setVerticalSpacing(2);
     const QStringList texts = logisticStateTexts();
     for (int i = 0; i < texts.size(); ++i) {
         auto* b = new QRadioButton(texts.at(i), state);
-        b->setObjectName(QStringLiteral("state%1").arg(i));
+        b->setObjectName(u"state%1"_s.arg(i));
         states_.append(b);
         sg->addWidget(b, i == 0 ? 0 : (i - 1) % 2 + 1, i == 0 ? 0 : (i - 1) / 2);
     }
     states_.first()->setChecked(true);
     h->addWidget(state);
 
-    auto* time = new QGroupBox(u("时间设置"), panel_);
+    auto* time = new QGroupBox(u"时间设置"_s, panel_);
     auto* tg = new QGridLayout(time);
-    todayOnly_ = new QRadioButton(u("今日业务"), time);
-    todayOnly_->setObjectName(QStringLiteral("todayOnly"));
-    period_ = new QRadioButton(u("任意时间段业务从"), time);
-    period_->setObjectName(QStringLiteral("period"));
+    todayOnly_ = new QRadioButton(u"今日业务"_s, time);
+    todayOnly_->setObjectName(u"todayOnly"_s);
+    period_ = new QRadioButton(u"任意时间段业务从"_s, time);
+    period_->setObjectName(u"period"_s);
     from_ = new QDateEdit(time);
-    from_->setObjectName(QStringLiteral("fromDate"));
+    from_->setObjectName(u"fromDate"_s);
     to_ = new QDateEdit(time);
-    to_->setObjectName(QStringLiteral("toDate"));
+    to_->setObjectName(u"toDate"_s);
     for (QDateEdit* d : {from_, to_}) {
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setDisplayFormat(u"yyyy-MM-dd"_s);
         d->setEnabled(false);
     }
     todayOnly_->setChecked(true);
     tg->addWidget(todayOnly_, 0, 0, 1, 3);
     tg->addWidget(period_, 1, 0, 1, 3);
     tg->addWidget(from_, 2, 0);
-    tg->addWidget(new QLabel(u("到"), time), 2, 1);
+    tg->addWidget(new QLabel(u"到"_s, time), 2, 1);
     tg->addWidget(to_, 2, 2);
     connect(period_, &QRadioButton::toggled, this, [this](bool on) {
         from_->setEnabled(on);
@@ -356,13 +356,13 @@ void OrderBoard::buildPanel(QVBoxLayout* outer)
 void OrderBoard::buildGrid(QHBoxLayout* row)
 {
     gridGroup_ = new QGroupBox(this);
-    gridGroup_->setObjectName(QStringLiteral("boardGroup"));
+    gridGroup_->setObjectName(u"boardGroup"_s);
     auto* v = new QVBoxLayout(gridGroup_);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(0);
 
     grid_ = new QTableView(gridGroup_);
-    grid_->setObjectName(QStringLiteral("boardGrid"));
+    grid_->setObjectName(u"boardGrid"_s);
     model_ = new BoardModel(grid_);
     sort_ = new HeaderSortCycle(grid_, model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -381,11 +381,11 @@ void OrderBoard::buildGrid(QHBoxLayout* row)
     const QList<BoardColumn>& cols = boardColumns();
     for (int c = 0; c < cols.size(); ++c) {
         const QString& f = cols.at(c).field;
-        if (f == u("时间") || f == u("单据编号"))
+        if (f == u"时间"_s || f == u"单据编号"_s)
             header->resizeSection(c, 130);
-        else if (f == u("地址"))
+        else if (f == u"地址"_s)
             header->resizeSection(c, 160);
-        else if (f == u("电话"))
+        else if (f == u"电话"_s)
             header->resizeSection(c, 100);
         else if (cols.at(c).numeric)
             header->resizeSection(c, 56);
@@ -404,7 +404,7 @@ void OrderBoard::buildGrid(QHBoxLayout* row)
 
     // The footer row: one line under the grid, column for column.
     footer_ = new QTableView(gridGroup_);
-    footer_->setObjectName(QStringLiteral("boardFooter"));
+    footer_->setObjectName(u"boardFooter"_s);
     footerModel_ = new QStandardItemModel(1, int(cols.size()), footer_);
     footer_->setModel(footerModel_);
     footer_->horizontalHeader()->hide();
@@ -416,10 +416,10 @@ void OrderBoard::buildGrid(QHBoxLayout* row)
     footer_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     footer_->setFocusPolicy(Qt::NoFocus);
     footer_->setFixedHeight(24);
-    footer_->setStyleSheet(QStringLiteral("QTableView { background: palette(button); }"));
+    footer_->setStyleSheet(u"QTableView { background: palette(button); }"_s);
     for (int c = 0; c < cols.size(); ++c) {
         auto* item = new QStandardItem;
-        if (cols.at(c).numeric || cols.at(c).field == u("单据编号"))
+        if (cols.at(c).numeric || cols.at(c).field == u"单据编号"_s)
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         footerModel_->setItem(0, c, item);
     }
@@ -441,13 +441,13 @@ void OrderBoard::buildGrid(QHBoxLayout* row)
 void OrderBoard::buildSide(QHBoxLayout* row)
 {
     auto* side = new QWidget(this);
-    side->setObjectName(QStringLiteral("boardSide"));
+    side->setObjectName(u"boardSide"_s);
     auto* v = new QVBoxLayout(side);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
 
     auto* legend = new QGroupBox(side);
-    legend->setObjectName(QStringLiteral("colourLegend"));
+    legend->setObjectName(u"colourLegend"_s);
     auto* lg = new QGridLayout(legend);
     lg->setVerticalSpacing(2);
     lg->setContentsMargins(6, 4, 6, 4);
@@ -463,18 +463,18 @@ void OrderBoard::buildSide(QHBoxLayout* row)
         p.setColor(QPalette::Window, stateColour(s));
         swatch->setPalette(p);
         swatch->setFrameShape(QFrame::Box);
-        swatch->setObjectName(QStringLiteral("legend%1").arg(r));
+        swatch->setObjectName(u"legend%1"_s.arg(r));
         lg->addWidget(swatch, r, 1);
         ++r;
     }
-    colour_ = new QCheckBox(u("需要颜色显示"), legend);
-    colour_->setObjectName(QStringLiteral("colourCheck"));
+    colour_ = new QCheckBox(u"需要颜色显示"_s, legend);
+    colour_->setObjectName(u"colourCheck"_s);
     lg->addWidget(colour_, r, 0, 1, 2);
     connect(colour_, &QCheckBox::clicked, this, [this](bool on) { setColourDisplay(on); });
     v->addWidget(legend);
 
-    auto* today = new QGroupBox(u("今日统计"), side);
-    today->setObjectName(QStringLiteral("todayFigures"));
+    auto* today = new QGroupBox(u"今日统计"_s, side);
+    today->setObjectName(u"todayFigures"_s);
     auto* fg = new QGridLayout(today);
     fg->setVerticalSpacing(1);
     fg->setContentsMargins(6, 4, 6, 4);
@@ -482,7 +482,7 @@ void OrderBoard::buildSide(QHBoxLayout* row)
     int line = -1;
     for (const FigureInfo& info : infos) {
         auto* value = new QLabel(today);
-        value->setObjectName(QStringLiteral("figure%1").arg(int(info.figure)));
+        value->setObjectName(u"figure%1"_s.arg(int(info.figure)));
         value->setMinimumWidth(58);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         figureValues_.append(value);
@@ -497,15 +497,15 @@ void OrderBoard::buildSide(QHBoxLayout* row)
         fg->addWidget(value, line, 1);
         if (info.figure == Figure::Ordered) {
             for (QLabel* l : {label, value}) {
-                l->setToolTip(u(kOrderedHint));
+                l->setToolTip(QString::fromUtf8(kOrderedHint));
                 l->installEventFilter(this);
                 l->setCursor(Qt::PointingHandCursor);
                 orderedLabels_.append(l);
             }
         }
         if (!info.moreCommand.isEmpty()) {
-            auto* more = new QPushButton(QStringLiteral("..."), today);
-            more->setObjectName(QStringLiteral("more%1").arg(int(info.figure)));
+            auto* more = new QPushButton(u"..."_s, today);
+            more->setObjectName(u"more%1"_s.arg(int(info.figure)));
             more->setFixedSize(24, 18);
             more->setAutoDefault(false);
             const QString command = info.moreCommand;
@@ -526,7 +526,7 @@ void OrderBoard::placeButton(const QString& caption, QPushButton* button)
 {
     if (!button)
         return;
-    if (caption == u("查询"))
+    if (caption == u"查询"_s)
         queryButtonSlot_->insertWidget(0, button);
     else
         workerButtons_->addWidget(button);
@@ -535,7 +535,7 @@ void OrderBoard::placeButton(const QString& caption, QPushButton* button)
 bool OrderBoard::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease && orderedLabels_.contains(static_cast<QLabel*>(watched))) {
-        Prompter::instance().inform(u(kOrderedNotice));
+        Prompter::instance().inform(QString::fromUtf8(kOrderedNotice));
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -561,7 +561,7 @@ void OrderBoard::start()
 
 void OrderBoard::applyHiddenColumns()
 {
-    const bool special = Session::current().specialMode == u(kSpecialDisplayMode);
+    const bool special = Session::current().specialMode == QString::fromUtf8(kSpecialDisplayMode);
     for (int c : specialModeHiddenColumns()) {
         grid_->setColumnHidden(c, special);
         footer_->setColumnHidden(c, special);
@@ -578,15 +578,15 @@ QString OrderBoard::dateText(const QDate& d) const
 {
     QString text = dates::isoDate(d);
     const QString sep = Session::current().dateSeparator;
-    if (!sep.isEmpty() && sep != u("-"))
+    if (!sep.isEmpty() && sep != u"-"_s)
         text.replace(QLatin1Char('-'), sep);
     return text;
 }
 
 QString OrderBoard::todayCaption() const
 {
-    return u("程序启动后，默认显示") + dateText(Clock::instance().today()) +
-           u("的当日订单，历史订单请在查询统计下的订单查询里查询");
+    return u"程序启动后，默认显示"_s + dateText(Clock::instance().today()) +
+           u"的当日订单，历史订单请在查询统计下的订单查询里查询"_s;
 }
 
 QString OrderBoard::caption() const { return gridGroup_->title(); }
@@ -625,7 +625,7 @@ void OrderBoard::load(BoardLoad kind)
     if (kind == BoardLoad::Query && !f.today) {
         shownFrom_ = f.from;
         shownTo_ = f.to;
-        gridGroup_->setTitle(u("当前显示的是：") + dateText(f.from) + u("到") + dateText(f.to) + u("的订单"));
+        gridGroup_->setTitle(u"当前显示的是："_s + dateText(f.from) + u"到"_s + dateText(f.to) + u"的订单"_s);
     } else {
         shownFrom_ = shownTo_ = Clock::instance().today();
         gridGroup_->setTitle(todayCaption());
@@ -645,8 +645,8 @@ void OrderBoard::showLines(BoardLines lines)
             const Money sum = lines.sums.value(cols.at(c).field);
             text = kindOf(cols.at(c)) == RecordModel::Kind::Money ? sum.toString(2) : sum.toString();
         }
-        else if (cols.at(c).field == u("单据编号"))
-            text = u(kFooterTotalText);
+        else if (cols.at(c).field == u"单据编号"_s)
+            text = QString::fromUtf8(kFooterTotalText);
         footerModel_->item(0, c)->setText(text);
     }
     // The cursor goes to the last line.
@@ -772,7 +772,7 @@ void OrderBoard::updateMoreButtons()
 void OrderBoard::openMore(const QString& command)
 {
     NavContext context;
-    context.mode = u(kTodayFiguresMode);
+    context.mode = QString::fromUtf8(kTodayFiguresMode);
     Navigator::instance().open(command, this, context);
 }
 
@@ -782,7 +782,7 @@ QList<qint64> OrderBoard::lineIds() const
     QSortFilterProxyModel* proxy = sort_->proxy();
     ids.reserve(proxy->rowCount());
     for (int r = 0; r < proxy->rowCount(); ++r)
-        ids << model_->value(proxy->mapToSource(proxy->index(r, 0)).row(), u("id")).toLongLong();
+        ids << model_->value(proxy->mapToSource(proxy->index(r, 0)).row(), u"id"_s).toLongLong();
     return ids;
 }
 
@@ -792,10 +792,10 @@ NavContext OrderBoard::selectedLine() const
     const QModelIndex index = grid_->currentIndex();
     if (index.isValid()) {
         const int row = sort_->proxy()->mapToSource(index).row();
-        const QVariant customer = model_->value(row, u("客户编号"));
+        const QVariant customer = model_->value(row, u"客户编号"_s);
         c.customerId = customer.isNull() ? QString() : customer.toString();
-        c.orderNumber = model_->value(row, u("单据编号")).toString();
-        c.lineId = model_->value(row, u("id")).toLongLong();
+        c.orderNumber = model_->value(row, u"单据编号"_s).toString();
+        c.lineId = model_->value(row, u"id"_s).toLongLong();
     }
     c.lineIds = lineIds();
     c.periodFrom = shownFrom_;
@@ -816,21 +816,21 @@ void OrderBoard::exportLines()
     QList<int> columns;
     if (lines.columnCount() > 0) {
         for (int i = 0; i < lines.columnCount(); ++i)
-            if (lines.columnNames().at(i) != u("id")) {
+            if (lines.columnNames().at(i) != u"id"_s) {
                 fields << lines.columnNames().at(i);
                 columns << i;
             }
     } else {
-        const QSqlRecord shape = db_.record(u("产品销售开票"));
+        const QSqlRecord shape = db_.record(u"产品销售开票"_s);
         for (int i = 0; i < shape.count(); ++i)
-            if (shape.fieldName(i) != u("id"))
+            if (shape.fieldName(i) != u"id"_s)
                 fields << shape.fieldName(i);
     }
     ExportModel model(lines, std::move(order), std::move(columns), fields);
     ExportSpec sheetLayout;
-    sheetLayout.title = u("销售记录");
+    sheetLayout.title = u"销售记录"_s;
     // The order number stays text, so its leading digits and length survive.
-    const int number = int(fields.indexOf(u("单据编号")));
+    const int number = int(fields.indexOf(u"单据编号"_s));
     if (number >= 0)
         sheetLayout.textColumns.insert(number);
     exportGrid(this, &model, sheetLayout);

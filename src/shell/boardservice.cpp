@@ -5,6 +5,8 @@
 
 #include <QPair>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::shell {
 
 namespace {
@@ -17,20 +19,18 @@ struct Condition {
     Binds binds;
 };
 
-QString u(const char* text) { return QString::fromUtf8(text); }
-
 void addWorker(Condition& c, const BoardFilter& f)
 {
     // The worker's name is bound, never pasted into the statement.
     if (f.workerOn) {
-        c.where += u(" and 配送工=:配送工");
-        c.binds.append({u("配送工"), f.worker});
+        c.where += u" and 配送工=:配送工"_s;
+        c.binds.append({u"配送工"_s, f.worker});
     }
 }
 
 void addOrder(Condition& c, const BoardFilter& f)
 {
-    c.order = f.order == BoardOrder::ByRegion ? u(" order by 区域,小区域,id") : u(" order by id");
+    c.order = f.order == BoardOrder::ByRegion ? u" order by 区域,小区域,id"_s : u" order by id"_s;
 }
 
 Condition conditionFor(BoardLoad kind, const BoardFilter& f, const QDate& today)
@@ -41,44 +41,44 @@ Condition conditionFor(BoardLoad kind, const BoardFilter& f, const QDate& today)
     case BoardLoad::Refresh:
     case BoardLoad::Unshipped:
     case BoardLoad::Unpaid:
-        c.where = u(" where 购物日期=:rq and 单据编号<>:单据编号");
-        c.binds.append({u("rq"), day});
-        c.binds.append({u("单据编号"), QString(u(""))});
+        c.where = u" where 购物日期=:rq and 单据编号<>:单据编号"_s;
+        c.binds.append({u"rq"_s, day});
+        c.binds.append({u"单据编号"_s, QString(u""_s)});
         if (kind == BoardLoad::Unshipped) {
-            c.where += u(" and 发货完毕=:wb");
-            c.binds.append({u("wb"), 0});
+            c.where += u" and 发货完毕=:wb"_s;
+            c.binds.append({u"wb"_s, 0});
         } else if (kind == BoardLoad::Unpaid) {
-            c.where += u(" and 交款完毕=:wb");
-            c.binds.append({u("wb"), 0});
+            c.where += u" and 交款完毕=:wb"_s;
+            c.binds.append({u"wb"_s, 0});
         }
         break;
     case BoardLoad::Query: {
-        c.where = u(" where 1=1");
+        c.where = u" where 1=1"_s;
         if (f.today) {
-            c.where += u(" and 购物日期=:rq");
-            c.binds.append({u("rq"), day});
+            c.where += u" and 购物日期=:rq"_s;
+            c.binds.append({u"rq"_s, day});
         } else {
             // Whole days, the day after the last one excluded.
-            c.where += u(" and 购物日期>=:rq1 and 购物日期<:rq2");
-            c.binds.append({u("rq1"), dates::isoDate(f.from)});
-            c.binds.append({u("rq2"), dates::isoDate(f.to.addDays(1))});
+            c.where += u" and 购物日期>=:rq1 and 购物日期<:rq2"_s;
+            c.binds.append({u"rq1"_s, dates::isoDate(f.from)});
+            c.binds.append({u"rq2"_s, dates::isoDate(f.to.addDays(1))});
         }
-        c.where += u(" and 单据编号<>:单据编号");
-        c.binds.append({u("单据编号"), QString(u(""))});
+        c.where += u" and 单据编号<>:单据编号"_s;
+        c.binds.append({u"单据编号"_s, QString(u""_s)});
         if (!f.allRegions) {
-            c.where += u(" and 区域=:区域");
-            c.binds.append({u("区域"), f.region});
+            c.where += u" and 区域=:区域"_s;
+            c.binds.append({u"区域"_s, f.region});
         }
         if (!f.subRegion.isEmpty()) {
-            c.where += u(" and 小区域=:小区域");
-            c.binds.append({u("小区域"), f.subRegion});
+            c.where += u" and 小区域=:小区域"_s;
+            c.binds.append({u"小区域"_s, f.subRegion});
         }
         if (f.state != LogisticState::All) {
             const bool paid = f.state == LogisticState::PaidUnshipped || f.state == LogisticState::ShippedPaid;
             const bool shipped = f.state == LogisticState::ShippedUnpaid || f.state == LogisticState::ShippedPaid;
-            c.where += u(" and 交款完毕=:wb1 and 发货完毕=:wb2");
-            c.binds.append({u("wb1"), paid ? 1 : 0});
-            c.binds.append({u("wb2"), shipped ? 1 : 0});
+            c.where += u" and 交款完毕=:wb1 and 发货完毕=:wb2"_s;
+            c.binds.append({u"wb1"_s, paid ? 1 : 0});
+            c.binds.append({u"wb2"_s, shipped ? 1 : 0});
         }
         break;
     }
@@ -139,8 +139,8 @@ const QList<int>& specialModeHiddenColumns()
 
 const QStringList& logisticStateTexts()
 {
-    static const QStringList texts{u("全    部"), u("未发货并且未交款"), u("未发货已收款"), u("已发货未收款"),
-                                   u("已发货已收款")};
+    static const QStringList texts{u"全    部"_s, u"未发货并且未交款"_s, u"未发货已收款"_s, u"已发货未收款"_s,
+                                   u"已发货已收款"_s};
     return texts;
 }
 
@@ -155,16 +155,16 @@ LineState stateOf(const QVariant& kind, const QVariant& paidFlag, const QVariant
 
 LineState lineState(const QSqlRecord& line)
 {
-    return stateOf(line.value(u("收款方式")), line.value(u("交款完毕")), line.value(u("发货完毕")),
-                   line.value(u("回单登记")));
+    return stateOf(line.value(u"收款方式"_s), line.value(u"交款完毕"_s), line.value(u"发货完毕"_s),
+                   line.value(u"回单登记"_s));
 }
 
 QList<LineState> lineStates(const RowSet& lines)
 {
-    const int kind = lines.indexOf(u("收款方式"));
-    const int paid = lines.indexOf(u("交款完毕"));
-    const int shipped = lines.indexOf(u("发货完毕"));
-    const int receipt = lines.indexOf(u("回单登记"));
+    const int kind = lines.indexOf(u"收款方式"_s);
+    const int paid = lines.indexOf(u"交款完毕"_s);
+    const int shipped = lines.indexOf(u"发货完毕"_s);
+    const int receipt = lines.indexOf(u"回单登记"_s);
     auto at = [&lines](int row, int column) { return column < 0 ? QVariant() : lines.value(row, column); };
     QList<LineState> out;
     out.reserve(lines.count());
@@ -176,23 +176,23 @@ QList<LineState> lineStates(const RowSet& lines)
 const QList<FigureInfo>& figureInfos()
 {
     static const QList<FigureInfo> infos = {
-        {Figure::Ordered, u("今日订水："), u("  桶"), false, {}},
-        {Figure::Shipped, u("今日送水："), u("  桶"), false, {}},
-        {Figure::Unshipped, u("未送桶数："), u("  桶"), false, {}},
-        {Figure::Cash, u("送水收款："), u(" 元"), true, u("订单查询")},
-        {Figure::Tickets, u("送水收票："), u("  张"), false, {}},
-        {Figure::Signed, u("送水签单："), u("  桶"), false, {}},
-        {Figure::Free, u("免费桶数："), u("  桶"), false, {}},
-        {Figure::Rented, u("今日租桶："), u("  桶"), false, u("出租桶情况查询")},
-        {Figure::RentalReturns, u("租桶回收："), u("  桶"), false, u("出租桶回收情况查询")},
-        {Figure::Lent, u("今日借桶："), u("  桶"), false, u("借桶情况查询")},
-        {Figure::LentReturns, u("借桶归还："), u("  桶"), false, u("还桶情况查询")},
-        {Figure::TicketsSold, u("水票销售："), u("  张"), false, u("水票销售记录查询")},
-        {Figure::TicketMoney, QString(), u("  元"), false, {}},
-        {Figure::TicketsGiven, u("水票赠送："), u("  张"), false, {}},
-        {Figure::TicketsReturned, u("退 水 票："), u("  张"), false, u("客户退水票查询")},
-        {Figure::CreditTickets, u("今日还票："), u("  张"), false, u("签单还票查询")},
-        {Figure::CreditMoney, u("今日还款："), u("  元"), false, u("签单还款查询")},
+        {Figure::Ordered, u"今日订水："_s, u"  桶"_s, false, {}},
+        {Figure::Shipped, u"今日送水："_s, u"  桶"_s, false, {}},
+        {Figure::Unshipped, u"未送桶数："_s, u"  桶"_s, false, {}},
+        {Figure::Cash, u"送水收款："_s, u" 元"_s, true, u"订单查询"_s},
+        {Figure::Tickets, u"送水收票："_s, u"  张"_s, false, {}},
+        {Figure::Signed, u"送水签单："_s, u"  桶"_s, false, {}},
+        {Figure::Free, u"免费桶数："_s, u"  桶"_s, false, {}},
+        {Figure::Rented, u"今日租桶："_s, u"  桶"_s, false, u"出租桶情况查询"_s},
+        {Figure::RentalReturns, u"租桶回收："_s, u"  桶"_s, false, u"出租桶回收情况查询"_s},
+        {Figure::Lent, u"今日借桶："_s, u"  桶"_s, false, u"借桶情况查询"_s},
+        {Figure::LentReturns, u"借桶归还："_s, u"  桶"_s, false, u"还桶情况查询"_s},
+        {Figure::TicketsSold, u"水票销售："_s, u"  张"_s, false, u"水票销售记录查询"_s},
+        {Figure::TicketMoney, QString(), u"  元"_s, false, {}},
+        {Figure::TicketsGiven, u"水票赠送："_s, u"  张"_s, false, {}},
+        {Figure::TicketsReturned, u"退 水 票："_s, u"  张"_s, false, u"客户退水票查询"_s},
+        {Figure::CreditTickets, u"今日还票："_s, u"  张"_s, false, u"签单还票查询"_s},
+        {Figure::CreditMoney, u"今日还款："_s, u"  元"_s, false, u"签单还款查询"_s},
     };
     return infos;
 }
@@ -209,7 +209,7 @@ BoardLines BoardService::load(BoardLoad kind, const BoardFilter& filter, const Q
     const Condition c = conditionFor(kind, filter, today);
     BoardLines out;
     {
-        Sql q(db_, u("select * from 产品销售开票") + c.where + c.order);
+        Sql q(db_, u"select * from 产品销售开票"_s + c.where + c.order);
         bindAll(q, c.binds);
         out.rows = q.rowSet();
     }
@@ -218,10 +218,10 @@ BoardLines BoardService::load(BoardLoad kind, const BoardFilter& filter, const Q
     QStringList fields;
     for (const BoardColumn& col : boardColumns())
         if (col.sum) {
-            sums << u("sum(") + col.field + u(")");
+            sums << u"sum("_s + col.field + u")"_s;
             fields << col.field;
         }
-    Sql q(db_, u("select ") + sums.join(QLatin1Char(',')) + u(" from 产品销售开票") + c.where);
+    Sql q(db_, u"select "_s + sums.join(QLatin1Char(',')) + u" from 产品销售开票"_s + c.where);
     bindAll(q, c.binds);
     q.run();
     const bool row = q.next();
@@ -235,37 +235,37 @@ void BoardService::computeFigures(const QDate& today, TodayFigures& figures) con
 {
     const QString rq = dates::isoDate(today);
     const dates::DayRange day = dates::dayRange(today);
-    const QString water = u("桶装水");
+    const QString water = u"桶装水"_s;
     auto set = [&figures](Figure f, const QVariant& v) { figures.values[size_t(f)] = Money::fromDb(v); };
-    auto one = [&](Figure f, const char* text, Params params) { set(f, sqlScalar(db_, u(text), params)); };
+    auto one = [&](Figure f, const char* text, Params params) { set(f, sqlScalar(db_, QString::fromUtf8(text), params)); };
     // Ledgers whose time column holds a date and time: from today to tomorrow, tomorrow excluded.
     auto byTime = [&](Figure f, const char* text) {
-        set(f, sqlScalar(db_, u(text), {{u("sj1"), day.from}, {u("sj2"), day.to}}));
+        set(f, sqlScalar(db_, QString::fromUtf8(text), {{u"sj1"_s, day.from}, {u"sj2"_s, day.to}}));
     };
 
     one(Figure::Ordered, "select sum(数量) as cc from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型",
-        {{u("rq"), rq}, {u("产品类型"), water}});
+        {{u"rq"_s, rq}, {u"产品类型"_s, water}});
     one(Figure::Shipped, "select sum(已发数量) as cc from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型",
-        {{u("rq"), rq}, {u("产品类型"), water}});
+        {{u"rq"_s, rq}, {u"产品类型"_s, water}});
     one(Figure::Unshipped,
         "select (sum(数量)-sum(已发数量)) as cc from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型",
-        {{u("rq"), rq}, {u("产品类型"), water}});
+        {{u"rq"_s, rq}, {u"产品类型"_s, water}});
     // Cash collection writes the order's whole amount into each of its lines: count each order once.
     one(Figure::Cash,
         "select sum(实付货款) as cc from (select 单据编号,实付货款 from 产品销售开票 where 结算日期=:rq and "
         "收款方式=:收款方式 and 交款完毕=:交款完毕 group by 单据编号,实付货款) a",
-        {{u("rq"), rq}, {u("收款方式"), u("现金")}, {u("交款完毕"), true}});
+        {{u"rq"_s, rq}, {u"收款方式"_s, u"现金"_s}, {u"交款完毕"_s, true}});
     one(Figure::Tickets, "select sum(实付票数) as cc from 产品销售开票 where 结算日期=:rq and 收款方式=:收款方式",
-        {{u("rq"), rq}, {u("收款方式"), u("水票")}});
-    one(Figure::Signed, "select sum(签单数) as cc from 产品销售开票 where 签单日期=:rq", {{u("rq"), rq}});
-    one(Figure::Free, "select sum(数量) as cc from 产品销售开票 where 购物日期=:rq and 销售单价=0", {{u("rq"), rq}});
+        {{u"rq"_s, rq}, {u"收款方式"_s, u"水票"_s}});
+    one(Figure::Signed, "select sum(签单数) as cc from 产品销售开票 where 签单日期=:rq", {{u"rq"_s, rq}});
+    one(Figure::Free, "select sum(数量) as cc from 产品销售开票 where 购物日期=:rq and 销售单价=0", {{u"rq"_s, rq}});
     byTime(Figure::Rented, "select sum(桶数) as cc from 出租桶明细 where 时间>=:sj1 and 时间<:sj2");
     byTime(Figure::RentalReturns, "select sum(桶数) as cc from 回收桶 where 回收桶时间>=:sj1 and 回收桶时间<:sj2");
     byTime(Figure::Lent, "select sum(桶数) as cc from 欠桶明细表 where 时间>=:sj1 and 时间<:sj2");
     byTime(Figure::LentReturns, "select sum(桶数) as cc from 还桶 where 时间>=:sj1 and 时间<:sj2");
     {
-        Sql q(db_, u("select sum(购买数量) as cc,sum(实付货款) as dd from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"),
-              {{u("sj1"), day.from}, {u("sj2"), day.to}});
+        Sql q(db_, u"select sum(购买数量) as cc,sum(实付货款) as dd from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"_s,
+              {{u"sj1"_s, day.from}, {u"sj2"_s, day.to}});
         q.run();
         const bool row = q.next();
         const QVariant cc = row ? q.value(0) : QVariant();
@@ -292,41 +292,41 @@ BoardService::Refreshed BoardService::refresh(const BoardFilter& panel) const
 
 bool BoardService::colourDisplay() const
 {
-    return sqlScalar(db_, u("select 需要颜色 from 颜色显示")).toInt() != 0;
+    return sqlScalar(db_, u"select 需要颜色 from 颜色显示"_s).toInt() != 0;
 }
 
 void BoardService::setColourDisplay(bool on) const
 {
-    sqlRun(db_, u("update 颜色显示 set 需要颜色=:需要颜色"), {{u("需要颜色"), on}});
+    sqlRun(db_, u"update 颜色显示 set 需要颜色=:需要颜色"_s, {{u"需要颜色"_s, on}});
 }
 
 QStringList BoardService::regions() const
 {
     QStringList out;
-    Sql q(db_, u("select * from 区域"));
+    Sql q(db_, u"select * from 区域"_s);
     const RowSet rows = q.rowSet();
     for (int r = 0; r < rows.count(); ++r)
-        out << rows.value(r, u("区域")).toString();
+        out << rows.value(r, u"区域"_s).toString();
     return out;
 }
 
 QStringList BoardService::subRegions(const QString& region) const
 {
     QStringList out{QString()};
-    Sql q(db_, u("select * from 小区域 where 区域=:区域"), {{u("区域"), region}});
+    Sql q(db_, u"select * from 小区域 where 区域=:区域"_s, {{u"区域"_s, region}});
     const RowSet rows = q.rowSet();
     for (int r = 0; r < rows.count(); ++r)
-        out << rows.value(r, u("小区域")).toString();
+        out << rows.value(r, u"小区域"_s).toString();
     return out;
 }
 
 QStringList BoardService::workers() const
 {
     QStringList out;
-    Sql q(db_, u("select * from 员工列表"));
+    Sql q(db_, u"select * from 员工列表"_s);
     const RowSet rows = q.rowSet();
     for (int r = 0; r < rows.count(); ++r)
-        out << rows.value(r, u("姓名")).toString();
+        out << rows.value(r, u"姓名"_s).toString();
     return out;
 }
 

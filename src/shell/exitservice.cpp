@@ -1,5 +1,7 @@
 #include "shell/exitservice.h"
 
+using namespace Qt::StringLiterals;
+
 namespace wd::shell {
 
 Status deleteBaskets(QSqlDatabase db, const QStringList& keys)
@@ -8,7 +10,7 @@ Status deleteBaskets(QSqlDatabase db, const QStringList& keys)
         return Status::success();
     return inTransaction(db, [&] {
         for (const QString& key : keys)
-            sqlRun(db, QStringLiteral("delete from 销售临时表 where 电话号码=:key"), {{QStringLiteral("key"), key}});
+            sqlRun(db, u"delete from 销售临时表 where 电话号码=:key"_s, {{u"key"_s, key}});
     });
 }
 

@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::shell {
 
 namespace {
@@ -40,59 +42,59 @@ QStringList numbers(int from, int to)
     return l;
 }
 
-const QString kLinesCaption = QStringLiteral("路数");
-const QString kPortCaption = QStringLiteral("编号");
-const QString kXModel = QStringLiteral("X型");
+const QString kLinesCaption = u"路数"_s;
+const QString kPortCaption = u"编号"_s;
+const QString kXModel = u"X型"_s;
 
 }  // namespace
 
 QString Tlogin::hintText()
 {
-    return QStringLiteral("新数据库的初始用户为“") + QString::fromUtf8(schema::kInitialOperator) +
-           QStringLiteral("”，初始密码为“") + QString::fromUtf8(schema::kInitialPassword) + QStringLiteral("”");
+    return u"新数据库的初始用户为“"_s + QString::fromUtf8(schema::kInitialOperator) +
+           u"”，初始密码为“"_s + QString::fromUtf8(schema::kInitialPassword) + u"”"_s;
 }
 
 Tlogin::Tlogin(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(std::move(db))
 {
-    setObjectName(QStringLiteral("Tlogin"));
-    setWindowTitle(QStringLiteral("用户登陆"));
+    setObjectName(u"Tlogin"_s);
+    setWindowTitle(u"用户登陆"_s);
 
     user_ = combo(this, "userCombo", {}, false);
     password_ = new QLineEdit(this);
-    password_->setObjectName(QStringLiteral("passwordEdit"));
+    password_->setObjectName(u"passwordEdit"_s);
     password_->setEchoMode(QLineEdit::Password);
     hint_ = new QLabel(hintText(), this);
-    hint_->setObjectName(QStringLiteral("hintLabel"));
-    hint_->setStyleSheet(QStringLiteral("color: #1f4e8c;"));
+    hint_->setObjectName(u"hintLabel"_s);
+    hint_->setStyleSheet(u"color: #1f4e8c;"_s);
 
     auto* account = new QGridLayout;
-    account->addWidget(new QLabel(QStringLiteral("用户名"), this), 0, 0);
+    account->addWidget(new QLabel(u"用户名"_s, this), 0, 0);
     account->addWidget(user_, 0, 1);
-    account->addWidget(new QLabel(QStringLiteral("密码"), this), 1, 0);
+    account->addWidget(new QLabel(u"密码"_s, this), 1, 0);
     account->addWidget(password_, 1, 1);
     account->addWidget(hint_, 2, 0, 1, 2);
     account->setColumnStretch(1, 1);
 
-    serial_ = new QCheckBox(QStringLiteral("串口来电"), this);
-    serial_->setObjectName(QStringLiteral("serialCheck"));
-    portLabel_ = new QLabel(QStringLiteral("串口"), this);
+    serial_ = new QCheckBox(u"串口来电"_s, this);
+    serial_->setObjectName(u"serialCheck"_s);
+    portLabel_ = new QLabel(u"串口"_s, this);
     port_ = combo(this, "serialPortCombo", numbers(1, 20), true);
-    kindLabel_ = new QLabel(QStringLiteral("类型"), this);
+    kindLabel_ = new QLabel(u"类型"_s, this);
     kind_ = combo(this, "serialKindCombo",
-                  {QStringLiteral("MODEM"), QStringLiteral("一路"), QStringLiteral("二路"), QStringLiteral("四路")}, true);
+                  {u"MODEM"_s, u"一路"_s, u"二路"_s, u"四路"_s}, true);
 
-    usb_ = new QCheckBox(QStringLiteral("USB来电录音"), this);
-    usb_->setObjectName(QStringLiteral("usbCheck"));
-    modelLabel_ = new QLabel(QStringLiteral("型号"), this);
+    usb_ = new QCheckBox(u"USB来电录音"_s, this);
+    usb_->setObjectName(u"usbCheck"_s);
+    modelLabel_ = new QLabel(u"型号"_s, this);
     model_ = combo(this, "usbModelCombo",
-                   {QStringLiteral("H型"), kXModel, QStringLiteral("Q型"), QStringLiteral("H型无录音")}, false);
+                   {u"H型"_s, kXModel, u"Q型"_s, u"H型无录音"_s}, false);
     linesLabel_ = new QLabel(kLinesCaption, this);
-    linesLabel_->setObjectName(QStringLiteral("usbLinesLabel"));
+    linesLabel_->setObjectName(u"usbLinesLabel"_s);
     lines_ = combo(this, "usbLinesCombo", {}, false);
-    lines_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"),
-                      QStringLiteral("16")});
+    lines_->addItems({u"1"_s, u"2"_s, u"4"_s, u"8"_s,
+                      u"16"_s});
 
-    auto* device = new QGroupBox(QStringLiteral("来电设备"), this);
+    auto* device = new QGroupBox(u"来电设备"_s, this);
     auto* grid = new QGridLayout(device);
     grid->addWidget(serial_, 0, 0, 1, 4);
     grid->addWidget(portLabel_, 1, 0);
@@ -105,11 +107,11 @@ Tlogin::Tlogin(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(std::mov
     grid->addWidget(linesLabel_, 3, 2);
     grid->addWidget(lines_, 3, 3);
 
-    login_ = new QPushButton(QStringLiteral("登陆"), this);
-    login_->setObjectName(QStringLiteral("loginButton"));
+    login_ = new QPushButton(u"登陆"_s, this);
+    login_->setObjectName(u"loginButton"_s);
     login_->setAutoDefault(false);
-    exit_ = new QPushButton(QStringLiteral("退出"), this);
-    exit_->setObjectName(QStringLiteral("exitButton"));
+    exit_ = new QPushButton(u"退出"_s, this);
+    exit_->setObjectName(u"exitButton"_s);
     exit_->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -154,9 +156,9 @@ void Tlogin::prepare()
 {
     Session& s = Session::current();
     s.dateSeparator = systemDateSeparator(s.dateSeparator);
-    if (s.brandWord != QStringLiteral("禾沐")) {
-        setWindowTitle(QStringLiteral("用户登录"));
-        QApplication::setApplicationDisplayName(s.brandWord + QStringLiteral("vavidor2011"));
+    if (s.brandWord != u"禾沐"_s) {
+        setWindowTitle(u"用户登录"_s);
+        QApplication::setApplicationDisplayName(s.brandWord + u"vavidor2011"_s);
     }
     try {
         applyHardware(loadHardware(db_));
@@ -165,7 +167,7 @@ void Tlogin::prepare()
     }
     password_->setFocus();
     if (const QScreen* screen = this->screen(); screen && screen->geometry().width() == 800)
-        Prompter::instance().inform(QStringLiteral("本软件推荐在1024*768或者更高分辨率下运行，否则可能会出现显示问题"));
+        Prompter::instance().inform(u"本软件推荐在1024*768或者更高分辨率下运行，否则可能会出现显示问题"_s);
 }
 
 void Tlogin::applyHardware(const HardwareChoice& c)
@@ -231,15 +233,15 @@ void Tlogin::modelChanged(const QString& model)
     if (x) {
         fillXPorts();
     } else {
-        lines_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"),
-                          QStringLiteral("16")});
+        lines_->addItems({u"1"_s, u"2"_s, u"4"_s, u"8"_s,
+                          u"16"_s});
     }
 }
 
 void Tlogin::fillXPorts()
 {
     for (const serialports::Port& p : serialports::availablePorts(Session::current().stationFolder))
-        lines_->addItem(QString::number(p.number) + QStringLiteral("  ") + p.path, QString::number(p.number));
+        lines_->addItem(QString::number(p.number) + u"  "_s + p.path, QString::number(p.number));
     if (lines_->count() > 0)
         lines_->setCurrentIndex(0);
 }

@@ -14,13 +14,15 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::shell {
 
 namespace {
 
 const QStringList& boxKinds()
 {
-    static const QStringList k = {QStringLiteral("一路"), QStringLiteral("二路"), QStringLiteral("四路")};
+    static const QStringList k = {u"一路"_s, u"二路"_s, u"四路"_s};
     return k;
 }
 
@@ -30,16 +32,16 @@ QString checkHardware(const HardwareChoice& c)
 {
     const QString kind = c.kind;
     if (!kind.isEmpty() && !boxKinds().contains(kind) && kind != QLatin1String("MODEM"))
-        return QStringLiteral("接收设备类型选择错误！！");
+        return u"接收设备类型选择错误！！"_s;
     if (boxKinds().contains(kind) && c.port.trimmed().toInt() > 4)
-        return QStringLiteral("一路和二路和四路的来电显示接收盒有效串口编号为1-4，请重新进行设置！！");
+        return u"一路和二路和四路的来电显示接收盒有效串口编号为1-4，请重新进行设置！！"_s;
     if (c.serial && c.port.trimmed().isEmpty())
-        return QStringLiteral("请选择串口编号！！");
+        return u"请选择串口编号！！"_s;
     if (c.serial) {
         bool ok = false;
         const int n = c.port.trimmed().toInt(&ok);
         if (!ok || n < 1)
-            return QStringLiteral("串口编号必须是数字！！");
+            return u"串口编号必须是数字！！"_s;
     }
     return {};
 }
@@ -47,22 +49,22 @@ QString checkHardware(const HardwareChoice& c)
 QString callerIdMode(const HardwareChoice& c)
 {
     if (c.usb)
-        return QStringLiteral("录音登陆") + c.model;
+        return u"录音登陆"_s + c.model;
     if (c.serial)
-        return QStringLiteral("来电登陆");
+        return u"来电登陆"_s;
     return {};
 }
 
 HardwareChoice loadHardware(QSqlDatabase db)
 {
     HardwareChoice c;
-    const QVariant port = sqlScalar(db, QStringLiteral("select 编号 from 串口编号"));
-    c.kind = sqlScalar(db, QStringLiteral("select 路数 from 来电路数")).toString();
+    const QVariant port = sqlScalar(db, u"select 编号 from 串口编号"_s);
+    c.kind = sqlScalar(db, u"select 路数 from 来电路数"_s).toString();
     if (!port.isNull() && port.toString().trimmed() != QLatin1String("0") && !port.toString().trimmed().isEmpty()) {
         c.serial = true;
         c.port = port.toString().trimmed();
     }
-    Sql q(db, QStringLiteral("select 录音设备, 路数 from 录音设备"));
+    Sql q(db, u"select 录音设备, 路数 from 录音设备"_s);
     q.run();
     if (q.next()) {
         c.model = q.value(0).toString();
@@ -77,26 +79,26 @@ Status storeHardware(QSqlDatabase db, const HardwareChoice& c)
 {
     return inTransaction(db, [&] {
         if (c.serial) {
-            sqlRun(db, QStringLiteral("update 串口编号 set 编号=:编号"), {{QStringLiteral("编号"), c.port.trimmed().toInt()}});
-            sqlRun(db, QStringLiteral("update 来电路数 set 路数=:路数"), {{QStringLiteral("路数"), c.kind}});
+            sqlRun(db, u"update 串口编号 set 编号=:编号"_s, {{u"编号"_s, c.port.trimmed().toInt()}});
+            sqlRun(db, u"update 来电路数 set 路数=:路数"_s, {{u"路数"_s, c.kind}});
         } else {
-            sqlRun(db, QStringLiteral("update 串口编号 set 编号=:编号"), {{QStringLiteral("编号"), 0}});
+            sqlRun(db, u"update 串口编号 set 编号=:编号"_s, {{u"编号"_s, 0}});
         }
         if (c.usb)
-            sqlRun(db, QStringLiteral("update 录音设备 set 录音设备=:录音设备,路数=:路数"),
-                   {{QStringLiteral("录音设备"), c.model}, {QStringLiteral("路数"), c.lines}});
+            sqlRun(db, u"update 录音设备 set 录音设备=:录音设备,路数=:路数"_s,
+                   {{u"录音设备"_s, c.model}, {u"路数"_s, c.lines}});
         else
-            sqlRun(db, QStringLiteral("update 录音设备 set 录音设备=:录音设备"), {{QStringLiteral("录音设备"), QString()}});
+            sqlRun(db, u"update 录音设备 set 录音设备=:录音设备"_s, {{u"录音设备"_s, QString()}});
     });
 }
 
 QStringList operatorNames(QSqlDatabase db)
 {
     QStringList names;
-    Sql q(db, QStringLiteral("select * from 登陆 order by id"));
+    Sql q(db, u"select * from 登陆 order by id"_s);
     q.run();
     while (q.next())
-        names << q.value(QStringLiteral("用户")).toString();
+        names << q.value(u"用户"_s).toString();
     return names;
 }
 
@@ -106,7 +108,7 @@ QStringList rightsOf(const QSqlRecord& r)
 {
     QStringList rights;
     for (int g = 1; g <= 9; ++g)
-        rights << r.value(QStringLiteral("right%1").arg(g)).toString();
+        rights << r.value(u"right%1"_s.arg(g)).toString();
     return rights;
 }
 
@@ -115,13 +117,13 @@ QStringList rightsOf(const QSqlRecord& r)
 OperatorMatch checkOperator(QSqlDatabase db, const QString& name, const QString& password)
 {
     OperatorMatch m;
-    Sql q(db, QStringLiteral("select * from 登陆 where 用户=:nm order by id"), {{QStringLiteral("nm"), name}});
+    Sql q(db, u"select * from 登陆 where 用户=:nm order by id"_s, {{u"nm"_s, name}});
     for (const QSqlRecord& r : q.all()) {
-        if (!passwords::verify(password, r.value(QStringLiteral("密码")).toString()))
+        if (!passwords::verify(password, r.value(u"密码"_s).toString()))
             continue;
         m.ok = true;
-        m.id = r.value(QStringLiteral("id")).toLongLong();
-        m.name = r.value(QStringLiteral("用户")).toString();
+        m.id = r.value(u"id"_s).toLongLong();
+        m.name = r.value(u"用户"_s).toString();
         m.rights = rightsOf(r);
         m.initialPassword = m.name == QString::fromUtf8(schema::kInitialOperator) &&
                             password == QString::fromUtf8(schema::kInitialPassword);
@@ -133,13 +135,13 @@ OperatorMatch checkOperator(QSqlDatabase db, const QString& name, const QString&
 bool usesInitialPassword(QSqlDatabase db, qint64 operatorId)
 {
     const QVariant stored =
-        sqlScalar(db, QStringLiteral("select 密码 from 登陆 where id=:id"), {{QStringLiteral("id"), operatorId}});
+        sqlScalar(db, u"select 密码 from 登陆 where id=:id"_s, {{u"id"_s, operatorId}});
     return stored.isValid() && passwords::verify(QString::fromUtf8(schema::kInitialPassword), stored.toString());
 }
 
 QStringList readRights(QSqlDatabase db, qint64 operatorId)
 {
-    Sql q(db, QStringLiteral("select * from 登陆 where id=:id"), {{QStringLiteral("id"), operatorId}});
+    Sql q(db, u"select * from 登陆 where id=:id"_s, {{u"id"_s, operatorId}});
     const QList<QSqlRecord> rows = q.all();
     if (rows.isEmpty())
         return QStringList(9, QString());
@@ -149,9 +151,9 @@ QStringList readRights(QSqlDatabase db, qint64 operatorId)
 QString dateSeparatorFor(const QString& shortDateText, const QString& current)
 {
     if (shortDateText.contains(QLatin1Char('-')))
-        return QStringLiteral("-");
+        return u"-"_s;
     if (shortDateText.contains(QLatin1Char('/')))
-        return QStringLiteral("/");
+        return u"/"_s;
     return current;
 }
 
@@ -165,7 +167,7 @@ QString backupAgeText(const QString& storedDate, const QDate& today, const QStri
 {
     const QString stored = storedDate.trimmed();
     if (stored.isEmpty() || stored == QLatin1String("default"))
-        return QStringLiteral("您从未进行过数据备份，请及时进行数据备份");
+        return u"您从未进行过数据备份，请及时进行数据备份"_s;
     QString shown = stored;
     if (separator == QLatin1String("/"))
         shown.replace(QLatin1Char('-'), QLatin1Char('/'));
@@ -176,9 +178,9 @@ QString backupAgeText(const QString& storedDate, const QDate& today, const QStri
         return previous;
     const qint64 days = dates::daysBetween(date, today);
     if (days <= 0)
-        return QStringLiteral("最后备份时间：") + shown;
-    return QStringLiteral("最后备份时间：") + shown + QStringLiteral("您已经") + QString::number(days) +
-           QStringLiteral("天没有进行数据备份了");
+        return u"最后备份时间："_s + shown;
+    return u"最后备份时间："_s + shown + u"您已经"_s + QString::number(days) +
+           u"天没有进行数据备份了"_s;
 }
 
 DiskCheck systemDiskCheck(const QString& folder, const QString& root)
@@ -208,14 +210,14 @@ DiskCheck systemDiskCheck(const QString& folder, const QString& root)
 
 QString systemDiskStatusText(const QString& mountPoint)
 {
-    return QStringLiteral("软件装到了") + mountPoint + QStringLiteral("盘，") + mountPoint +
-           QStringLiteral("盘为系统盘，数据安全性非常低");
+    return u"软件装到了"_s + mountPoint + u"盘，"_s + mountPoint +
+           u"盘为系统盘，数据安全性非常低"_s;
 }
 
 void loadBusinessSwitches(QSqlDatabase db, Session& s)
 {
     BusinessSwitches b;
-    Sql q(db, QStringLiteral("select * from 提成方式"));
+    Sql q(db, u"select * from 提成方式"_s);
     const QList<QSqlRecord> rows = q.all();
     if (!rows.isEmpty()) {
         const QSqlRecord& r = rows.first();
@@ -223,11 +225,11 @@ void loadBusinessSwitches(QSqlDatabase db, Session& s)
             const QString v = r.value(QString::fromUtf8(column)).toString();
             return v.isEmpty() ? fallback : v;
         };
-        b.commissionMode = r.value(QStringLiteral("方式")).toString();
-        b.salesmanCommission = Money::fromDb(r.value(QStringLiteral("业务员提成单价")));
-        b.ticketRecycling = text("水票循环使用", QStringLiteral("否"));
-        b.extraBuckets = text("允许多返空桶", QStringLiteral("否"));
-        b.shippingStep = text("发货功能", QStringLiteral("需要"));
+        b.commissionMode = r.value(u"方式"_s).toString();
+        b.salesmanCommission = Money::fromDb(r.value(u"业务员提成单价"_s));
+        b.ticketRecycling = text("水票循环使用", u"否"_s);
+        b.extraBuckets = text("允许多返空桶", u"否"_s);
+        b.shippingStep = text("发货功能", u"需要"_s);
     }
     s.business = b;
 }

@@ -12,6 +12,8 @@
 
 namespace wd::shell {
 
+using namespace Qt::StringLiterals;
+
 // The caller-ID and recording hardware chosen on the login form.
 struct HardwareChoice {
     bool serial = false;  // "串口来电"
@@ -66,7 +68,7 @@ struct DiskCheck {
     bool onSystemDisk = false;
     QString mountPoint;
 };
-DiskCheck systemDiskCheck(const QString& folder, const QString& root = QStringLiteral("/"));
+DiskCheck systemDiskCheck(const QString& folder, const QString& root = u"/"_s);
 inline constexpr const char* kSystemDiskMessage =
     "您将软件装到了系统盘，对您的数据安全有影响，请将软件安装到非系统盘下";
 QString systemDiskStatusText(const QString& mountPoint);

@@ -27,27 +27,29 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::shell {
 
 namespace {
 
-const QString kQDebug = QStringLiteral("Q型来电接收盒调试");
-const QString kQRestart = QStringLiteral("重启Q型来电接收盒");
-const QString kQMode = QStringLiteral("录音登陆Q型");
-const QString kManualOrderF1 = QStringLiteral("手工订水F1");
-const QString kQuickOrder = QStringLiteral("快速开单");
-const QString kTracking = QStringLiteral("客户追踪");
-const QString kVersion = QStringLiteral("2013.02.27.18.00");
-const QString kSinglePrint = QStringLiteral("单张打印");
-const QString kBatchPrint = QStringLiteral("成批打印");
-const QString kShowFilter = QStringLiteral("显示查询条件");
-const QString kHideFilter = QStringLiteral("隐藏查询条件");
+const QString kQDebug = u"Q型来电接收盒调试"_s;
+const QString kQRestart = u"重启Q型来电接收盒"_s;
+const QString kQMode = u"录音登陆Q型"_s;
+const QString kManualOrderF1 = u"手工订水F1"_s;
+const QString kQuickOrder = u"快速开单"_s;
+const QString kTracking = u"客户追踪"_s;
+const QString kVersion = u"2013.02.27.18.00"_s;
+const QString kSinglePrint = u"单张打印"_s;
+const QString kBatchPrint = u"成批打印"_s;
+const QString kShowFilter = u"显示查询条件"_s;
+const QString kHideFilter = u"隐藏查询条件"_s;
 
 // The board's own buttons: they need no form and no right.
 bool isBoardCommand(const CommandEntry& e)
 {
-    static const QStringList captions{QStringLiteral("查询"), QStringLiteral("查询未发货"), QStringLiteral("查询未收款"),
-                                      kShowFilter, QStringLiteral("导出到EXCEL")};
+    static const QStringList captions{u"查询"_s, u"查询未发货"_s, u"查询未收款"_s,
+                                      kShowFilter, u"导出到EXCEL"_s};
     return e.place == Place::Button && captions.contains(e.caption);
 }
 
@@ -72,12 +74,12 @@ Tmain::StartHooks& Tmain::startHooks()
 
 QString Tmain::captionFor(const QString& programTitle)
 {
-    return programTitle + QStringLiteral("---推荐在1024*768分辨率下运行") + QStringLiteral("  版本号：") + kVersion;
+    return programTitle + u"---推荐在1024*768分辨率下运行"_s + u"  版本号："_s + kVersion;
 }
 
 Tmain::Tmain(QSqlDatabase db, QWidget* parent) : QMainWindow(parent), db_(std::move(db))
 {
-    setObjectName(QStringLiteral("Tmain"));
+    setObjectName(u"Tmain"_s);
     setWindowTitle(captionFor(Session::current().station.programName));
     buildMenus();
     buildToolBar();
@@ -114,10 +116,10 @@ void Tmain::buildMenus()
 {
     for (const QString& title : menuTitles()) {
         QMenu* menu = menuBar()->addMenu(title);
-        menu->setObjectName(QStringLiteral("menu:") + title);
+        menu->setObjectName(u"menu:"_s + title);
         if (title == QString::fromUtf8(kSmsMenu))
             smsMenu_ = menu;
-        if (title == QStringLiteral("帮助.."))
+        if (title == u"帮助.."_s)
             helpMenu_ = menu;
         for (const CommandEntry& e : commandTable()) {
             if (e.place != Place::Menu || e.menu != title)
@@ -131,8 +133,8 @@ void Tmain::buildMenus()
 
 void Tmain::buildToolBar()
 {
-    QToolBar* bar = addToolBar(QStringLiteral("工具栏"));
-    bar->setObjectName(QStringLiteral("mainToolBar"));
+    QToolBar* bar = addToolBar(u"工具栏"_s);
+    bar->setObjectName(u"mainToolBar"_s);
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (const CommandEntry& e : commandTable()) {
@@ -147,7 +149,7 @@ void Tmain::buildToolBar()
 void Tmain::buildCentre()
 {
     auto* centre = new QWidget(this);
-    centre->setObjectName(QStringLiteral("centre"));
+    centre->setObjectName(u"centre"_s);
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(4, 4, 4, 4);
 
@@ -164,9 +166,9 @@ void Tmain::buildCentre()
     };
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("快速手工开单："), centre));
+    top->addWidget(new QLabel(u"快速手工开单："_s, centre));
     quickOrder_ = new QLineEdit(centre);
-    quickOrder_->setObjectName(QStringLiteral("quickOrderEdit"));
+    quickOrder_->setObjectName(u"quickOrderEdit"_s);
     quickOrder_->setMaximumWidth(160);
     top->addWidget(quickOrder_);
     QPushButton* quick = buttonFor(kQuickOrder);
@@ -174,17 +176,17 @@ void Tmain::buildCentre()
     connect(quickOrder_, &QLineEdit::returnPressed, quick, &QPushButton::click);
     top->addSpacing(12);
 
-    top->addWidget(buttonFor(QStringLiteral("单张打印")));
+    top->addWidget(buttonFor(u"单张打印"_s));
     singlePrintStyle_ = new QComboBox(centre);
-    singlePrintStyle_->setObjectName(QStringLiteral("singlePrintStyle"));
-    singlePrintStyle_->addItems({QStringLiteral("POS76"), QStringLiteral("word2003"), QStringLiteral("自定义报表")});
+    singlePrintStyle_->setObjectName(u"singlePrintStyle"_s);
+    singlePrintStyle_->addItems({u"POS76"_s, u"word2003"_s, u"自定义报表"_s});
     top->addWidget(singlePrintStyle_);
-    top->addWidget(buttonFor(QStringLiteral("成批打印")));
+    top->addWidget(buttonFor(u"成批打印"_s));
     batchPrintStyle_ = new QComboBox(centre);
-    batchPrintStyle_->setObjectName(QStringLiteral("batchPrintStyle"));
+    batchPrintStyle_->setObjectName(u"batchPrintStyle"_s);
     batchPrintStyle_->setEditable(true);
-    batchPrintStyle_->addItems({QStringLiteral("POS58打印"), QStringLiteral("自定义")});
-    batchPrintStyle_->setEditText(QStringLiteral("A4"));
+    batchPrintStyle_->addItems({u"POS58打印"_s, u"自定义"_s});
+    batchPrintStyle_->setEditText(u"A4"_s);
     top->addWidget(batchPrintStyle_);
     top->addSpacing(12);
     for (const char* c : {"历史来电记录", "今日结账", "今日收支明细单"})
@@ -207,7 +209,7 @@ void Tmain::buildCentre()
     layout->addLayout(second);
 
     auto* board = new QFrame(centre);
-    board->setObjectName(QStringLiteral("boardArea"));
+    board->setObjectName(u"boardArea"_s);
     board->setFrameShape(QFrame::StyledPanel);
     board->setMinimumHeight(300);
     board->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -225,7 +227,7 @@ void Tmain::buildCentre()
     lineProvider_ = [this] { return board_->selectedLine(); };
 
     boardMenu_ = new QMenu(this);
-    boardMenu_->setObjectName(QStringLiteral("boardMenu"));
+    boardMenu_->setObjectName(u"boardMenu"_s);
     for (const CommandEntry& e : commandTable()) {
         if (e.place != Place::Popup)
             continue;
@@ -240,17 +242,17 @@ void Tmain::buildCentre()
     setCentralWidget(centre);
     // The single-print style starts at the station's setting.
     const QString method = Session::current().station.singlePrintMethod;
-    singlePrintStyle_->setCurrentText(method.isEmpty() ? QStringLiteral("POS76") : method);
+    singlePrintStyle_->setCurrentText(method.isEmpty() ? u"POS76"_s : method);
 }
 
 void Tmain::buildStatusBar()
 {
     statusOperator_ = new QLabel(this);
-    statusOperator_->setObjectName(QStringLiteral("statusOperator"));
+    statusOperator_->setObjectName(u"statusOperator"_s);
     statusDisk_ = new QLabel(this);
-    statusDisk_->setObjectName(QStringLiteral("statusDisk"));
+    statusDisk_->setObjectName(u"statusDisk"_s);
     statusBackup_ = new QLabel(this);
-    statusBackup_->setObjectName(QStringLiteral("statusBackup"));
+    statusBackup_->setObjectName(u"statusBackup"_s);
     for (QLabel* l : {statusOperator_, statusDisk_, statusBackup_}) {
         l->setFrameShape(QFrame::StyledPanel);
         l->setFrameShadow(QFrame::Sunken);
@@ -270,17 +272,17 @@ void Tmain::applyBrandAndDevice()
         bool visible = true;
         if (c == kQDebug || c == kQRestart)
             visible = qBox;
-        else if (slot.entry.menu == QStringLiteral("帮助..") && c == QStringLiteral("帮助"))
+        else if (slot.entry.menu == u"帮助.."_s && c == u"帮助"_s)
             visible = !s.station.companySite.isEmpty();
-        else if (c == QStringLiteral("网络视频教程"))
-            visible = s.brandWord == QStringLiteral("禾沐");
+        else if (c == u"网络视频教程"_s)
+            visible = s.brandWord == u"禾沐"_s;
         if (slot.action)
             slot.action->setVisible(visible);
         if (slot.button)
             slot.button->setVisible(visible);
     }
     if (helpMenu_)
-        helpMenu_->menuAction()->setVisible(!s.brandWord.isEmpty() && s.brandWord != QStringLiteral("石渡"));
+        helpMenu_->menuAction()->setVisible(!s.brandWord.isEmpty() && s.brandWord != u"石渡"_s);
 }
 
 bool Tmain::rightAllows(const CommandEntry& e) const
@@ -350,18 +352,18 @@ void Tmain::runCommand(const CommandEntry& e)
         }
     }
     if (e.place == Place::Popup && e.caption == kTracking && context.customerId.isEmpty()) {
-        Prompter::instance().warn(QStringLiteral("没有选择任何客户！！"));
+        Prompter::instance().warn(u"没有选择任何客户！！"_s);
         return;
     }
     if (e.caption == kQDebug && Session::current().callerIdMode != kQMode) {
-        Prompter::instance().warn(QStringLiteral("您没有选择Q型来电接收盒！！"));
+        Prompter::instance().warn(u"您没有选择Q型来电接收盒！！"_s);
         return;
     }
     if (e.caption == kQuickOrder) {
         // The call order form opened for the typed number, as a call would open it.
-        context.mode = QStringLiteral("手工快速开单");
+        context.mode = u"手工快速开单"_s;
         context.searchText = quickOrder_->text();
-        context.searchField = QStringLiteral("电话");
+        context.searchField = u"电话"_s;
     }
     Navigator::instance().open(e.caption, this, context);
 }
@@ -370,15 +372,15 @@ bool Tmain::runBoardCommand(const QString& caption)
 {
     if (!board_)
         return false;
-    if (caption == QStringLiteral("查询"))
+    if (caption == u"查询"_s)
         board_->query();
-    else if (caption == QStringLiteral("查询未发货"))
+    else if (caption == u"查询未发货"_s)
         board_->queryUnshipped();
-    else if (caption == QStringLiteral("查询未收款"))
+    else if (caption == u"查询未收款"_s)
         board_->queryUnpaid();
     else if (caption == kShowFilter)
         board_->toggleFilterPanel();
-    else if (caption == QStringLiteral("导出到EXCEL"))
+    else if (caption == u"导出到EXCEL"_s)
         board_->exportLines();
     else
         return false;
@@ -401,7 +403,7 @@ void Tmain::startUp()
     auto report = [](const SqlError& err) { Prompter::instance().warn(err.text()); };
     // An SMS account with a user name starts the sending timer.
     try {
-        const QString user = sqlScalar(db_, QStringLiteral("select 用户名 from 短信帐户")).toString();
+        const QString user = sqlScalar(db_, u"select 用户名 from 短信帐户"_s).toString();
         if (!user.isEmpty() && hooks.startSmsTimer)
             hooks.startSmsTimer(this);
     } catch (const SqlError& err) {
@@ -414,10 +416,10 @@ void Tmain::startUp()
     if (hooks.startOverdueReminder)
         hooks.startOverdueReminder(this);
     try {
-        Sql q(db_, QStringLiteral("select * from 预约设置"));
+        Sql q(db_, u"select * from 预约设置"_s);
         const QList<QSqlRecord> rows = q.all();
-        const int ahead = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("提前分钟")).toInt();
-        const int repeat = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("间隔分钟")).toInt();
+        const int ahead = rows.isEmpty() ? 0 : rows.first().value(u"提前分钟"_s).toInt();
+        const int repeat = rows.isEmpty() ? 0 : rows.first().value(u"间隔分钟"_s).toInt();
         if (ahead != 0 && hooks.startBookingReminders)
             hooks.startBookingReminders(this, repeat);
     } catch (const SqlError& err) {
@@ -439,7 +441,7 @@ void Tmain::setDiskWarning(const QString& text) { statusDisk_->setText(text); }
 void Tmain::refreshStatus()
 {
     const Session& s = Session::current();
-    statusOperator_->setText(QStringLiteral("操作员：") + s.operatorName);
+    statusOperator_->setText(u"操作员："_s + s.operatorName);
     statusBackup_->setText(s.backupAgeText);
 }
 
@@ -465,7 +467,7 @@ void Tmain::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    if (!Prompter::instance().confirm(QStringLiteral("确实要退出吗？"), Session::current().confirmCaption())) {
+    if (!Prompter::instance().confirm(u"确实要退出吗？"_s, Session::current().confirmCaption())) {
         e->ignore();
         return;
     }
@@ -485,7 +487,7 @@ void Tmain::closeEvent(QCloseEvent* e)
     if (deleteBaskets(db_, keys))
         for (const QString& k : keys)
             baskets.release(k);
-    if (hooks.automaticBackup && Session::current().station.autoBackup == QStringLiteral("是"))
+    if (hooks.automaticBackup && Session::current().station.autoBackup == u"是"_s)
         hooks.automaticBackup(this);
     e->accept();
     emit exited();

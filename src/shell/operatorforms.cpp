@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::shell {
 
 namespace {
@@ -59,15 +61,15 @@ QHBoxLayout* okCancelRow(QDialog* d, QPushButton** ok)
 Txiugai_mima::Txiugai_mima(QSqlDatabase db, qint64 operatorId, QWidget* parent)
     : QDialog(parent), db_(std::move(db)), operatorId_(operatorId)
 {
-    setObjectName(QStringLiteral("Txiugai_mima"));
-    setWindowTitle(QStringLiteral("修改密码"));
+    setObjectName(u"Txiugai_mima"_s);
+    setWindowTitle(u"修改密码"_s);
     auto* form = new QFormLayout;
     old_ = passwordField(this, "oldPasswordEdit");
     new_ = passwordField(this, "newPasswordEdit");
     repeat_ = passwordField(this, "repeatPasswordEdit");
-    form->addRow(QStringLiteral("原始密码"), old_);
-    form->addRow(QStringLiteral("新密码"), new_);
-    form->addRow(QStringLiteral("密码验证"), repeat_);
+    form->addRow(u"原始密码"_s, old_);
+    form->addRow(u"新密码"_s, new_);
+    form->addRow(u"密码验证"_s, repeat_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     QPushButton* ok = nullptr;
@@ -98,7 +100,7 @@ void Txiugai_mima::confirm()
         Prompter::instance().warn(s.message);
         return;
     }
-    Prompter::instance().inform(QStringLiteral("密码修改成功！！"));
+    Prompter::instance().inform(u"密码修改成功！！"_s);
     accept();
 }
 
@@ -107,24 +109,24 @@ void Txiugai_mima::confirm()
 Tcaozuoyuan_add::Tcaozuoyuan_add(QSqlDatabase db, qint64 operatorId, const QString& name, QWidget* parent)
     : QDialog(parent), db_(std::move(db)), id_(operatorId)
 {
-    setObjectName(QStringLiteral("Tcaozuoyuan_add"));
-    setWindowTitle(QStringLiteral("操作员添加"));
+    setObjectName(u"Tcaozuoyuan_add"_s);
+    setWindowTitle(u"操作员添加"_s);
     setAttribute(Qt::WA_DeleteOnClose, false);
     name_ = new QLineEdit(name, this);
-    name_->setObjectName(QStringLiteral("nameEdit"));
+    name_->setObjectName(u"nameEdit"_s);
     name_->setMaxLength(50);
     password_ = passwordField(this, "passwordEdit");
     repeat_ = passwordField(this, "repeatPasswordEdit");
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("用    户"), name_);
-    form->addRow(QStringLiteral("密    码"), password_);
-    form->addRow(QStringLiteral("重复密码"), repeat_);
+    form->addRow(u"用    户"_s, name_);
+    form->addRow(u"密    码"_s, password_);
+    form->addRow(u"重复密码"_s, repeat_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     if (id_ != 0) {
         // Stored passwords are hashes: the fields start empty and an empty pair keeps the password.
-        auto* note = new QLabel(QStringLiteral("密码留空则不修改密码"), this);
-        note->setObjectName(QStringLiteral("keepPasswordNote"));
+        auto* note = new QLabel(u"密码留空则不修改密码"_s, this);
+        note->setObjectName(u"keepPasswordNote"_s);
         layout->addWidget(note);
     }
     QPushButton* ok = nullptr;
@@ -151,7 +153,7 @@ void Tcaozuoyuan_add::confirm()
         Prompter::instance().warn(s.message);
         return;
     }
-    Prompter::instance().inform(QStringLiteral("修改完毕"));
+    Prompter::instance().inform(u"修改完毕"_s);
     accept();
 }
 
@@ -159,13 +161,13 @@ void Tcaozuoyuan_add::confirm()
 
 Tcaozuoyuan_list::Tcaozuoyuan_list(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(std::move(db))
 {
-    setObjectName(QStringLiteral("Tcaozuoyuan_list"));
-    setWindowTitle(QStringLiteral("操作员列表"));
+    setObjectName(u"Tcaozuoyuan_list"_s);
+    setWindowTitle(u"操作员列表"_s);
     tree_ = new QTreeWidget(this);
-    tree_->setObjectName(QStringLiteral("operatorTree"));
+    tree_->setObjectName(u"operatorTree"_s);
     tree_->setHeaderHidden(true);
     rights_ = new QListWidget(this);
-    rights_->setObjectName(QStringLiteral("rightsList"));
+    rights_->setObjectName(u"rightsList"_s);
 
     auto* buttons = new QVBoxLayout;
     QPushButton* create = button(this, "新建", "newButton");
@@ -281,7 +283,7 @@ void Tcaozuoyuan_list::editOperator()
 {
     QTreeWidgetItem* item = tree_->currentItem();
     if (!item || groupOf(item) != 0) {
-        Prompter::instance().warn(QStringLiteral("请选择低一层节点"));
+        Prompter::instance().warn(u"请选择低一层节点"_s);
         return;
     }
     Tcaozuoyuan_add form(db_, operatorIdOf(item), item->text(0), this);
@@ -297,15 +299,15 @@ void Tcaozuoyuan_list::deleteOperator()
         return;
     const qint64 id = operatorIdOf(item);
     if (groupOf(item) == 0 && id == Session::current().operatorId) {
-        Prompter::instance().warn(QStringLiteral("不能删除自己"));
+        Prompter::instance().warn(u"不能删除自己"_s);
         return;
     }
     if (groupOf(item) != 0) {
-        Prompter::instance().warn(QStringLiteral("请选择低一层节点"));
+        Prompter::instance().warn(u"请选择低一层节点"_s);
         return;
     }
-    if (!Prompter::instance().confirm(QStringLiteral("确实要删除吗？"),
-                                      Session::current().brandWord + QStringLiteral("桶装水配送管理")))
+    if (!Prompter::instance().confirm(u"确实要删除吗？"_s,
+                                      Session::current().brandWord + u"桶装水配送管理"_s))
         return;
     const Status s = OperatorService(db_).remove(id, Session::current().operatorId);
     if (!s) {

@@ -2,6 +2,8 @@
 
 #include "data/session.h"
 
+using namespace Qt::StringLiterals;
+
 namespace wd::shell {
 
 namespace {
@@ -13,25 +15,25 @@ QStringList split(const char* text) { return QString::fromUtf8(text).split(QLati
 const QList<RightsGroup>& rightsGroups()
 {
     static const QList<RightsGroup> groups = {
-        {QStringLiteral("1. 基础数据"),
+        {u"1. 基础数据"_s,
          split("商品资料 配送员工 客户区域 客户类型 客户资料查看 水站信息 库房设置 导入导出客户资料 客户资料修改")},
-        {QStringLiteral("2. 日常业务"),
+        {u"2. 日常业务"_s,
          split("手工订水 预约信息 发货 收款 收票 签单 删除订货单 退货 退款 客户追踪 水卡续费 水卡续费明细 "
                "客户水卡剩余 预付款流水查询 积分修改 积分兑换")},
-        {QStringLiteral("3. 水票、桶、饮水机"),
+        {u"3. 水票、桶、饮水机"_s,
          split("水票登记 水票销售 水票销售查询 客户剩余水票查看 退水票 退水票查询 还票查询 库存水票查询 水票跟踪查询 "
                "水票跟踪录入 空桶出库 空桶入库 空桶出租 空桶销售 租桶回收 借桶归还 借桶转租 空桶对换 空桶库存查询 "
                "出租桶情况查询 回收桶情况查询 借桶查询 还桶查询 饮水机销售与赠送 饮水机销售赠送查询 饮水机租借 "
                "饮水机租借流水帐 饮水机归还 饮水机归还流水帐 饮水机清洗 饮水机清洗流水帐 客户剩余水票修改")},
-        {QStringLiteral("4. 提醒设置"), split("提醒设置 超时订水客户提醒 预约提醒查询 饮水机提醒查询")},
-        {QStringLiteral("5. 收支管理"),
+        {u"4. 提醒设置"_s, split("提醒设置 超时订水客户提醒 预约提醒查询 饮水机提醒查询")},
+        {u"5. 收支管理"_s,
          split("收支明细表 其他收入登记 其他支出登记 收支汇总单 今日结帐 结帐明细查询 月结 月结查询")},
-        {QStringLiteral("6. 库存管理"), split("产品入库 产品出库 产品库存查询 空桶库存查询 入库明细查询")},
-        {QStringLiteral("7. 查询统计"),
+        {u"6. 库存管理"_s, split("产品入库 产品出库 产品库存查询 空桶库存查询 入库明细查询")},
+        {u"7. 查询统计"_s,
          split("销售统计 签单查询 还票查询 还款查询 最后订水时间查询 配送员业绩查询 客户购买情况查询 产品销售查询 "
                "剩余水票查询 水票跟踪查询 历史来电查询 业务员业绩查询")},
-        {QStringLiteral("8. 系统管理"), split("权限管理 密码管理 数据备份 数据恢复 数据初始化 手机短信 来电信息删除")},
-        {QStringLiteral("9. 帮助"), split("帮助文件 关于")},
+        {u"8. 系统管理"_s, split("权限管理 密码管理 数据备份 数据恢复 数据初始化 手机短信 来电信息删除")},
+        {u"9. 帮助"_s, split("帮助文件 关于")},
     };
     return groups;
 }
@@ -233,15 +235,15 @@ QString commandObjectName(const CommandEntry& e)
 {
     switch (e.place) {
     case Place::Menu:
-        return QStringLiteral("menu:") + e.menu + QLatin1Char('/') + e.caption;
+        return u"menu:"_s + e.menu + QLatin1Char('/') + e.caption;
     case Place::Tool:
-        return QStringLiteral("tool:") + e.caption;
+        return u"tool:"_s + e.caption;
     case Place::Popup:
-        return QStringLiteral("popup:") + e.caption;
+        return u"popup:"_s + e.caption;
     case Place::Button:
         break;
     }
-    return QStringLiteral("button:") + e.caption;
+    return u"button:"_s + e.caption;
 }
 
 QStringList menuTitles()

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::shell {
 
 namespace {
@@ -28,19 +30,19 @@ QSqlDatabase databaseFor(QWidget* parent)
 void openHelp()
 {
     const Session& s = Session::current();
-    if (s.brandWord == QStringLiteral("禾沐")) {
-        const QString manual = QDir(s.stationFolder).filePath(QStringLiteral("纯净水配送系统使用说明书.doc"));
+    if (s.brandWord == u"禾沐"_s) {
+        const QString manual = QDir(s.stationFolder).filePath(u"纯净水配送系统使用说明书.doc"_s);
         if (!QFileInfo::exists(manual)) {
-            Prompter::instance().warn(QStringLiteral("找不到使用说明书：") + QDir::toNativeSeparators(manual));
+            Prompter::instance().warn(u"找不到使用说明书："_s + QDir::toNativeSeparators(manual));
             return;
         }
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-            Prompter::instance().warn(QStringLiteral("无法打开使用说明书：") + QDir::toNativeSeparators(manual));
+            Prompter::instance().warn(u"无法打开使用说明书："_s + QDir::toNativeSeparators(manual));
         return;
     }
     const QUrl site = QUrl::fromUserInput(s.station.companySite);
     if (!site.isValid() || !QDesktopServices::openUrl(site))
-        Prompter::instance().warn(QStringLiteral("无法打开网址：") + s.station.companySite);
+        Prompter::instance().warn(u"无法打开网址："_s + s.station.companySite);
 }
 
 }  // namespace
@@ -48,23 +50,23 @@ void openHelp()
 void registerShellCommands()
 {
     Navigator& nav = Navigator::instance();
-    nav.registerCommand(QStringLiteral("权限管理"), [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(u"权限管理"_s, [](QWidget* parent, const NavContext&) {
         Tcaozuoyuan_list form(databaseFor(parent), parent);
         form.exec();
         // The logged-in operator's own changes apply when the rights form closes.
         if (Tmain* w = mainWindowOf(parent))
             w->reloadOperator();
     });
-    nav.registerCommand(QStringLiteral("密码管理"), [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(u"密码管理"_s, [](QWidget* parent, const NavContext&) {
         Txiugai_mima form(databaseFor(parent), Session::current().operatorId, parent);
         form.exec();
     });
-    nav.registerCommand(QStringLiteral("关于"), [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(u"关于"_s, [](QWidget* parent, const NavContext&) {
         TAbout box(parent);
         box.exec();
     });
-    nav.registerCommand(QStringLiteral("帮助"), [](QWidget*, const NavContext&) { openHelp(); });
-    nav.registerCommand(QStringLiteral("退出系统"), [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(u"帮助"_s, [](QWidget*, const NavContext&) { openHelp(); });
+    nav.registerCommand(u"退出系统"_s, [](QWidget* parent, const NavContext&) {
         if (parent)
             parent->window()->close();
     });

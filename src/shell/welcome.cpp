@@ -6,25 +6,27 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::shell {
 
 Twelcome::Twelcome(const QString& stationFolder, const QString& brandWord, const QString& companyName,
                    QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("Twelcome"));
+    setObjectName(u"Twelcome"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     picture_ = new QLabel(this);
-    picture_->setObjectName(QStringLiteral("picture"));
+    picture_->setObjectName(u"picture"_s);
     picture_->setAlignment(Qt::AlignCenter);
-    const QString jpg = QDir(stationFolder).filePath(QStringLiteral("main.jpg"));
+    const QString jpg = QDir(stationFolder).filePath(u"main.jpg"_s);
     QPixmap pixmap;
     const bool plain = !(QFileInfo::exists(jpg) && pixmap.load(jpg));
     if (plain) {
         picture_->hide();
         setMinimumSize(420, 220);
-        setStyleSheet(QStringLiteral("#Twelcome { background: #e8f2fb; border: 1px solid #6a8caf; }"));
+        setStyleSheet(u"#Twelcome { background: #e8f2fb; border: 1px solid #6a8caf; }"_s);
         setAttribute(Qt::WA_StyledBackground);
         layout->addStretch(1);
     } else {
@@ -33,9 +35,9 @@ Twelcome::Twelcome(const QString& stationFolder, const QString& brandWord, const
     }
 
     title_ = new QLabel(this);
-    title_->setObjectName(QStringLiteral("titleLabel"));
+    title_->setObjectName(u"titleLabel"_s);
     company_ = new QLabel(this);
-    company_->setObjectName(QStringLiteral("companyLabel"));
+    company_->setObjectName(u"companyLabel"_s);
     for (QLabel* l : {title_, company_}) {
         l->setAlignment(Qt::AlignCenter);
         layout->addWidget(l);
@@ -55,9 +57,9 @@ Twelcome::Twelcome(const QString& stationFolder, const QString& brandWord, const
     adjustSize();
 }
 
-QString Twelcome::titleText(const QString& brandWord) { return brandWord + QStringLiteral("vavidor2012 "); }
+QString Twelcome::titleText(const QString& brandWord) { return brandWord + u"vavidor2012 "_s; }
 
 // Only the station's own default brand shows the splash texts; any other brand keeps them blank.
-bool Twelcome::showsLabels(const QString& brandWord) { return brandWord == QStringLiteral("禾沐"); }
+bool Twelcome::showsLabels(const QString& brandWord) { return brandWord == u"禾沐"_s; }
 
 }  // namespace wd::shell

@@ -3,21 +3,19 @@
 #include "data/dates.h"
 #include "data/sql.h"
 
-namespace wd::commission {
+using namespace Qt::StringLiterals;
 
-namespace {
-QString s(const char* t) { return QString::fromUtf8(t); }
-}  // namespace
+namespace wd::commission {
 
 QList<WorkerTotal> workerTotals(QSqlDatabase db, const QDate& first, const QDate& last)
 {
     const auto range = dates::dayRange(first, last);
     // The order is given outside the grouping: SQLite keeps no order of a derived table.
     Sql q(db,
-          s("select * from (select 配送工, sum(数量) as sl, sum(应付货款) as je, sum(提成) as cc from 产品销售开票 "
+          u"select * from (select 配送工, sum(数量) as sl, sum(应付货款) as je, sum(提成) as cc from 产品销售开票 "
             "where 购物日期>=:rq1 and 购物日期<:rq2 and 交款完毕=:交款完毕 group by 配送工) a "
-            "where cc<>0 order by sl desc, 配送工"),
-          {{s("rq1"), range.from}, {s("rq2"), range.to}, {s("交款完毕"), true}});
+            "where cc<>0 order by sl desc, 配送工"_s,
+          {{u"rq1"_s, range.from}, {u"rq2"_s, range.to}, {u"交款完毕"_s, true}});
     QList<WorkerTotal> out;
     for (const QSqlRecord& r : q.all())
         out.append({r.value(0).toString(), Money::fromDb(r.value(1)), Money::fromDb(r.value(2)),
@@ -29,9 +27,9 @@ QList<QSqlRecord> workerLines(QSqlDatabase db, const QDate& first, const QDate& 
 {
     const auto range = dates::dayRange(first, last);
     return Sql(db,
-               s("select * from 产品销售开票 where 购物日期>=:rq1 and 购物日期<:rq2 and 配送工=:psg "
-                 "order by 购物日期, id"),
-               {{s("rq1"), range.from}, {s("rq2"), range.to}, {s("psg"), worker}})
+               u"select * from 产品销售开票 where 购物日期>=:rq1 and 购物日期<:rq2 and 配送工=:psg "
+                 "order by 购物日期, id"_s,
+               {{u"rq1"_s, range.from}, {u"rq2"_s, range.to}, {u"psg"_s, worker}})
         .all();
 }
 

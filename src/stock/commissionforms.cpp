@@ -15,16 +15,17 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd {
 
 namespace {
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 QDateEdit* dateEdit(QWidget* parent, const char* objectName)
 {
     auto* e = new QDateEdit(Clock::instance().today(), parent);
     e->setObjectName(QString::fromLatin1(objectName));
-    e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    e->setDisplayFormat(u"yyyy-MM-dd"_s);
     e->setCalendarPopup(true);
     return e;
 }
@@ -32,10 +33,10 @@ QDateEdit* dateEdit(QWidget* parent, const char* objectName)
 QSqlRecord totalRecord(const commission::WorkerTotal& t)
 {
     QSqlRecord r;
-    r.append(QSqlField(s("配送工"), QMetaType(QMetaType::QString)));
-    r.append(QSqlField(s("数量"), QMetaType(QMetaType::Double)));
-    r.append(QSqlField(s("金额"), QMetaType(QMetaType::Double)));
-    r.append(QSqlField(s("提成"), QMetaType(QMetaType::Double)));
+    r.append(QSqlField(u"配送工"_s, QMetaType(QMetaType::QString)));
+    r.append(QSqlField(u"数量"_s, QMetaType(QMetaType::Double)));
+    r.append(QSqlField(u"金额"_s, QMetaType(QMetaType::Double)));
+    r.append(QSqlField(u"提成"_s, QMetaType(QMetaType::Double)));
     r.setValue(0, t.worker);
     r.setValue(1, t.quantity.toDouble());
     r.setValue(2, t.amount.toDouble());
@@ -43,39 +44,39 @@ QSqlRecord totalRecord(const commission::WorkerTotal& t)
     return r;
 }
 
-QString sumText(Money m) { return s("提成合计：") + m.toString(2); }
+QString sumText(Money m) { return u"提成合计："_s + m.toString(2); }
 }  // namespace
 
 Tchaxun::Tchaxun(QSqlDatabase db, QWidget* parent)
     : QDialog(parent),
       db_(db),
-      grid_(this, {{s("配送工"), s("配送工")},
-                   {s("数量"), s("数量"), RecordModel::Kind::Number},
-                   {s("金额"), s("金额"), RecordModel::Kind::Money},
-                   {s("提成"), s("提成"), RecordModel::Kind::Money}})
+      grid_(this, {{u"配送工"_s, u"配送工"_s},
+                   {u"数量"_s, u"数量"_s, RecordModel::Kind::Number},
+                   {u"金额"_s, u"金额"_s, RecordModel::Kind::Money},
+                   {u"提成"_s, u"提成"_s, RecordModel::Kind::Money}})
 {
-    setObjectName(s("Tchaxun"));
-    setWindowTitle(s("配送提成查询"));
+    setObjectName(u"Tchaxun"_s);
+    setWindowTitle(u"配送提成查询"_s);
     resize(560, 460);
     start_ = dateEdit(this, "startDate");
     end_ = dateEdit(this, "endDate");
-    QPushButton* query = makeButton(s("查询"), s("queryButton"), this);
-    QPushButton* print = makeButton(s("打印"), s("printButton"), this);
+    QPushButton* query = makeButton(u"查询"_s, u"queryButton"_s, this);
+    QPushButton* print = makeButton(u"打印"_s, u"printButton"_s, this);
     sum_ = new QLabel(sumText({}), this);
-    sum_->setObjectName(s("sumLabel"));
+    sum_->setObjectName(u"sumLabel"_s);
     sum_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(s("开始日期"), this));
+    top->addWidget(new QLabel(u"开始日期"_s, this));
     top->addWidget(start_);
-    top->addWidget(new QLabel(s("结束日期"), this));
+    top->addWidget(new QLabel(u"结束日期"_s, this));
     top->addWidget(end_);
     top->addWidget(query);
     top->addWidget(print);
     top->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(new QLabel(s("双击配送工可进入详细资料"), this));
+    layout->addWidget(new QLabel(u"双击配送工可进入详细资料"_s, this));
     layout->addWidget(grid_.view, 1);
     layout->addWidget(sum_);
 
@@ -116,34 +117,34 @@ void Tchaxun::openDetail(int gridRow)
 
 QString Tchaxun::reportHtml(const QList<commission::WorkerTotal>& totals, const QDate& first, const QDate& last)
 {
-    QString html = s("<html><body><h2 align=\"center\">配送提成查询</h2><p align=\"center\">") +
-                   dates::isoDate(first) + s(" 至 ") + dates::isoDate(last) +
-                   s("</p><table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
-                     "<tr><th>配送工</th><th>桶数</th><th>金额</th><th>提成 </th></tr>");
+    QString html = u"<html><body><h2 align=\"center\">配送提成查询</h2><p align=\"center\">"_s +
+                   dates::isoDate(first) + u" 至 "_s + dates::isoDate(last) +
+                   u"</p><table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
+                     "<tr><th>配送工</th><th>桶数</th><th>金额</th><th>提成 </th></tr>"_s;
     Money quantity, amount, commissionSum;
     for (const auto& t : totals) {
-        html += s("<tr><td>") + t.worker.toHtmlEscaped() + s("</td><td align=\"right\">") + t.quantity.toString() +
-                s("</td><td align=\"right\">") + t.amount.toString(2) + s("</td><td align=\"right\">") +
-                t.commission.toString(2) + s("</td></tr>");
+        html += u"<tr><td>"_s + t.worker.toHtmlEscaped() + u"</td><td align=\"right\">"_s + t.quantity.toString() +
+                u"</td><td align=\"right\">"_s + t.amount.toString(2) + u"</td><td align=\"right\">"_s +
+                t.commission.toString(2) + u"</td></tr>"_s;
         quantity += t.quantity;
         amount += t.amount;
         commissionSum += t.commission;
     }
-    html += s("<tr><td>合计</td><td align=\"right\">") + quantity.toString() + s("</td><td align=\"right\">") +
-            amount.toString(2) + s("</td><td align=\"right\">") + commissionSum.toString(2) +
-            s("</td></tr></table></body></html>");
+    html += u"<tr><td>合计</td><td align=\"right\">"_s + quantity.toString() + u"</td><td align=\"right\">"_s +
+            amount.toString(2) + u"</td><td align=\"right\">"_s + commissionSum.toString(2) +
+            u"</td></tr></table></body></html>"_s;
     return html;
 }
 
 void Tchaxun::print()
 {
     QTextDocument doc;
-    doc.setDefaultFont(QFont(s("AR PL UMing CN"), 10));
+    doc.setDefaultFont(QFont(u"AR PL UMing CN"_s, 10));
     doc.setHtml(reportHtml(totals_, first_.isValid() ? first_ : start_->date(), last_.isValid() ? last_ : end_->date()));
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(s("配送提成查询"));
+    printer.setDocName(u"配送提成查询"_s);
     QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(s("配送提成查询"));
+    preview.setWindowTitle(u"配送提成查询"_s);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&doc](QPrinter* p) { doc.print(p); });
     preview.exec();
 }
@@ -151,21 +152,21 @@ void Tchaxun::print()
 Tticheng_mingxi::Tticheng_mingxi(QSqlDatabase db, const QDate& first, const QDate& last, const QString& worker,
                                  QWidget* parent)
     : QDialog(parent),
-      grid_(this, {{s("单据编号"), s("单据编号")},
-                   {s("购物日期"), s("购物日期")},
-                   {s("产品名称"), s("产品名称")},
-                   {s("数量"), s("数量"), RecordModel::Kind::Number},
-                   {s("客户编号"), s("客户编号")},
-                   {s("客户姓名"), s("客户姓名")},
-                   {s("提成"), s("提成"), RecordModel::Kind::Money}})
+      grid_(this, {{u"单据编号"_s, u"单据编号"_s},
+                   {u"购物日期"_s, u"购物日期"_s},
+                   {u"产品名称"_s, u"产品名称"_s},
+                   {u"数量"_s, u"数量"_s, RecordModel::Kind::Number},
+                   {u"客户编号"_s, u"客户编号"_s},
+                   {u"客户姓名"_s, u"客户姓名"_s},
+                   {u"提成"_s, u"提成"_s, RecordModel::Kind::Money}})
 {
-    setObjectName(s("Tticheng_mingxi"));
-    setWindowTitle(s("提成明细"));
+    setObjectName(u"Tticheng_mingxi"_s);
+    setWindowTitle(u"提成明细"_s);
     resize(760, 460);
-    auto* workerLabel = new QLabel(s("配送员：") + worker, this);
-    workerLabel->setObjectName(s("workerLabel"));
+    auto* workerLabel = new QLabel(u"配送员："_s + worker, this);
+    workerLabel->setObjectName(u"workerLabel"_s);
     auto* sum = new QLabel(this);
-    sum->setObjectName(s("sumLabel"));
+    sum->setObjectName(u"sumLabel"_s);
     sum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(workerLabel);
@@ -176,7 +177,7 @@ Tticheng_mingxi::Tticheng_mingxi(QSqlDatabase db, const QDate& first, const QDat
     try {
         const auto lines = commission::workerLines(db, first, last, worker);
         for (const QSqlRecord& r : lines)
-            total += Money::fromDb(r.value(s("提成")));
+            total += Money::fromDb(r.value(u"提成"_s));
         grid_.setRecords(lines);
     } catch (const SqlError& e) {
         reportError(e.text());

@@ -14,10 +14,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd {
 
 namespace {
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 void setComboText(QComboBox* combo, const QString& text)
 {
@@ -35,26 +36,26 @@ void setComboText(QComboBox* combo, const QString& text)
 Tshangpin_list::Tshangpin_list(QSqlDatabase db, QWidget* parent)
     : QDialog(parent),
       db_(db),
-      grid_(this, {{s("产品编号"), s("产品编号")},
-                   {s("产品类型"), s("产品类型")},
-                   {s("产品名称"), s("产品名称")},
-                   {s("产品单位"), s("产品单位")},
-                   {s("销售单价"), s("单价"), RecordModel::Kind::Money},
-                   {s("进货价"), s("进货价"), RecordModel::Kind::Money},
-                   {s("水票单价"), s("水票优惠单价"), RecordModel::Kind::Money},
-                   {s("配送提成"), s("业务员提成"), RecordModel::Kind::Money},
-                   {s("空桶名称"), s("空桶名称")}})
+      grid_(this, {{u"产品编号"_s, u"产品编号"_s},
+                   {u"产品类型"_s, u"产品类型"_s},
+                   {u"产品名称"_s, u"产品名称"_s},
+                   {u"产品单位"_s, u"产品单位"_s},
+                   {u"销售单价"_s, u"单价"_s, RecordModel::Kind::Money},
+                   {u"进货价"_s, u"进货价"_s, RecordModel::Kind::Money},
+                   {u"水票单价"_s, u"水票优惠单价"_s, RecordModel::Kind::Money},
+                   {u"配送提成"_s, u"业务员提成"_s, RecordModel::Kind::Money},
+                   {u"空桶名称"_s, u"空桶名称"_s}})
 {
-    setObjectName(s("Tshangpin_list"));
-    setWindowTitle(s("商品列表"));
+    setObjectName(u"Tshangpin_list"_s);
+    setWindowTitle(u"商品列表"_s);
     resize(900, 480);
 
     auto* buttons = new QHBoxLayout;
-    QPushButton* add = makeButton(s("新建"), s("newButton"), this);
-    QPushButton* edit = makeButton(s("修改"), s("editButton"), this);
-    QPushButton* del = makeButton(s("删除"), s("deleteButton"), this);
-    QPushButton* types = makeButton(s("类型设置"), s("typesButton"), this);
-    QPushButton* exit = makeButton(s("退出"), s("exitButton"), this);
+    QPushButton* add = makeButton(u"新建"_s, u"newButton"_s, this);
+    QPushButton* edit = makeButton(u"修改"_s, u"editButton"_s, this);
+    QPushButton* del = makeButton(u"删除"_s, u"deleteButton"_s, this);
+    QPushButton* types = makeButton(u"类型设置"_s, u"typesButton"_s, this);
+    QPushButton* exit = makeButton(u"退出"_s, u"exitButton"_s, this);
     for (QPushButton* b : {add, edit, del, types, exit})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -62,8 +63,8 @@ Tshangpin_list::Tshangpin_list(QSqlDatabase db, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(grid_.view, 1);
-    layout->addWidget(new QLabel(s("不要将这里的产品名称设置为[XX空桶]，本软件空桶名称和水产品名称是一一对应的"), this));
-    layout->addWidget(new QLabel(s("不要在这里的产品名称里设置[XX水票]，本软件水票名称和水产品名称是一一对应的"), this));
+    layout->addWidget(new QLabel(u"不要将这里的产品名称设置为[XX空桶]，本软件空桶名称和水产品名称是一一对应的"_s, this));
+    layout->addWidget(new QLabel(u"不要在这里的产品名称里设置[XX水票]，本软件水票名称和水产品名称是一一对应的"_s, this));
 
     connect(add, &QPushButton::clicked, this, &Tshangpin_list::newProduct);
     connect(edit, &QPushButton::clicked, this, &Tshangpin_list::editProduct);
@@ -89,7 +90,7 @@ void Tshangpin_list::reload()
 qint64 Tshangpin_list::currentId() const
 {
     const int row = grid_.currentRow();
-    return row < 0 ? 0 : grid_.model->record(row).value(s("id")).toLongLong();
+    return row < 0 ? 0 : grid_.model->record(row).value(u"id"_s).toLongLong();
 }
 
 void Tshangpin_list::openForm(qint64 id)
@@ -98,7 +99,7 @@ void Tshangpin_list::openForm(qint64 id)
     if (form.loaded())
         form.exec();
     else
-        Prompter::instance().inform(s("该商品已不存在！！"));
+        Prompter::instance().inform(u"该商品已不存在！！"_s);
     reload();
 }
 
@@ -115,7 +116,7 @@ void Tshangpin_list::deleteProduct()
     const qint64 id = currentId();
     if (!id)
         return;
-    if (!Prompter::instance().confirm(s("删除该商品后，库存数量也同时删除，确实要继续吗？"),
+    if (!Prompter::instance().confirm(u"删除该商品后，库存数量也同时删除，确实要继续吗？"_s,
                                       Session::current().confirmCaption()))
         return;
     reportStatus(products::deleteProduct(db_, id));
@@ -126,8 +127,8 @@ void Tshangpin_list::deleteProduct()
 
 Tshangpin_add::Tshangpin_add(QSqlDatabase db, qint64 id, QWidget* parent) : QDialog(parent), db_(db), id_(id)
 {
-    setObjectName(s("Tshangpin_add"));
-    setWindowTitle(s("商品添加"));
+    setObjectName(u"Tshangpin_add"_s);
+    setWindowTitle(u"商品添加"_s);
     setMinimumWidth(340);
 
     auto named = [this](QLineEdit* e, const char* objectName) {
@@ -140,30 +141,30 @@ Tshangpin_add::Tshangpin_add(QSqlDatabase db, qint64 id, QWidget* parent) : QDia
     commission_ = named(new QLineEdit(this), "commissionEdit");
     // Only digits and one decimal point can be typed.
     commission_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), commission_));
+        new QRegularExpressionValidator(QRegularExpression(u"[0-9]*\\.?[0-9]*"_s), commission_));
     purchasePrice_ = named(new QLineEdit(this), "purchasePriceEdit");
     ticketPrice_ = named(new QLineEdit(this), "ticketPriceEdit");
     type_ = new QComboBox(this);
-    type_->setObjectName(s("typeCombo"));
+    type_->setObjectName(u"typeCombo"_s);
     code_ = named(new QLineEdit(this), "codeEdit");
     bucket_ = new QComboBox(this);
-    bucket_->setObjectName(s("bucketCombo"));
+    bucket_->setObjectName(u"bucketCombo"_s);
     bucket_->setEditable(true);
 
     auto* form = new QFormLayout;
-    form->addRow(s("产品名称"), name_);
-    form->addRow(s("产品单位"), unit_);
-    form->addRow(s("销售单价"), price_);
-    form->addRow(s("送水员提成"), commission_);
-    form->addRow(s("进货单价"), purchasePrice_);
-    form->addRow(s("水票优惠单价"), ticketPrice_);
-    form->addRow(s("产品类型"), type_);
-    form->addRow(s("自编码"), code_);
-    form->addRow(s("空桶名称"), bucket_);
+    form->addRow(u"产品名称"_s, name_);
+    form->addRow(u"产品单位"_s, unit_);
+    form->addRow(u"销售单价"_s, price_);
+    form->addRow(u"送水员提成"_s, commission_);
+    form->addRow(u"进货单价"_s, purchasePrice_);
+    form->addRow(u"水票优惠单价"_s, ticketPrice_);
+    form->addRow(u"产品类型"_s, type_);
+    form->addRow(u"自编码"_s, code_);
+    form->addRow(u"空桶名称"_s, bucket_);
 
-    QPushButton* ok = makeButton(s("确定"), s("okButton"), this);
+    QPushButton* ok = makeButton(u"确定"_s, u"okButton"_s, this);
     ok->setAutoDefault(true);
-    QPushButton* cancel = makeButton(s("取消"), s("cancelButton"), this);
+    QPushButton* cancel = makeButton(u"取消"_s, u"cancelButton"_s, this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -171,7 +172,7 @@ Tshangpin_add::Tshangpin_add(QSqlDatabase db, qint64 id, QWidget* parent) : QDia
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    auto* note = new QLabel(s("只有产品类型设置为“桶装水”，才可以进行空桶入库操作。"), this);
+    auto* note = new QLabel(u"只有产品类型设置为“桶装水”，才可以进行空桶入库操作。"_s, this);
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addLayout(buttons);
@@ -215,7 +216,7 @@ Tshangpin_add::Tshangpin_add(QSqlDatabase db, qint64 id, QWidget* parent) : QDia
 
     // A new bucket-water product names its empty bucket after itself while it is typed.
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (id_ == 0 && type_->currentText() == s(products::kBucketWater))
+        if (id_ == 0 && type_->currentText() == QString::fromUtf8(products::kBucketWater))
             bucket_->setEditText(text);
     });
 }
@@ -236,14 +237,14 @@ void Tshangpin_add::save()
 
 TFshangpin_leixing::TFshangpin_leixing(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(db)
 {
-    setObjectName(s("TFshangpin_leixing"));
-    setWindowTitle(s("商品类型"));
+    setObjectName(u"TFshangpin_leixing"_s);
+    setWindowTitle(u"商品类型"_s);
     list_ = new QListWidget(this);
-    list_->setObjectName(s("typeList"));
+    list_->setObjectName(u"typeList"_s);
     input_ = new QLineEdit(this);
-    input_->setObjectName(s("typeEdit"));
-    QPushButton* add = makeButton(s("添加"), s("addButton"), this);
-    QPushButton* del = makeButton(s("删除"), s("deleteButton"), this);
+    input_->setObjectName(u"typeEdit"_s);
+    QPushButton* add = makeButton(u"添加"_s, u"addButton"_s, this);
+    QPushButton* del = makeButton(u"删除"_s, u"deleteButton"_s, this);
 
     auto* row = new QHBoxLayout;
     row->addWidget(input_, 1);
@@ -288,8 +289,8 @@ void TFshangpin_leixing::deleteType()
         Prompter::instance().inform(refusal);
         return;
     }
-    if (!Prompter::instance().confirm(s("确实要删除[") + type + s("]吗？"),
-                                      Session::current().brandWord + s("桶装水配送管理")))
+    if (!Prompter::instance().confirm(u"确实要删除["_s + type + u"]吗？"_s,
+                                      Session::current().brandWord + u"桶装水配送管理"_s))
         return;
     reportStatus(products::deleteProductType(db_, type));
     reload();

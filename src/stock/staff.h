@@ -13,6 +13,8 @@
 
 namespace wd::staff {
 
+using namespace Qt::StringLiterals;
+
 // Which stored row a form edits; rowid 0 means a new row.
 struct RowRef {
     qint64 rowid = 0;
@@ -29,7 +31,7 @@ struct WorkerFields {
     QString name;                                // 姓名
     QString phone;                               // 电话
     QString vehicle;                             // 所用车辆
-    QString commission = QStringLiteral("是");   // 配送提成, "否"/"是"
+    QString commission = u"是"_s;   // 配送提成, "否"/"是"
     QString region;                              // 一级区域, "全部" or a region
 };
 QList<QSqlRecord> workerRows(QSqlDatabase db);  // rowid, 姓名, 电话, 所用车辆, 配送提成, 一级区域

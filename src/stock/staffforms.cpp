@@ -14,10 +14,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace wd {
 
 namespace {
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 QLineEdit* lineEdit(QWidget* parent, const char* objectName)
 {
@@ -29,9 +30,9 @@ QLineEdit* lineEdit(QWidget* parent, const char* objectName)
 // "确定" and "取消" at the foot of an edit form; Enter on a focused "确定" saves.
 QHBoxLayout* okCancel(QDialog* form, QPushButton** okOut)
 {
-    QPushButton* ok = makeButton(s("确定"), s("okButton"), form);
+    QPushButton* ok = makeButton(u"确定"_s, u"okButton"_s, form);
     ok->setAutoDefault(true);
-    QPushButton* cancel = makeButton(s("取消"), s("cancelButton"), form);
+    QPushButton* cancel = makeButton(u"取消"_s, u"cancelButton"_s, form);
     QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -41,7 +42,7 @@ QHBoxLayout* okCancel(QDialog* form, QPushButton** okOut)
     return row;
 }
 
-QString goneText() { return s("该记录已不存在，请重新打开列表！！"); }
+QString goneText() { return u"该记录已不存在，请重新打开列表！！"_s; }
 }  // namespace
 
 // ---- Lists
@@ -55,10 +56,10 @@ StaffListBase::StaffListBase(QSqlDatabase db, QString keyColumn, QList<RecordMod
 void StaffListBase::layOutWithButtons()
 {
     auto* buttons = new QHBoxLayout;
-    QPushButton* add = makeButton(s("新建"), s("newButton"), this);
-    QPushButton* edit = makeButton(s("修改"), s("editButton"), this);
-    QPushButton* del = makeButton(s("删除"), s("deleteButton"), this);
-    QPushButton* exit = makeButton(s("退出"), s("exitButton"), this);
+    QPushButton* add = makeButton(u"新建"_s, u"newButton"_s, this);
+    QPushButton* edit = makeButton(u"修改"_s, u"editButton"_s, this);
+    QPushButton* del = makeButton(u"删除"_s, u"deleteButton"_s, this);
+    QPushButton* exit = makeButton(u"退出"_s, u"exitButton"_s, this);
     for (QPushButton* b : {add, edit, del, exit})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -108,7 +109,7 @@ void StaffListBase::deleteRow()
     const staff::RowRef ref = currentRef();
     if (ref.isNew())
         return;
-    if (!Prompter::instance().confirm(s("确实要删除吗？"), deleteCaption()))
+    if (!Prompter::instance().confirm(u"确实要删除吗？"_s, deleteCaption()))
         return;
     reportStatus(remove(ref));
     reload();
@@ -117,16 +118,16 @@ void StaffListBase::deleteRow()
 // ---- Delivery workers
 
 Tpeisongyuan_list::Tpeisongyuan_list(QSqlDatabase db, QWidget* parent)
-    : StaffListBase(db, s("姓名"),
-                    {{s("姓名"), s("姓名")},
-                     {s("电话"), s("电话")},
-                     {s("所用车辆"), s("所用车辆")},
-                     {s("配送提成"), s("配送提成")},
-                     {s("一级区域"), s("一级区域")}},
+    : StaffListBase(db, u"姓名"_s,
+                    {{u"姓名"_s, u"姓名"_s},
+                     {u"电话"_s, u"电话"_s},
+                     {u"所用车辆"_s, u"所用车辆"_s},
+                     {u"配送提成"_s, u"配送提成"_s},
+                     {u"一级区域"_s, u"一级区域"_s}},
                     parent)
 {
-    setObjectName(s("Tpeisongyuan_list"));
-    setWindowTitle(s("配送员列表"));
+    setObjectName(u"Tpeisongyuan_list"_s);
+    setWindowTitle(u"配送员列表"_s);
     resize(640, 420);
     layOutWithButtons();
     reload();
@@ -148,23 +149,23 @@ Status Tpeisongyuan_list::remove(const staff::RowRef& ref) { return staff::delet
 Tpeisongyuan_add::Tpeisongyuan_add(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent)
     : QDialog(parent), db_(db), ref_(ref)
 {
-    setObjectName(s("Tpeisongyuan_add"));
-    setWindowTitle(s("配送员管理"));
+    setObjectName(u"Tpeisongyuan_add"_s);
+    setWindowTitle(u"配送员管理"_s);
     name_ = lineEdit(this, "nameEdit");
     phone_ = lineEdit(this, "phoneEdit");
     vehicle_ = lineEdit(this, "vehicleEdit");
     commission_ = new QComboBox(this);
-    commission_->setObjectName(s("commissionCombo"));
-    commission_->addItems({s("否"), s("是")});
+    commission_->setObjectName(u"commissionCombo"_s);
+    commission_->addItems({u"否"_s, u"是"_s});
     region_ = new QComboBox(this);
-    region_->setObjectName(s("regionCombo"));
+    region_->setObjectName(u"regionCombo"_s);
 
     auto* form = new QFormLayout;
-    form->addRow(s("员工姓名"), name_);
-    form->addRow(s("联系电话"), phone_);
-    form->addRow(s("所用车辆"), vehicle_);
-    form->addRow(s("配送提成"), commission_);
-    form->addRow(s("配送区域"), region_);
+    form->addRow(u"员工姓名"_s, name_);
+    form->addRow(u"联系电话"_s, phone_);
+    form->addRow(u"所用车辆"_s, vehicle_);
+    form->addRow(u"配送提成"_s, commission_);
+    form->addRow(u"配送区域"_s, region_);
     QPushButton* ok = nullptr;
     QHBoxLayout* buttons = okCancel(this, &ok);
     auto* layout = new QVBoxLayout(this);
@@ -209,10 +210,10 @@ void Tpeisongyuan_add::save()
 // ---- Salesmen
 
 TFyewuyuan_guanli::TFyewuyuan_guanli(QSqlDatabase db, QWidget* parent)
-    : StaffListBase(db, s("姓名"), {{s("姓名"), s("姓名")}}, parent)
+    : StaffListBase(db, u"姓名"_s, {{u"姓名"_s, u"姓名"_s}}, parent)
 {
-    setObjectName(s("TFyewuyuan_guanli"));
-    setWindowTitle(s("业务员管理"));
+    setObjectName(u"TFyewuyuan_guanli"_s);
+    setWindowTitle(u"业务员管理"_s);
     resize(360, 420);
     layOutWithButtons();
     reload();
@@ -231,12 +232,12 @@ Status TFyewuyuan_guanli::remove(const staff::RowRef& ref) { return staff::delet
 TFyewuyuan_add::TFyewuyuan_add(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent)
     : QDialog(parent), db_(db), ref_(ref)
 {
-    setObjectName(s("TFyewuyuan_add"));
-    setWindowTitle(s("业务员信息添加"));
+    setObjectName(u"TFyewuyuan_add"_s);
+    setWindowTitle(u"业务员信息添加"_s);
     name_ = lineEdit(this, "nameEdit");
     name_->setText(ref_.name);
     auto* form = new QFormLayout;
-    form->addRow(s("业务员姓名"), name_);
+    form->addRow(u"业务员姓名"_s, name_);
     QPushButton* ok = nullptr;
     QHBoxLayout* buttons = okCancel(this, &ok);
     auto* layout = new QVBoxLayout(this);
@@ -254,23 +255,23 @@ void TFyewuyuan_add::save()
 // ---- Suppliers
 
 TFgonghuoshang_list::TFgonghuoshang_list(QSqlDatabase db, QWidget* parent)
-    : StaffListBase(db, s("供货商"),
-                    {{s("供货商"), s("供货商")},
-                     {s("联系人"), s("联系人")},
-                     {s("电话"), s("电话")},
-                     {s("手机"), s("手机")},
-                     {s("地址"), s("地址")},
-                     {s("欠空桶"), s("欠空桶"), RecordModel::Kind::Number},
-                     {s("未付货款"), s("未付货款"), RecordModel::Kind::Money}},
+    : StaffListBase(db, u"供货商"_s,
+                    {{u"供货商"_s, u"供货商"_s},
+                     {u"联系人"_s, u"联系人"_s},
+                     {u"电话"_s, u"电话"_s},
+                     {u"手机"_s, u"手机"_s},
+                     {u"地址"_s, u"地址"_s},
+                     {u"欠空桶"_s, u"欠空桶"_s, RecordModel::Kind::Number},
+                     {u"未付货款"_s, u"未付货款"_s, RecordModel::Kind::Money}},
                     parent)
 {
-    setObjectName(s("TFgonghuoshang_list"));
-    setWindowTitle(s("供货商列表"));
+    setObjectName(u"TFgonghuoshang_list"_s);
+    setWindowTitle(u"供货商列表"_s);
     resize(760, 440);
 
     auto* menu = new QMenuBar(this);
     auto action = [&](const char* text, const char* objectName, void (StaffListBase::*slot)()) {
-        QAction* a = menu->addAction(s(text));
+        QAction* a = menu->addAction(QString::fromUtf8(text));
         a->setObjectName(QString::fromLatin1(objectName));
         connect(a, &QAction::triggered, this, slot);
         return a;
@@ -278,11 +279,11 @@ TFgonghuoshang_list::TFgonghuoshang_list(QSqlDatabase db, QWidget* parent)
     action("添加", "addAction", &StaffListBase::newRow);
     action("修改", "editAction", &StaffListBase::editRow);
     action("删除", "deleteAction", &StaffListBase::deleteRow);
-    QAction* back = menu->addAction(s("返回"));
-    back->setObjectName(s("backAction"));
+    QAction* back = menu->addAction(u"返回"_s);
+    back->setObjectName(u"backAction"_s);
     connect(back, &QAction::triggered, this, &QDialog::reject);
 
-    auto* group = new QGroupBox(s("供货商信息列表"), this);
+    auto* group = new QGroupBox(u"供货商信息列表"_s, this);
     auto* inGroup = new QVBoxLayout(group);
     inGroup->addWidget(grid_.view);
     auto* layout = new QVBoxLayout(this);
@@ -304,13 +305,13 @@ void TFgonghuoshang_list::openForm(const staff::RowRef& ref)
 
 Status TFgonghuoshang_list::remove(const staff::RowRef& ref) { return staff::deleteSupplier(db_, ref); }
 
-QString TFgonghuoshang_list::deleteCaption() const { return s("deda2008"); }
+QString TFgonghuoshang_list::deleteCaption() const { return u"deda2008"_s; }
 
 TFgonghuoshang_add::TFgonghuoshang_add(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent)
     : QDialog(parent), db_(db), ref_(ref)
 {
-    setObjectName(s("TFgonghuoshang_add"));
-    setWindowTitle(s("增加供货商"));
+    setObjectName(u"TFgonghuoshang_add"_s);
+    setWindowTitle(u"增加供货商"_s);
     name_ = lineEdit(this, "nameEdit");
     contact_ = lineEdit(this, "contactEdit");
     phone_ = lineEdit(this, "phoneEdit");
@@ -320,13 +321,13 @@ TFgonghuoshang_add::TFgonghuoshang_add(QSqlDatabase db, const staff::RowRef& ref
     unpaid_ = lineEdit(this, "unpaidEdit");
 
     auto* form = new QFormLayout;
-    form->addRow(s("供货商名称"), name_);
-    form->addRow(s("联系人"), contact_);
-    form->addRow(s("电话"), phone_);
-    form->addRow(s("手机"), mobile_);
-    form->addRow(s("地址"), address_);
-    form->addRow(s("欠空桶"), owedBuckets_);
-    form->addRow(s("未付货款"), unpaid_);
+    form->addRow(u"供货商名称"_s, name_);
+    form->addRow(u"联系人"_s, contact_);
+    form->addRow(u"电话"_s, phone_);
+    form->addRow(u"手机"_s, mobile_);
+    form->addRow(u"地址"_s, address_);
+    form->addRow(u"欠空桶"_s, owedBuckets_);
+    form->addRow(u"未付货款"_s, unpaid_);
     QPushButton* ok = nullptr;
     QHBoxLayout* buttons = okCancel(this, &ok);
     auto* layout = new QVBoxLayout(this);
@@ -335,8 +336,8 @@ TFgonghuoshang_add::TFgonghuoshang_add(QSqlDatabase db, const staff::RowRef& ref
     connect(ok, &QPushButton::clicked, this, &TFgonghuoshang_add::save);
 
     staff::SupplierFields f;
-    f.owedBuckets = s("0");
-    f.unpaid = s("0");
+    f.owedBuckets = u"0"_s;
+    f.unpaid = u"0"_s;
     if (!ref_.isNew()) {
         try {
             loaded_ = staff::loadSupplier(db_, ref_, &f);

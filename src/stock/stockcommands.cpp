@@ -7,6 +7,8 @@
 
 #include <QSqlDatabase>
 
+using namespace Qt::StringLiterals;
+
 namespace wd {
 
 namespace {
@@ -23,11 +25,11 @@ Navigator::Opener modal()
 void registerStockCommands()
 {
     Navigator& nav = Navigator::instance();
-    nav.registerCommand(QStringLiteral("商品资料设定"), modal<Tshangpin_list>());
-    nav.registerCommand(QStringLiteral("配送员工管理"), modal<Tpeisongyuan_list>());
-    nav.registerCommand(QStringLiteral("业务员管理"), modal<TFyewuyuan_guanli>());
-    nav.registerCommand(QStringLiteral("供货商资料"), modal<TFgonghuoshang_list>());
-    nav.registerCommand(QStringLiteral("配送员销售情况"), modal<Tchaxun>());
+    nav.registerCommand(u"商品资料设定"_s, modal<Tshangpin_list>());
+    nav.registerCommand(u"配送员工管理"_s, modal<Tpeisongyuan_list>());
+    nav.registerCommand(u"业务员管理"_s, modal<TFyewuyuan_guanli>());
+    nav.registerCommand(u"供货商资料"_s, modal<TFgonghuoshang_list>());
+    nav.registerCommand(u"配送员销售情况"_s, modal<Tchaxun>());
 }
 
 }  // namespace wd

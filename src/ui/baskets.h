@@ -10,6 +10,8 @@
 
 namespace wd {
 
+using namespace Qt::StringLiterals;
+
 class Baskets {
 public:
     static Baskets& instance()
@@ -21,7 +23,7 @@ public:
     // A fresh key unique to one window (and to this desk), already registered.
     QString newKey()
     {
-        const QString key = QStringLiteral("篮-") + QUuid::createUuid().toString(QUuid::Id128);
+        const QString key = u"篮-"_s + QUuid::createUuid().toString(QUuid::Id128);
         keys_.insert(key);
         return key;
     }

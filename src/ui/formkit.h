@@ -17,6 +17,8 @@ class QWidget;
 
 namespace wd {
 
+using namespace Qt::StringLiterals;
+
 class HeaderSortCycle;
 
 // A read-only grid over a record model, sortable by clicking a title.
@@ -26,7 +28,7 @@ struct Grid {
     HeaderSortCycle* sort = nullptr;
 
     Grid() = default;
-    Grid(QWidget* parent, QList<RecordModel::Column> columns, const QString& objectName = QStringLiteral("grid"));
+    Grid(QWidget* parent, QList<RecordModel::Column> columns, const QString& objectName = u"grid"_s);
     // The model row of the grid's current row, -1 when there is none.
     int currentRow() const;
     // Reloads the rows, keeping the sort and, where it still exists, the current row number.

@@ -12,12 +12,14 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 namespace wd {
 
 namespace {
 
-const QString kXlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
-const QString kCsvFilter = QStringLiteral("CSV 文件，逗号分隔 (*.csv)");
+const QString kXlsxFilter = u"Excel 工作簿 (*.xlsx)"_s;
+const QString kCsvFilter = u"CSV 文件，逗号分隔 (*.csv)"_s;
 // Models longer than this get a progress dialog.
 constexpr int kProgressFrom = 2000;
 
@@ -36,13 +38,13 @@ QString& lastFolder()
 QString dialogChoice(QWidget* parent, const QString& caption, const QString& suggested)
 {
     QString filter = kXlsxFilter;
-    QString path = QFileDialog::getSaveFileName(parent, caption, suggested, kXlsxFilter + QStringLiteral(";;") + kCsvFilter,
+    QString path = QFileDialog::getSaveFileName(parent, caption, suggested, kXlsxFilter + u";;"_s + kCsvFilter,
                                                 &filter);
     if (path.isEmpty())
         return path;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("csv"))
-        path += filter == kCsvFilter ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
+        path += filter == kCsvFilter ? u".csv"_s : u".xlsx"_s;
     return path;
 }
 
@@ -50,11 +52,11 @@ QString dialogChoice(QWidget* parent, const QString& caption, const QString& sug
 QString safeFileName(QString name)
 {
     for (QChar& ch : name) {
-        if (QStringLiteral("/\\:*?\"<>|").contains(ch) || ch.unicode() < 0x20)
+        if (u"/\\:*?\"<>|"_s.contains(ch) || ch.unicode() < 0x20)
             ch = QLatin1Char('_');
     }
     name = name.trimmed();
-    return name.isEmpty() ? QStringLiteral("导出") : name;
+    return name.isEmpty() ? u"导出"_s : name;
 }
 
 QVariant cellValue(const QAbstractItemModel* model, int row, int column)
@@ -103,7 +105,7 @@ ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model,
         return result;
     };
     if (!model)
-        return fail(QStringLiteral("无法写入文件：没有可导出的数据"), false);
+        return fail(u"无法写入文件：没有可导出的数据"_s, false);
 
     const QList<ExportColumn> columns = layout.resolve(model);
     QStringList titles;
@@ -128,7 +130,7 @@ ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model,
     for (;;) {
         if (!live) {
             writer->abort();
-            return fail(QStringLiteral("无法写入文件：表格在导出时被关闭了"), false);
+            return fail(u"无法写入文件：表格在导出时被关闭了"_s, false);
         }
         if (row >= live->rowCount()) {
             if (!live->canFetchMore({}))
@@ -154,19 +156,19 @@ ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model,
 ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const ExportSpec& layout)
 {
     const QString name = safeFileName(layout.fileName.isEmpty() ? layout.title : layout.fileName);
-    const QString suggested = QDir(lastFolder()).filePath(name + QStringLiteral(".xlsx"));
-    const QString caption = QStringLiteral("导出到excel文件");
+    const QString suggested = QDir(lastFolder()).filePath(name + u".xlsx"_s);
+    const QString caption = u"导出到excel文件"_s;
     QString path = chooser() ? chooser()(parent, caption, suggested) : dialogChoice(parent, caption, suggested);
     if (path.isEmpty())
         return {};
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("csv"))
-        path += QStringLiteral(".xlsx");
+        path += u".xlsx"_s;
     lastFolder() = QFileInfo(path).absolutePath();
 
     std::unique_ptr<QProgressDialog> dialog;
     if (model && (model->canFetchMore({}) || model->rowCount() > kProgressFrom)) {
-        dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在导出，请稍候……"), QStringLiteral("取消"), 0,
+        dialog = std::make_unique<QProgressDialog>(u"正在导出，请稍候……"_s, u"取消"_s, 0,
                                                    qMax(1, model->rowCount()), parent);
         dialog->setWindowTitle(caption);
         // Application-modal: nothing may close the grid while its rows are being written.
@@ -190,7 +192,7 @@ ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const 
                                                                   : std::function<bool(qint64, qint64)>());
     dialog.reset();
     if (result.outcome == ExportOutcome::Written)
-        Prompter::instance().inform(QStringLiteral("导出成功！！"));
+        Prompter::instance().inform(u"导出成功！！"_s);
     else if (result.outcome == ExportOutcome::Failed)
         Prompter::instance().warn(result.error);
     return result;

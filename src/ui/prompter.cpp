@@ -3,13 +3,15 @@
 #include <QApplication>
 #include <QMessageBox>
 
+using namespace Qt::StringLiterals;
+
 namespace wd {
 
 namespace {
 MessageBoxPrompter boxes;
 Prompter* current = &boxes;
 
-QString captionOr(const QString& caption) { return caption.isEmpty() ? QStringLiteral("提示") : caption; }
+QString captionOr(const QString& caption) { return caption.isEmpty() ? u"提示"_s : caption; }
 }  // namespace
 
 Prompter& Prompter::instance() { return *current; }
@@ -30,8 +32,8 @@ bool MessageBoxPrompter::confirm(const QString& text, const QString& caption)
 {
     QMessageBox box(QMessageBox::Question, captionOr(caption), text, QMessageBox::Ok | QMessageBox::Cancel,
                     QApplication::activeWindow());
-    box.setButtonText(QMessageBox::Ok, QStringLiteral("确定"));
-    box.setButtonText(QMessageBox::Cancel, QStringLiteral("取消"));
+    box.setButtonText(QMessageBox::Ok, u"确定"_s);
+    box.setButtonText(QMessageBox::Cancel, u"取消"_s);
     return box.exec() == QMessageBox::Ok;
 }
 

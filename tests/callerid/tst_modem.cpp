@@ -8,6 +8,8 @@
 #include <QSocketNotifier>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::callerid;
 
@@ -60,7 +62,7 @@ QStringList numbersOf(const QList<IncomingCall>& calls)
 {
     QStringList l;
     for (const IncomingCall& c : calls)
-        l << (c.withheld ? QStringLiteral("withheld:") : QString()) + c.number;
+        l << (c.withheld ? u"withheld:"_s : QString()) + c.number;
     return l;
 }
 
@@ -247,7 +249,7 @@ void TestModem::dialogueThroughPty()
     for (const auto& args : calls)
         got << args.at(0).value<IncomingCall>();
     QCOMPARE(numbersOf(got), (QStringList{"13812345678", "withheld:O", "02154321234"}));
-    QCOMPARE(got.first().captionPrefix, QStringLiteral("订水："));
+    QCOMPARE(got.first().captionPrefix, u"订水："_s);
     QVERIFY(problems.isEmpty());
 }
 
@@ -262,7 +264,7 @@ void TestModem::silentModemIsReported()
     QVERIFY(device.start());
     QTRY_COMPARE_WITH_TIMEOUT(problems.size(), 1, 5000);
     QCOMPARE(problems.first().at(0).toString(),
-             QStringLiteral("该设置不支持来电显示或者软件不支持，如有疑问，请联系软件开发商。"));
+             u"该设置不支持来电显示或者软件不支持，如有疑问，请联系软件开发商。"_s);
     QCOMPARE(modem.commands.size(), ModemDialogue::kSteps);
     QTest::qWait(200);
     QCOMPARE(problems.size(), 1);
@@ -270,11 +272,11 @@ void TestModem::silentModemIsReported()
 
 void TestModem::missingPortIsReported()
 {
-    ModemDevice device(QStringLiteral("/dev/does-not-exist-tty"));
+    ModemDevice device(u"/dev/does-not-exist-tty"_s);
     QSignalSpy problems(&device, &CallerIdDevice::problem);
     QVERIFY(!device.start());
     QCOMPARE(problems.size(), 1);
-    QCOMPARE(problems.first().at(0).toString(), QStringLiteral("未找到来电显示设备！！"));
+    QCOMPARE(problems.first().at(0).toString(), u"未找到来电显示设备！！"_s);
 }
 
 QTEST_GUILESS_MAIN(TestModem)

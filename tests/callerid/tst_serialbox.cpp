@@ -11,6 +11,8 @@
 #include <QTest>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::callerid;
 
@@ -45,7 +47,7 @@ QStringList numbersOf(const QSignalSpy& spy)
     QStringList l;
     for (const auto& args : spy) {
         const auto c = args.at(0).value<IncomingCall>();
-        l << (c.withheld ? QStringLiteral("withheld:") : QString()) + c.number;
+        l << (c.withheld ? u"withheld:"_s : QString()) + c.number;
     }
     return l;
 }
@@ -100,12 +102,12 @@ void TestSerialBox::pollHandsOnNumbers()
     auto lib = std::make_shared<ScriptedSwind>();
     // A leading 0 goes; a lone 0 is no caller; 17 digits with no zero byte stay 17; P is withheld.
     lib->answers = {"013812345678", "0", "12345678901234567999", "P"};
-    SerialBoxDevice device(lib, QStringLiteral("四路"), 1);
+    SerialBoxDevice device(lib, u"四路"_s, 1);
     QSignalSpy calls(&device, &CallerIdDevice::callReported);
     QVERIFY(device.start());
     device.poll();
     QCOMPARE(numbersOf(calls), (QStringList{"13812345678", "12345678901234567", "withheld:P"}));
-    QCOMPARE(calls.first().at(0).value<IncomingCall>().captionPrefix, QStringLiteral("订水："));
+    QCOMPARE(calls.first().at(0).value<IncomingCall>().captionPrefix, u"订水："_s);
     QVERIFY(calls.first().at(0).value<IncomingCall>().raiseOpenForm);
 }
 
@@ -113,7 +115,7 @@ void TestSerialBox::errorEndsThePoll()
 {
     auto lib = std::make_shared<ScriptedSwind>();
     lib->answers = {"13800000001", "-1", "13800000003", "13800000004"};
-    SerialBoxDevice device(lib, QStringLiteral("四路"), 1);
+    SerialBoxDevice device(lib, u"四路"_s, 1);
     QSignalSpy calls(&device, &CallerIdDevice::callReported);
     QVERIFY(device.start());
     device.poll();
@@ -125,18 +127,18 @@ void TestSerialBox::initFailureIsReported()
 {
     auto box = std::make_shared<SimulatedSwind>();
     box->setInitWorks(false);
-    SerialBoxDevice device(box, QStringLiteral("一路"), 1);
+    SerialBoxDevice device(box, u"一路"_s, 1);
     QSignalSpy problems(&device, &CallerIdDevice::problem);
     QVERIFY(!device.start());
     QCOMPARE(problems.size(), 1);
-    QCOMPARE(problems.first().at(0).toString(), QStringLiteral("发生错误，检查2路串口号码来电盒是否安装!"));
+    QCOMPARE(problems.first().at(0).toString(), u"发生错误，检查2路串口号码来电盒是否安装!"_s);
 }
 
 void TestSerialBox::ringThroughControlChannel()
 {
     test::TempStation ts;
     auto box = std::make_shared<SimulatedSwind>();
-    SerialBoxDevice device(box, QStringLiteral("四路"), 2);
+    SerialBoxDevice device(box, u"四路"_s, 2);
     device.setPollInterval(10);
     QSignalSpy calls(&device, &CallerIdDevice::callReported);
     QVERIFY(device.start());
@@ -152,13 +154,13 @@ void TestSerialBox::ringThroughControlChannel()
     QTRY_VERIFY_WITH_TIMEOUT((answers += QString::fromUtf8(tester.readAll()).split(u'\n', Qt::SkipEmptyParts),
                               answers.size() >= 3),
                              3000);
-    QCOMPARE(answers.at(0), QStringLiteral("OK"));
-    QVERIFY(answers.at(1).startsWith(QStringLiteral("ERROR")));
-    QVERIFY(answers.at(2).startsWith(QStringLiteral("ERROR")));
+    QCOMPARE(answers.at(0), u"OK"_s);
+    QVERIFY(answers.at(1).startsWith(u"ERROR"_s));
+    QVERIFY(answers.at(2).startsWith(u"ERROR"_s));
     QTRY_COMPARE(numbersOf(calls), QStringList{"13912345678"});
 
     // A socket a finished program left behind does not stop the next one.
-    const QString stale = ts.folder() + QStringLiteral("/stale.sock");
+    const QString stale = ts.folder() + u"/stale.sock"_s;
     QFile file(stale);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();

@@ -20,14 +20,14 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::customers;
 using wd::test::RecordingPrompter;
 using wd::test::TempStation;
 
 namespace {
-
-QString s(const char* text) { return QString::fromUtf8(text); }
 
 template <class T>
 T* child(QWidget* form, const char* name)
@@ -60,40 +60,40 @@ void clickRow(QTableView* grid, int row)
 
 void seedMasterData(TempStation& st)
 {
-    st.exec(s("insert into 客户类型 (客户类型,提成) values ('居民',0.5)"));
-    st.exec(s("insert into 区域 (区域) values ('东区'),('西区')"));
-    st.exec(s("insert into 小区域 (区域,小区域) values ('东区','一街'),('东区','二街'),('西区','三街')"));
-    st.exec(s("insert into 业务员表 (姓名) values ('小李')"));
-    st.exec(s("insert into 产品列表 (产品名称,产品类型,单价,水票优惠单价) values ('纯净水','桶装水',12,9.5),('矿泉水','桶装水',15,13)"));
-    st.exec(s("insert into 水票库存表 (商品名称,数量) values ('纯净水',100)"));
+    st.exec(u"insert into 客户类型 (客户类型,提成) values ('居民',0.5)"_s);
+    st.exec(u"insert into 区域 (区域) values ('东区'),('西区')"_s);
+    st.exec(u"insert into 小区域 (区域,小区域) values ('东区','一街'),('东区','二街'),('西区','三街')"_s);
+    st.exec(u"insert into 业务员表 (姓名) values ('小李')"_s);
+    st.exec(u"insert into 产品列表 (产品名称,产品类型,单价,水票优惠单价) values ('纯净水','桶装水',12,9.5),('矿泉水','桶装水',15,13)"_s);
+    st.exec(u"insert into 水票库存表 (商品名称,数量) values ('纯净水',100)"_s);
 }
 
 void grantAll()
 {
     Session& session = Session::current();
     session.rights = QStringList(9, QString(40, QLatin1Char('1')));
-    session.operatorName = s("管理员");
-    session.brandWord = s("禾沐");
+    session.operatorName = u"管理员"_s;
+    session.brandWord = u"禾沐"_s;
 }
 
 void fillRequired(QWidget* form, const char* name, const char* address)
 {
-    setText(form, "name", s(name));
-    setText(form, "address", s(address));
-    setText(form, "phone", s("13800000001"));
-    choose(form, "customerType", s("居民"));
-    choose(form, "region", s("东区"));
+    setText(form, "name", QString::fromUtf8(name));
+    setText(form, "address", QString::fromUtf8(address));
+    setText(form, "phone", u"13800000001"_s);
+    choose(form, "customerType", u"居民"_s);
+    choose(form, "region", u"东区"_s);
 }
 
 qint64 createCustomer(TempStation& st, const char* name, const char* address)
 {
     CustomerInput in;
-    in.name = s(name);
-    in.address = s(address);
-    in.phone = s("13800000001");
-    in.type = s("居民");
-    in.region = s("东区");
-    const SaveResult r = saveCustomer(st.db(), in, {}, s("管理员"));
+    in.name = QString::fromUtf8(name);
+    in.address = QString::fromUtf8(address);
+    in.phone = u"13800000001"_s;
+    in.type = u"居民"_s;
+    in.region = u"东区"_s;
+    const SaveResult r = saveCustomer(st.db(), in, {}, u"管理员"_s);
     if (!r.status)
         qFatal("%s", qPrintable(r.status.message));
     return r.id;
@@ -113,59 +113,59 @@ private slots:
         RecordingPrompter prompter;
         Tkehu_add form(0, nullptr, st.db());
         form.show();
-        QCOMPARE(form.windowTitle(), s("客户管理"));
+        QCOMPARE(form.windowTitle(), u"客户管理"_s);
         auto* pages = child<QTabWidget>(&form, "pages");
         QVERIFY(pages->isTabVisible(pages->indexOf(child<QWidget>(&form, "ticketPage"))));
 
-        choose(&form, "customerType", s("居民"));
-        choose(&form, "region", s("东区"));
+        choose(&form, "customerType", u"居民"_s);
+        choose(&form, "region", u"东区"_s);
         // Enter in the region refills the second level ("无" first) and moves there.
         QTest::keyClick(child<QComboBox>(&form, "region"), Qt::Key_Return);
         auto* sub = child<QComboBox>(&form, "subRegion");
         QCOMPARE(sub->count(), 3);
-        QCOMPARE(sub->itemText(0), s("无"));
+        QCOMPARE(sub->itemText(0), u"无"_s);
         QVERIFY(form.focusWidget() == sub || form.focusWidget() == sub->lineEdit());
-        sub->setEditText(s("二街"));
-        setText(&form, "name", s("王小明"));
-        setText(&form, "address", s("东街1号"));
-        QTest::keyClicks(child<QLineEdit>(&form, "phone"), QStringLiteral("13800000001"));
-        setText(&form, "code", s("A001"));
-        choose(&form, "salesman", s("小李"));
-        setText(&form, "commission", s("0.8"));
-        choose(&form, "product", s("纯净水"));
+        sub->setEditText(u"二街"_s);
+        setText(&form, "name", u"王小明"_s);
+        setText(&form, "address", u"东街1号"_s);
+        QTest::keyClicks(child<QLineEdit>(&form, "phone"), u"13800000001"_s);
+        setText(&form, "code", u"A001"_s);
+        choose(&form, "salesman", u"小李"_s);
+        setText(&form, "commission", u"0.8"_s);
+        choose(&form, "product", u"纯净水"_s);
 
         pages->setCurrentWidget(child<QWidget>(&form, "ticketPage"));
         QVERIFY(!child<QWidget>(&form, "ticketFields")->isVisible());
         child<QCheckBox>(&form, "ticketSale")->click();
         QVERIFY(child<QWidget>(&form, "ticketFields")->isVisible());
-        choose(&form, "ticketProduct", s("纯净水"));
-        QCOMPARE(child<QLineEdit>(&form, "ticketPrice")->text(), s("9.5"));
-        setText(&form, "ticketQuantity", s("10"));
-        setText(&form, "ticketDue", s("95"));
-        setText(&form, "ticketPaid", s("90"));
+        choose(&form, "ticketProduct", u"纯净水"_s);
+        QCOMPARE(child<QLineEdit>(&form, "ticketPrice")->text(), u"9.5"_s);
+        setText(&form, "ticketQuantity", u"10"_s);
+        setText(&form, "ticketDue", u"95"_s);
+        setText(&form, "ticketPaid", u"90"_s);
         child<QCheckBox>(&form, "ticketTracking")->click();
         QVERIFY(child<QWidget>(&form, "trackPanel")->isVisible());
-        setText(&form, "trackPrefix", s("A"));
-        setText(&form, "trackFrom", s("8"));
-        setText(&form, "trackTo", s("10"));
+        setText(&form, "trackPrefix", u"A"_s);
+        setText(&form, "trackFrom", u"8"_s);
+        setText(&form, "trackTo", u"10"_s);
         click(&form, "trackAdd");
         auto* numbers = child<QListWidget>(&form, "trackNumbers");
         QCOMPARE(numbers->count(), 3);
-        QCOMPARE(numbers->item(2)->text(), s("A10"));
+        QCOMPARE(numbers->item(2)->text(), u"A10"_s);
 
         click(&form, "okButton");
         QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.last()));
         QCOMPARE(form.result(), int(QDialog::Accepted));
         const qint64 id = form.lastSavedId();
         QVERIFY(id > 0);
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料 where id=%1 and 客户类型='居民' and 客户地区='东区' and 小区域='二街' "
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料 where id=%1 and 客户类型='居民' and 客户地区='东区' and 小区域='二街' "
                              "and 客户姓名='王小明' and 联系地址='东街1号' and 手工编码='A001' and 业务员='小李' and 提成=0.8 "
-                             "and 产品名称='纯净水' and 积分=0 and 订水总次数=0").arg(id)).toInt(), 1);
-        QCOMPARE(st.scalar(s("select 还剩数量 from 客户水票总表 where 客户编号=%1").arg(id)).toInt(), 10);
-        QCOMPARE(st.scalar(s("select 数量 from 水票库存表")).toInt(), 90);
-        QCOMPARE(st.scalar(s("select 实付货款 from 水票销售明细 where 客户编号=%1 and 单价=9.5").arg(id)).toDouble(), 90.0);
-        QCOMPARE(st.scalar(s("select 金额 from 费用登记表 where 资金名称='水票销售' and 经手人='管理员'")).toDouble(), 90.0);
-        QCOMPARE(st.scalar(s("select count(*) from 水票跟踪 where 购买人编号=%1").arg(id)).toInt(), 3);
+                             "and 产品名称='纯净水' and 积分=0 and 订水总次数=0"_s.arg(id)).toInt(), 1);
+        QCOMPARE(st.scalar(u"select 还剩数量 from 客户水票总表 where 客户编号=%1"_s.arg(id)).toInt(), 10);
+        QCOMPARE(st.scalar(u"select 数量 from 水票库存表"_s).toInt(), 90);
+        QCOMPARE(st.scalar(u"select 实付货款 from 水票销售明细 where 客户编号=%1 and 单价=9.5"_s.arg(id)).toDouble(), 90.0);
+        QCOMPARE(st.scalar(u"select 金额 from 费用登记表 where 资金名称='水票销售' and 经手人='管理员'"_s).toDouble(), 90.0);
+        QCOMPARE(st.scalar(u"select count(*) from 水票跟踪 where 购买人编号=%1"_s.arg(id)).toInt(), 3);
     }
 
     // Another desk holds the database past the busy timeout: choosing or entering a region says
@@ -179,22 +179,22 @@ private slots:
         form.show();
         auto* region = child<QComboBox>(&form, "region");
         auto* sub = child<QComboBox>(&form, "subRegion");
-        choose(&form, "region", s("东区"));
+        choose(&form, "region", u"东区"_s);
         emit region->activated(region->currentIndex());
         QCOMPARE(sub->count(), 3);
 
         QSqlDatabase other = st.openSecondConnection();
         QSqlQuery lock(other);
-        QVERIFY(QSqlQuery(st.db()).exec(s("pragma busy_timeout=50")));
-        QVERIFY(lock.exec(s("begin exclusive")));
-        choose(&form, "region", s("西区"));
+        QVERIFY(QSqlQuery(st.db()).exec(u"pragma busy_timeout=50"_s));
+        QVERIFY(lock.exec(u"begin exclusive"_s));
+        choose(&form, "region", u"西区"_s);
         emit region->activated(region->currentIndex());
         QCOMPARE(prompter.messages().size(), 1);
         QTest::keyClick(region, Qt::Key_Return);
         QCOMPARE(prompter.messages().size(), 2);
-        QCOMPARE(prompter.messages().first().kind, s("warn"));
+        QCOMPARE(prompter.messages().first().kind, u"warn"_s);
         QCOMPARE(sub->count(), 3);  // still 东区's list
-        QVERIFY(lock.exec(s("rollback")));
+        QVERIFY(lock.exec(u"rollback"_s));
 
         emit region->activated(region->currentIndex());
         QCOMPARE(sub->count(), 2);  // "无" and 三街
@@ -230,8 +230,8 @@ private slots:
         keyed->setFocus();
         QTest::keyClick(keyed, Qt::Key_Return);
         QWidget* now = form.focusWidget();
-        QVERIFY2(now == target || now == target->focusProxy(), qPrintable(now ? now->objectName() : QStringLiteral("none")));
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 0);
+        QVERIFY2(now == target || now == target->focusProxy(), qPrintable(now ? now->objectName() : u"none"_s));
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), 0);
     }
 
     void refusalsKeepTheFormAndItsInput()
@@ -243,37 +243,37 @@ private slots:
         Tkehu_add form(0, nullptr, st.db());
         form.show();
 
-        setText(&form, "address", s("东街1号"));
+        setText(&form, "address", u"东街1号"_s);
         click(&form, "okButton");
-        QCOMPARE(prompter.last(), s("请填写客户姓名！！"));
+        QCOMPARE(prompter.last(), u"请填写客户姓名！！"_s);
 
         fillRequired(&form, "王小明", "东街1号");
-        setText(&form, "orderCycle", s("七"));
+        setText(&form, "orderCycle", u"七"_s);
         click(&form, "okButton");
-        QCOMPARE(prompter.last(), s("订水周期必须是0或正整数！！"));
+        QCOMPARE(prompter.last(), u"订水周期必须是0或正整数！！"_s);
 
-        setText(&form, "orderCycle", s("7"));
+        setText(&form, "orderCycle", u"7"_s);
         click(&form, "okButton");
-        QCOMPARE(prompter.last(), s("该客户地址已经存在！！"));
+        QCOMPARE(prompter.last(), u"该客户地址已经存在！！"_s);
 
-        setText(&form, "address", s("东街1号2"));
+        setText(&form, "address", u"东街1号2"_s);
         child<QCheckBox>(&form, "ticketSale")->setChecked(true);
-        choose(&form, "ticketProduct", s("纯净水"));
-        setText(&form, "ticketQuantity", s("3.5"));
-        setText(&form, "ticketPaid", s("30"));
+        choose(&form, "ticketProduct", u"纯净水"_s);
+        setText(&form, "ticketQuantity", u"3.5"_s);
+        setText(&form, "ticketPaid", u"30"_s);
         click(&form, "okButton");
-        QCOMPARE(prompter.last(), s("购买数量必须是大于0的整数！！"));
+        QCOMPARE(prompter.last(), u"购买数量必须是大于0的整数！！"_s);
 
         QVERIFY(form.isVisible());
         QCOMPARE(form.result(), int(QDialog::Rejected));
-        QCOMPARE(child<QLineEdit>(&form, "name")->text(), s("王小明"));
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 1);
-        QCOMPARE(st.scalar(s("select count(*) from 水票销售明细")).toInt(), 0);
+        QCOMPARE(child<QLineEdit>(&form, "name")->text(), u"王小明"_s);
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), 1);
+        QCOMPARE(st.scalar(u"select count(*) from 水票销售明细"_s).toInt(), 0);
 
-        setText(&form, "ticketQuantity", s("3"));
+        setText(&form, "ticketQuantity", u"3"_s);
         click(&form, "okButton");
         QCOMPARE(prompter.messages().size(), 4);
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 2);
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), 2);
     }
 
     // The clerk cannot type past what a column takes, and blanks around are not kept.
@@ -293,11 +293,11 @@ private slots:
         address->clear();
         QTest::keyClicks(address, QString(300, QLatin1Char('9')));
         QCOMPARE(address->text().size(), 255);
-        address->setText(s("  东街9号 "));
+        address->setText(u"  东街9号 "_s);
         click(&form, "okButton");
         QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.last()));
-        QCOMPARE(st.scalar(s("select 联系地址 from 客户资料")).toString(), s("东街9号"));
-        QCOMPARE(st.scalar(s("select length(客户姓名) from 客户资料")).toInt(), 50);
+        QCOMPARE(st.scalar(u"select 联系地址 from 客户资料"_s).toString(), u"东街9号"_s);
+        QCOMPARE(st.scalar(u"select length(客户姓名) from 客户资料"_s).toInt(), 50);
     }
 
     void longStoredTextsKeepTheFormOnADeskScreen()
@@ -307,13 +307,13 @@ private slots:
         TempStation st;
         seedMasterData(st);
         const QString region = QString(50, QChar(0x533a)), product = QString(80, QChar(0x6c34));
-        st.exec(s("insert into 区域 (区域) values ('%1')").arg(region));
-        st.exec(s("insert into 客户类型 (客户类型,提成) values ('%1',1)").arg(QString(50, QChar(0x7c7b))));
-        st.exec(s("insert into 业务员表 (姓名) values ('%1')").arg(QString(50, QChar(0x674e))));
-        st.exec(s("insert into 产品列表 (产品名称,产品类型,单价) values ('%1','桶装水',10)").arg(product));
-        st.exec(s("insert into 客户资料 (客户姓名,联系地址,客户地区) values ('%1','%2','%3')")
+        st.exec(u"insert into 区域 (区域) values ('%1')"_s.arg(region));
+        st.exec(u"insert into 客户类型 (客户类型,提成) values ('%1',1)"_s.arg(QString(50, QChar(0x7c7b))));
+        st.exec(u"insert into 业务员表 (姓名) values ('%1')"_s.arg(QString(50, QChar(0x674e))));
+        st.exec(u"insert into 产品列表 (产品名称,产品类型,单价) values ('%1','桶装水',10)"_s.arg(product));
+        st.exec(u"insert into 客户资料 (客户姓名,联系地址,客户地区) values ('%1','%2','%3')"_s
                     .arg(QString(300, QChar(0x738b)), QString(255, QChar(0x5730)), region));
-        const qint64 id = st.scalar(s("select max(id) from 客户资料")).toLongLong();
+        const qint64 id = st.scalar(u"select max(id) from 客户资料"_s).toLongLong();
         RecordingPrompter prompter;
         Tkehu_add form(id, nullptr, st.db());
         form.show();
@@ -331,32 +331,32 @@ private slots:
         TempStation st;
         seedMasterData(st);
         const qint64 id = createCustomer(st, "王小明", "东街1号");
-        st.exec(s("update 客户资料 set 订水总数量=12, 订水总金额=150.5, 订水总次数=3, 预付款剩余=80, 积分=35 where id=%1").arg(id));
-        st.exec(s("insert into 欠桶 (客户编号,客户姓名,桶数,未还数量) values (%1,'王小明',2,2)").arg(id));
-        st.exec(s("insert into 产品销售开票 (客户编号,客户姓名,收款方式,签单数) values (%1,'王小明','签单',4)").arg(id));
+        st.exec(u"update 客户资料 set 订水总数量=12, 订水总金额=150.5, 订水总次数=3, 预付款剩余=80, 积分=35 where id=%1"_s.arg(id));
+        st.exec(u"insert into 欠桶 (客户编号,客户姓名,桶数,未还数量) values (%1,'王小明',2,2)"_s.arg(id));
+        st.exec(u"insert into 产品销售开票 (客户编号,客户姓名,收款方式,签单数) values (%1,'王小明','签单',4)"_s.arg(id));
         RecordingPrompter prompter;
         Tkehu_add form(id, nullptr, st.db());
         form.show();
 
         auto* pages = child<QTabWidget>(&form, "pages");
         QVERIFY(!pages->isTabVisible(pages->indexOf(child<QWidget>(&form, "ticketPage"))));
-        QCOMPARE(child<QLineEdit>(&form, "E_khname")->text(), s("王小明"));
+        QCOMPARE(child<QLineEdit>(&form, "E_khname")->text(), u"王小明"_s);
         QCOMPARE(child<QLineEdit>(&form, "customerId")->text(), QString::number(id));
-        QCOMPARE(child<QLineEdit>(&form, "lentBuckets")->text(), s("2"));
-        QCOMPARE(child<QLineEdit>(&form, "signedBuckets")->text(), s("4"));
-        QCOMPARE(child<QLineEdit>(&form, "orderAmount")->text(), s("150.5"));
-        QCOMPARE(child<QLineEdit>(&form, "points")->text(), s("35"));
+        QCOMPARE(child<QLineEdit>(&form, "lentBuckets")->text(), u"2"_s);
+        QCOMPARE(child<QLineEdit>(&form, "signedBuckets")->text(), u"4"_s);
+        QCOMPARE(child<QLineEdit>(&form, "orderAmount")->text(), u"150.5"_s);
+        QCOMPARE(child<QLineEdit>(&form, "points")->text(), u"35"_s);
 
-        setText(&form, "name", s("王大明"));
-        setText(&form, "phone", s("13900000000"));
+        setText(&form, "name", u"王大明"_s);
+        setText(&form, "phone", u"13900000000"_s);
         click(&form, "okButton");
         QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.last()));
         QCOMPARE(form.result(), int(QDialog::Accepted));
-        QCOMPARE(st.scalar(s("select 客户姓名 from 欠桶")).toString(), s("王大明"));
-        QCOMPARE(st.scalar(s("select 客户姓名 from 产品销售开票")).toString(), s("王大明"));
-        QCOMPARE(st.scalar(s("select 订水总数量||'/'||订水总金额||'/'||订水总次数||'/'||预付款剩余||'/'||积分||'/'||联系电话 "
-                             "from 客户资料 where id=%1").arg(id)).toString(),
-                 s("12/150.5/3/80.0/35.0/13900000000"));
+        QCOMPARE(st.scalar(u"select 客户姓名 from 欠桶"_s).toString(), u"王大明"_s);
+        QCOMPARE(st.scalar(u"select 客户姓名 from 产品销售开票"_s).toString(), u"王大明"_s);
+        QCOMPARE(st.scalar(u"select 订水总数量||'/'||订水总金额||'/'||订水总次数||'/'||预付款剩余||'/'||积分||'/'||联系电话 "
+                             "from 客户资料 where id=%1"_s.arg(id)).toString(),
+                 u"12/150.5/3/80.0/35.0/13900000000"_s);
     }
 
     void rightsOfTheForm()
@@ -390,7 +390,7 @@ private slots:
         auto* pages = child<QTabWidget>(&form, "pages");
         for (const char* page : {"pricePage", "addressPage"}) {
             pages->setCurrentWidget(child<QWidget>(&form, page));
-            QCOMPARE(prompter.last(), s("请先保存客户资料才能进行特价设置！！"));
+            QCOMPARE(prompter.last(), u"请先保存客户资料才能进行特价设置！！"_s);
             QCOMPARE(pages->currentIndex(), 0);
         }
         QCOMPARE(prompter.messages().size(), 2);
@@ -410,35 +410,35 @@ private slots:
         auto* products = child<QTableView>(&form, "productGrid");
         QCOMPARE(products->model()->rowCount(), 2);
         clickRow(products, 0);
-        QCOMPARE(child<QLineEdit>(&form, "priceProduct")->text(), s("纯净水"));
-        QCOMPARE(child<QLineEdit>(&form, "priceValue")->text(), s("12"));
-        setText(&form, "priceValue", s("10"));
+        QCOMPARE(child<QLineEdit>(&form, "priceProduct")->text(), u"纯净水"_s);
+        QCOMPARE(child<QLineEdit>(&form, "priceValue")->text(), u"12"_s);
+        setText(&form, "priceValue", u"10"_s);
         click(&form, "priceAdd");
-        setText(&form, "priceValue", s("9"));
+        setText(&form, "priceValue", u"9"_s);
         click(&form, "priceAdd");
-        setText(&form, "priceValue", s("九元"));
+        setText(&form, "priceValue", u"九元"_s);
         click(&form, "priceAdd");
-        QCOMPARE(prompter.last(), s("单价必须是数字！！"));
+        QCOMPARE(prompter.last(), u"单价必须是数字！！"_s);
         auto* prices = child<QTableView>(&form, "priceGrid");
         QCOMPARE(prices->model()->rowCount(), 1);
-        QCOMPARE(st.scalar(s("select 特价||'/'||客户名称 from 特价表 where 客户编号=%1 and 产品名称='纯净水'").arg(id)).toString(),
-                 s("9.0/王小明"));
+        QCOMPARE(st.scalar(u"select 特价||'/'||客户名称 from 特价表 where 客户编号=%1 and 产品名称='纯净水'"_s.arg(id)).toString(),
+                 u"9.0/王小明"_s);
         clickRow(prices, 0);
         click(&form, "priceRemove");
         QCOMPARE(prices->model()->rowCount(), 0);
-        QCOMPARE(st.scalar(s("select count(*) from 特价表")).toInt(), 0);
+        QCOMPARE(st.scalar(u"select count(*) from 特价表"_s).toInt(), 0);
         click(&form, "priceRemove");  // nothing left: nothing happens
 
         pages->setCurrentWidget(child<QWidget>(&form, "addressPage"));
-        setText(&form, "newAddress", s("北街5号"));
+        setText(&form, "newAddress", u"北街5号"_s);
         click(&form, "addressAdd");
-        setText(&form, "newAddress", s("南街6号"));
+        setText(&form, "newAddress", u"南街6号"_s);
         click(&form, "addressAdd");
         auto* grid = child<QTableView>(&form, "addressGrid");
         QCOMPARE(grid->model()->rowCount(), 2);
         clickRow(grid, 0);
         click(&form, "addressRemove");
-        QCOMPARE(st.scalar(s("select group_concat(客户地址) from 多个地址 where 客户编号=%1").arg(id)).toString(), s("南街6号"));
+        QCOMPARE(st.scalar(u"select group_concat(客户地址) from 多个地址 where 客户编号=%1"_s.arg(id)).toString(), u"南街6号"_s);
         QCOMPARE(prompter.messages().size(), 1);
     }
 
@@ -458,27 +458,27 @@ private slots:
         fillRequired(&form, "李四", "西街2号");
         click(&form, "okButton");
         QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.last()));
-        QCOMPARE(st.scalar(s("select group_concat(客户姓名) from (select 客户姓名 from 客户资料 order by id)")).toString(),
-                 s("王小明,李四"));
+        QCOMPARE(st.scalar(u"select group_concat(客户姓名) from (select 客户姓名 from 客户资料 order by id)"_s).toString(),
+                 u"王小明,李四"_s);
     }
 
     void deletingFromTheList()
     {
         TempStation st;
         const qint64 id = createCustomer(st, "王小明", "东街1号");
-        st.exec(s("insert into 欠桶 (客户编号,未还数量) values (%1,1)").arg(id));
+        st.exec(u"insert into 欠桶 (客户编号,未还数量) values (%1,1)"_s.arg(id));
         RecordingPrompter prompter;
         prompter.answer(false);
         QVERIFY(!confirmAndDeleteCustomer(id, st.db()));
         QCOMPARE(prompter.messages().size(), 1);
-        QCOMPARE(prompter.messages().first().text, s("如果删除该客户，该客户对应的所有信息将全部丢失，确实删除该客户吗？"));
-        QCOMPARE(prompter.messages().first().caption, s("禾沐vavidor"));
+        QCOMPARE(prompter.messages().first().text, u"如果删除该客户，该客户对应的所有信息将全部丢失，确实删除该客户吗？"_s);
+        QCOMPARE(prompter.messages().first().caption, u"禾沐vavidor"_s);
 
         QVERIFY(!confirmAndDeleteCustomer(id, st.db()));
-        QCOMPARE(prompter.last(), s("该客户还有借桶1个未结清，不能删除！！"));
-        st.exec(s("update 欠桶 set 未还数量=0"));
+        QCOMPARE(prompter.last(), u"该客户还有借桶1个未结清，不能删除！！"_s);
+        st.exec(u"update 欠桶 set 未还数量=0"_s);
         QVERIFY(confirmAndDeleteCustomer(id, st.db()));
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 0);
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), 0);
     }
 
     void regionForm()
@@ -487,12 +487,12 @@ private slots:
         RecordingPrompter prompter;
         Tqvyu_shezhi form(nullptr, st.db());
         form.show();
-        QCOMPARE(form.windowTitle(), s("客户区域设置"));
-        setText(&form, "regionName", s("东区"));
+        QCOMPARE(form.windowTitle(), u"客户区域设置"_s);
+        setText(&form, "regionName", u"东区"_s);
         click(&form, "regionAdd");
         click(&form, "regionAdd");
-        QCOMPARE(prompter.last(), s("已有重复的区域设置！！"));
-        setText(&form, "regionName", s("西区"));
+        QCOMPARE(prompter.last(), u"已有重复的区域设置！！"_s);
+        setText(&form, "regionName", u"西区"_s);
         click(&form, "regionAdd");
         QCOMPARE(child<QTableView>(&form, "regionGrid")->model()->rowCount(), 2);
 
@@ -500,10 +500,10 @@ private slots:
         auto* parent = child<QComboBox>(&form, "parentRegion");
         QCOMPARE(parent->count(), 2);
         QCOMPARE(parent->currentText(), QString());
-        setText(&form, "subRegionName", s("一街"));
+        setText(&form, "subRegionName", u"一街"_s);
         click(&form, "subRegionAdd");
-        QCOMPARE(prompter.last(), s("请选择大区域信息"));
-        choose(&form, "parentRegion", s("西区"));
+        QCOMPARE(prompter.last(), u"请选择大区域信息"_s);
+        choose(&form, "parentRegion", u"西区"_s);
         click(&form, "subRegionAdd");
         QCOMPARE(child<QTableView>(&form, "subRegionGrid")->model()->rowCount(), 1);
 
@@ -511,48 +511,48 @@ private slots:
         prompter.answer(false);
         click(&form, "subRegionRemove");
         QCOMPARE(prompter.messages().size(), 1);
-        QCOMPARE(prompter.last(), s("确实要删除吗？"));
-        QCOMPARE(prompter.messages().first().caption, s("禾沐桶装水配送管理"));
-        QCOMPARE(st.scalar(s("select count(*) from 小区域")).toInt(), 1);
+        QCOMPARE(prompter.last(), u"确实要删除吗？"_s);
+        QCOMPARE(prompter.messages().first().caption, u"禾沐桶装水配送管理"_s);
+        QCOMPARE(st.scalar(u"select count(*) from 小区域"_s).toInt(), 1);
         click(&form, "subRegionRemove");
-        QCOMPARE(st.scalar(s("select count(*) from 小区域")).toInt(), 0);
+        QCOMPARE(st.scalar(u"select count(*) from 小区域"_s).toInt(), 0);
 
         child<QTabWidget>(&form, "pages")->setCurrentIndex(0);
         clickRow(child<QTableView>(&form, "regionGrid"), 1);
         click(&form, "regionRemove");
-        QCOMPARE(st.scalar(s("select group_concat(区域) from 区域")).toString(), s("东区"));
+        QCOMPARE(st.scalar(u"select group_concat(区域) from 区域"_s).toString(), u"东区"_s);
     }
 
     void typeForm()
     {
         TempStation st;
-        st.exec(s("insert into 客户类型 (客户类型,提成) values ('单位',null)"));
-        st.exec(s("insert into 客户资料 (客户姓名,客户类型,提成) values ('甲','居民',2),('乙','单位',3)"));
+        st.exec(u"insert into 客户类型 (客户类型,提成) values ('单位',null)"_s);
+        st.exec(u"insert into 客户资料 (客户姓名,客户类型,提成) values ('甲','居民',2),('乙','单位',3)"_s);
         RecordingPrompter prompter;
         TFkehu_leixing form(nullptr, st.db());
         form.show();
-        QCOMPARE(st.scalar(s("select 提成 from 客户类型 where 客户类型='单位'")).toDouble(), 0.0);
+        QCOMPARE(st.scalar(u"select 提成 from 客户类型 where 客户类型='单位'"_s).toDouble(), 0.0);
 
-        setText(&form, "typeName", s("居民"));
-        setText(&form, "typeCommission", s("五毛"));
+        setText(&form, "typeName", u"居民"_s);
+        setText(&form, "typeCommission", u"五毛"_s);
         click(&form, "typeAdd");
-        QCOMPARE(prompter.last(), s("提成必须是数字！！"));
-        setText(&form, "typeCommission", s("0.5"));
+        QCOMPARE(prompter.last(), u"提成必须是数字！！"_s);
+        setText(&form, "typeCommission", u"0.5"_s);
         click(&form, "typeAdd");
         click(&form, "typeAdd");
-        QCOMPARE(prompter.last(), s("已有重复的客户类型！！"));
+        QCOMPARE(prompter.last(), u"已有重复的客户类型！！"_s);
         QCOMPARE(child<QTableView>(&form, "typeGrid")->model()->rowCount(), 2);
 
         click(&form, "batchCommission");
-        QCOMPARE(prompter.last(), s("全部修改完毕"));
-        QCOMPARE(st.scalar(s("select group_concat(提成) from (select 提成 from 客户资料 order by id)")).toString(), s("0.5,0.0"));
+        QCOMPARE(prompter.last(), u"全部修改完毕"_s);
+        QCOMPARE(st.scalar(u"select group_concat(提成) from (select 提成 from 客户资料 order by id)"_s).toString(), u"0.5,0.0"_s);
 
         prompter.answer(false);
         click(&form, "typeRemove");
-        QCOMPARE(prompter.last(), s("确实要删除[单位]吗？"));
-        QCOMPARE(st.scalar(s("select count(*) from 客户类型")).toInt(), 2);
+        QCOMPARE(prompter.last(), u"确实要删除[单位]吗？"_s);
+        QCOMPARE(st.scalar(u"select count(*) from 客户类型"_s).toInt(), 2);
         click(&form, "typeRemove");
-        QCOMPARE(st.scalar(s("select group_concat(客户类型) from 客户类型")).toString(), s("居民"));
+        QCOMPARE(st.scalar(u"select group_concat(客户类型) from 客户类型"_s).toString(), u"居民"_s);
     }
 
     void commandsOpenTheirForms()
@@ -561,7 +561,7 @@ private slots:
         registerCustomerCommands();
         Navigator& nav = Navigator::instance();
         for (const char* caption : {"客户区域设置", "客户类型设置", "客户资料新增"}) {
-            QVERIFY(nav.has(s(caption)));
+            QVERIFY(nav.has(QString::fromUtf8(caption)));
             QString opened;
             QTimer::singleShot(0, [&] {
                 if (QWidget* w = QApplication::activeModalWidget()) {
@@ -571,11 +571,11 @@ private slots:
             });
             // The commands use the program's connection.
             QSqlDatabase::cloneDatabase(st.db(), QLatin1String(QSqlDatabase::defaultConnection)).open();
-            QVERIFY(nav.open(s(caption), nullptr));
+            QVERIFY(nav.open(QString::fromUtf8(caption), nullptr));
             clearStatementCache(QLatin1String(QSqlDatabase::defaultConnection));
             QSqlDatabase::database().close();
             QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-            QCOMPARE(opened, s(caption) == s("客户资料新增") ? s("客户管理") : s(caption));
+            QCOMPARE(opened, QString::fromUtf8(caption) == u"客户资料新增"_s ? u"客户管理"_s : QString::fromUtf8(caption));
         }
     }
 };

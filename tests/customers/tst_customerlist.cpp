@@ -39,6 +39,8 @@
 
 #include <iconv.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::customers;
 using wd::test::RecordingPrompter;
@@ -57,8 +59,6 @@ public slots:
 
 namespace {
 
-QString s(const char* text) { return QString::fromUtf8(text); }
-
 template <class T>
 T* child(QWidget* form, const char* name)
 {
@@ -74,34 +74,34 @@ void grantAll()
 {
     Session& session = Session::current();
     session.rights = QStringList(9, QString(40, QLatin1Char('1')));
-    session.operatorName = s("管理员");
-    session.brandWord = s("禾沐");
-    session.specialMode = s("0");
-    session.business.commissionMode = s("产品");
+    session.operatorName = u"管理员"_s;
+    session.brandWord = u"禾沐"_s;
+    session.specialMode = u"0"_s;
+    session.business.commissionMode = u"产品"_s;
 }
 
 // Five customers whose fields the search table below picks apart; "today" is 2026-12-12.
 void seedCustomers(TempStation& st)
 {
-    st.exec(s("insert into 区域 (区域) values ('东区'),('西区'),('北区')"));
-    st.exec(s("insert into 小区域 (区域,小区域) values ('东区','一街'),('东区','二街'),('西区','三街')"));
-    st.exec(s("insert into 客户类型 (客户类型,提成) values ('居民',0),('单位',0)"));
-    st.exec(s("insert into 产品列表 (产品名称,产品类型,单价) values ('纯净水','桶装水',12),('矿泉水','桶装水',15)"));
-    st.exec(s("insert into 客户资料 (id,客户姓名,联系电话,手工编码,客户地区,小区域,客户类型,联系地址,客户单位,产品名称,"
+    st.exec(u"insert into 区域 (区域) values ('东区'),('西区'),('北区')"_s);
+    st.exec(u"insert into 小区域 (区域,小区域) values ('东区','一街'),('东区','二街'),('西区','三街')"_s);
+    st.exec(u"insert into 客户类型 (客户类型,提成) values ('居民',0),('单位',0)"_s);
+    st.exec(u"insert into 产品列表 (产品名称,产品类型,单价) values ('纯净水','桶装水',12),('矿泉水','桶装水',15)"_s);
+    st.exec(u"insert into 客户资料 (id,客户姓名,联系电话,手工编码,客户地区,小区域,客户类型,联系地址,客户单位,产品名称,"
               "最后订水时间,订水周期,提成,预付款剩余,积分) values "
               "(1,'张三','13800001111','K001','东区','一街','居民','东区一街1号','禾沐科技','纯净水','2026-12-04 10:00:00',7,0,50,12),"
               "(2,'李四','13900002222','K002','东区','二街','单位','东区二街5号','100%纯净','矿泉水','2026-12-06',7,null,0,0),"
               "(3,'王五','0571-8888_6666','A_1','西区','三街','居民','西区三街8号','','纯净水',null,null,1.5,0,0),"
               "(4,'赵六','13700003333',null,'西区','三街','单位','西区50%折扣店','禾沐','矿泉水','2026-11-01',null,0.5,0,0),"
-              "(5,'钱七',null,'K005','北区','','居民','北区_小巷','','','2026-12-12 08:00:00',30,null,0,0)"));
-    st.exec(s("insert into 客户水票总表 (客户编号,客户名称,产品名称,还剩数量) values (1,'张三','纯净水',8),(1,'张三','矿泉水',2)"));
+              "(5,'钱七',null,'K005','北区','','居民','北区_小巷','','','2026-12-12 08:00:00',30,null,0,0)"_s);
+    st.exec(u"insert into 客户水票总表 (客户编号,客户名称,产品名称,还剩数量) values (1,'张三','纯净水',8),(1,'张三','矿泉水',2)"_s);
 }
 
 QStringList namesOf(TempStation& st, const QList<qint64>& ids)
 {
     QStringList names;
     for (qint64 id : ids)
-        names << st.scalar(s("select 客户姓名 from 客户资料 where id=%1").arg(id)).toString();
+        names << st.scalar(u"select 客户姓名 from 客户资料 where id=%1"_s.arg(id)).toString();
     return names;
 }
 
@@ -109,7 +109,7 @@ QStringList gridNames(Tkehu_list& list)
 {
     QStringList names;
     CustomerListModel* m = list.model();
-    const int column = CustomerListModel::columnOf(s("客户姓名"));
+    const int column = CustomerListModel::columnOf(u"客户姓名"_s);
     for (int r = 0; r < m->rowCount(); ++r)
         names << m->index(r, column).data().toString();
     return names;
@@ -179,44 +179,44 @@ private slots:
         QTest::addColumn<CustomerFilter>("filter");
         QTest::addColumn<QStringList>("names");
         auto row = [](const char* name, CustomerFilter f, const char* names) {
-            QTest::newRow(name) << f << (*names ? s(names).split(QLatin1Char(',')) : QStringList());
+            QTest::newRow(name) << f << (*names ? QString::fromUtf8(names).split(QLatin1Char(',')) : QStringList());
         };
-        const QStringList all = {s("张三"), s("李四"), s("王五"), s("赵六"), s("钱七")};
+        const QStringList all = {u"张三"_s, u"李四"_s, u"王五"_s, u"赵六"_s, u"钱七"_s};
         CustomerFilter f;
         row("every field empty: all by number", f, "张三,李四,王五,赵六,钱七");
-        f = {}; f.name = s("三");
+        f = {}; f.name = u"三"_s;
         row("name contains, Chinese", f, "张三");
-        f = {}; f.name = s("  五 ");
+        f = {}; f.name = u"  五 "_s;
         row("typed blanks around are not searched for", f, "王五");
-        f = {}; f.phone = s("0000");
+        f = {}; f.phone = u"0000"_s;
         row("phone contains", f, "张三,李四,赵六");
-        f = {}; f.phone = s("_");
+        f = {}; f.phone = u"_"_s;
         row("_ in a phone matches only itself", f, "王五");
-        f = {}; f.phone = s("%");
+        f = {}; f.phone = u"%"_s;
         row("% in a phone matches only itself", f, "");
-        f = {}; f.code = s("A_");
+        f = {}; f.code = u"A_"_s;
         row("_ in a code", f, "王五");
-        f = {}; f.code = s("K00");
+        f = {}; f.code = u"K00"_s;
         row("code contains", f, "张三,李四,钱七");
-        f = {}; f.company = s("0%纯");
+        f = {}; f.company = u"0%纯"_s;
         row("% in a company", f, "李四");
-        f = {}; f.address = s("50%");
+        f = {}; f.address = u"50%"_s;
         row("% in an address", f, "赵六");
-        f = {}; f.address = s("北区_");
+        f = {}; f.address = u"北区_"_s;
         row("_ in an address", f, "钱七");
-        f = {}; f.address = s("\\");
+        f = {}; f.address = u"\\"_s;
         row("the escape character itself", f, "");
-        f = {}; f.region = s("东区");
+        f = {}; f.region = u"东区"_s;
         row("region equal", f, "张三,李四");
-        f = {}; f.region = s("东区"); f.subRegion = s("二街");
+        f = {}; f.region = u"东区"_s; f.subRegion = u"二街"_s;
         row("region and second level", f, "李四");
-        f = {}; f.type = s("居民");
+        f = {}; f.type = u"居民"_s;
         row("type equal", f, "张三,王五,钱七");
-        f = {}; f.product = s("纯净水");
+        f = {}; f.product = u"纯净水"_s;
         row("product equal", f, "张三,王五");
-        f = {}; f.region = s("西区"); f.type = s("单位"); f.company = s("禾沐");
+        f = {}; f.region = u"西区"_s; f.type = u"单位"_s; f.company = u"禾沐"_s;
         row("region, type and company together", f, "赵六");
-        f = {}; f.name = s("张"); f.phone = s("139");
+        f = {}; f.name = u"张"_s; f.phone = u"139"_s;
         row("name and phone that no customer has together", f, "");
         f = {}; f.lastOrderRange = true; f.from = QDate(2026, 12, 1); f.to = QDate(2026, 12, 6);
         row("last order range takes the whole last day", f, "张三,李四");
@@ -230,7 +230,7 @@ private slots:
         row("past the cycle: 8 days on a 7 day cycle, not 6", f, "张三");
         f = {}; f.orderByLastOrder = true;
         row("ordered by last order, none first", f, "王五,赵六,张三,李四,钱七");
-        f = {}; f.orderByLastOrder = true; f.region = s("东区");
+        f = {}; f.orderByLastOrder = true; f.region = u"东区"_s;
         row("ordered by last order within a region", f, "张三,李四");
         Q_UNUSED(all);
     }
@@ -247,50 +247,50 @@ private slots:
     void statementBindsEveryTypedValue()
     {
         CustomerFilter f;
-        f.name = s("x' or 1=1 --");
-        f.region = s("东区'");
+        f.name = u"x' or 1=1 --"_s;
+        f.region = u"东区'"_s;
         const SearchStatement st = searchStatement(f, QDate(2026, 12, 12));
-        QVERIFY(!st.where.contains(s("1=1 --")));
-        QVERIFY(!st.where.contains(s("东区")));
+        QVERIFY(!st.where.contains(u"1=1 --"_s));
+        QVERIFY(!st.where.contains(u"东区"_s));
         // the name, the region, and the name again in quoted trigrams for the contains-index
         QCOMPARE(st.values.size(), 3);
-        QCOMPARE(st.values.at(0).second.toString(), s("%x' or 1=1 --%"));
-        QCOMPARE(st.values.at(2).second.toString(), s("客户姓名 : (\"x' \" AND \"or \" AND \"1=1\" AND \" --\")"));
-        QCOMPARE(containsPattern(s("5%_\\")), s("%5\\%\\_\\\\%"));
+        QCOMPARE(st.values.at(0).second.toString(), u"%x' or 1=1 --%"_s);
+        QCOMPARE(st.values.at(2).second.toString(), u"客户姓名 : (\"x' \" AND \"or \" AND \"1=1\" AND \" --\")"_s);
+        QCOMPARE(containsPattern(u"5%_\\"_s), u"%5\\%\\_\\\\%"_s);
         // A title sort names only the list's own columns.
-        QVERIFY(searchStatement({}, QDate(), s("id;drop table 客户资料")).orderBy == s(" order by id"));
-        QCOMPARE(searchStatement({}, QDate(), s("联系电话"), Qt::DescendingOrder).orderBy, s(" order by 联系电话 desc,id"));
+        QVERIFY(searchStatement({}, QDate(), u"id;drop table 客户资料"_s).orderBy == u" order by id"_s);
+        QCOMPARE(searchStatement({}, QDate(), u"联系电话"_s, Qt::DescendingOrder).orderBy, u" order by 联系电话 desc,id"_s);
     }
 
     void modelReadsPagesAsTheGridReachesThem()
     {
         TempStation st;
-        st.exec(s("with recursive n(i) as (select 1 union all select i+1 from n where i<450) "
-                  "insert into 客户资料 (id,客户姓名,联系电话,联系地址) select i,'客户'||i,'138'||i,'地址'||i from n"));
+        st.exec(u"with recursive n(i) as (select 1 union all select i+1 from n where i<450) "
+                  "insert into 客户资料 (id,客户姓名,联系电话,联系地址) select i,'客户'||i,'138'||i,'地址'||i from n"_s);
         CustomerListModel model(st.db());
         model.search({});
         QCOMPARE(model.rowCount(), 450);
         QCOMPARE(model.columnCount(), listColumns().size());
-        QCOMPARE(model.headerData(model.columnCount() - 1, Qt::Horizontal).toString(), s("Id"));
-        const int name = CustomerListModel::columnOf(s("客户姓名"));
-        QCOMPARE(model.index(0, name).data().toString(), s("客户1"));
-        QCOMPARE(model.index(220, name).data().toString(), s("客户221"));
+        QCOMPARE(model.headerData(model.columnCount() - 1, Qt::Horizontal).toString(), u"Id"_s);
+        const int name = CustomerListModel::columnOf(u"客户姓名"_s);
+        QCOMPARE(model.index(0, name).data().toString(), u"客户1"_s);
+        QCOMPARE(model.index(220, name).data().toString(), u"客户221"_s);
         // A customer deleted after the search keeps its place, empty, until the next search.
-        st.exec(s("delete from 客户资料 where id=430"));
+        st.exec(u"delete from 客户资料 where id=430"_s);
         QCOMPARE(model.index(429, name).data().toString(), QString());
         QCOMPARE(model.index(429, model.columnCount() - 1).data().toLongLong(), qint64(430));
-        QCOMPARE(model.index(428, name).data().toString(), s("客户429"));
-        QCOMPARE(model.index(449, name).data().toString(), s("客户450"));
+        QCOMPARE(model.index(428, name).data().toString(), u"客户429"_s);
+        QCOMPARE(model.index(449, name).data().toString(), u"客户450"_s);
         model.refresh();
         QCOMPARE(model.rowCount(), 449);
         // Sorting by a title orders the numbers in the database.
-        model.sortBy(CustomerListModel::columnOf(s("联系电话")), Qt::DescendingOrder);
-        QCOMPARE(model.index(0, name).data().toString(), s("客户99"));
+        model.sortBy(CustomerListModel::columnOf(u"联系电话"_s), Qt::DescendingOrder);
+        QCOMPARE(model.index(0, name).data().toString(), u"客户99"_s);
         model.sortBy(-1, Qt::AscendingOrder);
-        QCOMPARE(model.index(0, name).data().toString(), s("客户1"));
+        QCOMPARE(model.index(0, name).data().toString(), u"客户1"_s);
         // No read stays open: another desk can write at once.
         QSqlDatabase other = st.openSecondConnection();
-        QVERIFY(QSqlQuery(other).exec(s("update 客户资料 set 备用1='x' where id=1")));
+        QVERIFY(QSqlQuery(other).exec(u"update 客户资料 set 备用1='x' where id=1"_s));
     }
 
     // ------------------------------------------------------------------ the form
@@ -301,15 +301,15 @@ private slots:
         seedCustomers(st);
         RecordingPrompter prompter;
         Tkehu_list list(st.db());
-        QCOMPARE(list.windowTitle(), s("客户资料"));
-        QCOMPARE(child<QLabel>(&list, "resultLabel")->text(), s("查询结果：共有0条数据符合条件"));
+        QCOMPARE(list.windowTitle(), u"客户资料"_s);
+        QCOMPARE(child<QLabel>(&list, "resultLabel")->text(), u"查询结果：共有0条数据符合条件"_s);
         list.open();
         list.show();
         QVERIFY(prompter.messages().isEmpty());
-        QCOMPARE(child<QLabel>(&list, "resultLabel")->text(), s("查询结果：共有5条记录符合查询条件"));
-        QCOMPARE(gridNames(list), s("张三,李四,王五,赵六,钱七").split(QLatin1Char(',')));
+        QCOMPARE(child<QLabel>(&list, "resultLabel")->text(), u"查询结果：共有5条记录符合查询条件"_s);
+        QCOMPARE(gridNames(list), u"张三,李四,王五,赵六,钱七"_s.split(QLatin1Char(',')));
         // Codes that were empty now hold text.
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料 where 手工编码 is null")).toInt(), 0);
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料 where 手工编码 is null"_s).toInt(), 0);
         QCOMPARE(child<QDateEdit>(&list, "dateFrom")->date(), QDate(2026, 12, 12));
         QCOMPARE(child<QDateEdit>(&list, "dateTo")->date(), QDate(2026, 12, 12));
         QVERIFY(!child<QCheckBox>(&list, "noCommissionCheck")->isVisible());
@@ -322,7 +322,7 @@ private slots:
         const QStringList order = gridColumnOrder();
         for (int visual = 0; visual < order.size(); ++visual)
             QCOMPARE(list.model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString(),
-                     order.at(visual) == s("id") ? s("Id") : order.at(visual));
+                     order.at(visual) == u"id"_s ? u"Id"_s : order.at(visual));
 
         // The ticket balances follow the current customer.
         auto* tickets = child<QTableView>(&list, "ticketGrid");
@@ -332,20 +332,20 @@ private slots:
 
         // Choosing a region refills the second level: an empty entry, then its streets.
         auto* region = child<QComboBox>(&list, "regionBox");
-        region->setCurrentIndex(region->findText(s("东区")));
+        region->setCurrentIndex(region->findText(u"东区"_s));
         auto* sub = child<QComboBox>(&list, "subRegionBox");
         QCOMPARE(sub->count(), 3);
         QCOMPARE(sub->itemText(0), QString());
-        sub->setCurrentIndex(sub->findText(s("二街")));
+        sub->setCurrentIndex(sub->findText(u"二街"_s));
         click(&list, "searchButton");
-        QCOMPARE(gridNames(list), QStringList{s("李四")});
-        QCOMPARE(child<QLabel>(&list, "resultLabel")->text(), s("查询结果：共有1条记录符合查询条件"));
+        QCOMPARE(gridNames(list), QStringList{u"李四"_s});
+        QCOMPARE(child<QLabel>(&list, "resultLabel")->text(), u"查询结果：共有1条记录符合查询条件"_s);
 
         region->setCurrentIndex(0);
-        child<QLineEdit>(&list, "phoneEdit")->setText(s("_"));
+        child<QLineEdit>(&list, "phoneEdit")->setText(u"_"_s);
         child<QCheckBox>(&list, "orderByLastCheck")->setChecked(true);
         click(&list, "searchButton");
-        QCOMPARE(gridNames(list), QStringList{s("王五")});
+        QCOMPARE(gridNames(list), QStringList{u"王五"_s});
 
         // The region summary takes the list's place until the next search.
         click(&list, "regionSummaryButton");
@@ -355,29 +355,29 @@ private slots:
         QCOMPARE(summary->rowCount(), 3);
         int east = 0;
         for (int r = 0; r < 3; ++r)
-            if (summary->index(r, 0).data().toString() == s("东区"))
+            if (summary->index(r, 0).data().toString() == u"东区"_s)
                 east = summary->index(r, 1).data().toInt();
         QCOMPARE(east, 2);
         click(&list, "searchButton");
         QVERIFY(pages->currentWidget() != child<QTableView>(&list, "regionGrid"));
 
         // Closing clears the fields the list clears.
-        child<QLineEdit>(&list, "companyEdit")->setText(s("禾沐"));
+        child<QLineEdit>(&list, "companyEdit")->setText(u"禾沐"_s);
         child<QCheckBox>(&list, "dateRangeCheck")->setChecked(true);
         list.close();
         QCOMPARE(child<QLineEdit>(&list, "phoneEdit")->text(), QString());
         QVERIFY(!child<QCheckBox>(&list, "orderByLastCheck")->isChecked());
         QVERIFY(!child<QCheckBox>(&list, "dateRangeCheck")->isChecked());
-        QCOMPARE(child<QLineEdit>(&list, "companyEdit")->text(), s("禾沐"));
+        QCOMPARE(child<QLineEdit>(&list, "companyEdit")->text(), u"禾沐"_s);
     }
 
     void commissionBoxFollowsTheCommissionMode_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("by product") << s("产品") << false;
-        QTest::newRow("by region") << s("客户地区") << true;
-        QTest::newRow("by type") << s("客户类型") << true;
+        QTest::newRow("by product") << u"产品"_s << false;
+        QTest::newRow("by region") << u"客户地区"_s << true;
+        QTest::newRow("by type") << u"客户类型"_s << true;
     }
     void commissionBoxFollowsTheCommissionMode()
     {
@@ -404,10 +404,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("phone") << s("电话") << s("1390") << s("phoneEdit") << QStringList{s("李四")};
-        QTest::newRow("name") << s("姓名") << s("六") << s("nameEdit") << QStringList{s("赵六")};
-        QTest::newRow("code") << s("编码") << s("K00") << s("codeEdit") << s("张三,李四,钱七").split(QLatin1Char(','));
-        QTest::newRow("address") << s("地址") << s("三街") << s("addressEdit") << QStringList{s("王五")};
+        QTest::newRow("phone") << u"电话"_s << u"1390"_s << u"phoneEdit"_s << QStringList{u"李四"_s};
+        QTest::newRow("name") << u"姓名"_s << u"六"_s << u"nameEdit"_s << QStringList{u"赵六"_s};
+        QTest::newRow("code") << u"编码"_s << u"K00"_s << u"codeEdit"_s << u"张三,李四,钱七"_s.split(QLatin1Char(','));
+        QTest::newRow("address") << u"地址"_s << u"三街"_s << u"addressEdit"_s << QStringList{u"王五"_s};
     }
     void searchFieldFilledByTheCaller()
     {
@@ -419,7 +419,7 @@ private slots:
         seedCustomers(st);
         Tkehu_list list(st.db());
         NavContext ctx;
-        ctx.mode = s("销售1");
+        ctx.mode = u"销售1"_s;
         ctx.searchText = text;
         ctx.searchField = field;
         list.open(ctx);
@@ -435,32 +435,32 @@ private slots:
         list.open();
         list.show();
         list.selectCustomer(4);
-        const int phone = CustomerListModel::columnOf(s("联系电话"));
+        const int phone = CustomerListModel::columnOf(u"联系电话"_s);
         QHeaderView* header = list.grid()->horizontalHeader();
         emit header->sectionClicked(phone);
         // NULL first, then text order.
-        QCOMPARE(gridNames(list), s("钱七,王五,赵六,张三,李四").split(QLatin1Char(',')));
+        QCOMPARE(gridNames(list), u"钱七,王五,赵六,张三,李四"_s.split(QLatin1Char(',')));
         QCOMPARE(list.currentCustomerId(), qint64(4));
         QVERIFY(header->isSortIndicatorShown());
         emit header->sectionClicked(phone);
-        QCOMPARE(gridNames(list), s("李四,张三,赵六,王五,钱七").split(QLatin1Char(',')));
+        QCOMPARE(gridNames(list), u"李四,张三,赵六,王五,钱七"_s.split(QLatin1Char(',')));
         emit header->sectionClicked(phone);
-        QCOMPARE(gridNames(list), s("张三,李四,王五,赵六,钱七").split(QLatin1Char(',')));
+        QCOMPARE(gridNames(list), u"张三,李四,王五,赵六,钱七"_s.split(QLatin1Char(',')));
         QVERIFY(!header->isSortIndicatorShown());
         // Money sorts as numbers.
-        const int prepaid = CustomerListModel::columnOf(s("预付款剩余"));
+        const int prepaid = CustomerListModel::columnOf(u"预付款剩余"_s);
         emit header->sectionClicked(prepaid);
         emit header->sectionClicked(prepaid);
-        QCOMPARE(gridNames(list).first(), s("张三"));
-        QCOMPARE(list.model()->index(0, prepaid).data().toString(), s("50"));
+        QCOMPARE(gridNames(list).first(), u"张三"_s);
+        QCOMPARE(list.model()->index(0, prepaid).data().toString(), u"50"_s);
     }
 
     void specialModeHidesColumns_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("hidden");
-        QTest::newRow("normal") << s("0") << false;
-        QTest::newRow("晴川未晚") << s("晴川未晚") << true;
+        QTest::newRow("normal") << u"0"_s << false;
+        QTest::newRow("晴川未晚") << u"晴川未晚"_s << true;
     }
     void specialModeHidesColumns()
     {
@@ -470,7 +470,7 @@ private slots:
         Session::current().specialMode = mode;
         Tkehu_list list(st.db());
         list.open();
-        const QStringList hides = {s("预付款剩余"), s("积分"), s("洗机频率"), s("最后洗机时间"), s("下次洗机时间")};
+        const QStringList hides = {u"预付款剩余"_s, u"积分"_s, u"洗机频率"_s, u"最后洗机时间"_s, u"下次洗机时间"_s};
         for (const QString& field : listColumns())
             QCOMPARE(list.grid()->isColumnHidden(CustomerListModel::columnOf(field)), hidden && hides.contains(field));
     }
@@ -481,11 +481,11 @@ private slots:
         QTest::addColumn<bool>("importExport");
         QTest::addColumn<bool>("edit");
         QTest::addColumn<QString>("message");
-        QTest::newRow("both") << QStringList{s("111111111")} << true << true << QString();
-        QTest::newRow("import and export only") << QStringList{s("111111110")} << true << false << QString();
-        QTest::newRow("edit only") << QStringList{s("111111101")} << false << true << QString();
-        QTest::newRow("short string denies") << QStringList{s("1111111")} << false << false << QString();
-        QTest::newRow("unreadable") << QStringList() << false << false << s("权限读取错误");
+        QTest::newRow("both") << QStringList{u"111111111"_s} << true << true << QString();
+        QTest::newRow("import and export only") << QStringList{u"111111110"_s} << true << false << QString();
+        QTest::newRow("edit only") << QStringList{u"111111101"_s} << false << true << QString();
+        QTest::newRow("short string denies") << QStringList{u"1111111"_s} << false << false << QString();
+        QTest::newRow("unreadable") << QStringList() << false << false << u"权限读取错误"_s;
     }
     void rightsGateImportExportAndEdit()
     {
@@ -501,8 +501,8 @@ private slots:
         QCOMPARE(child<QPushButton>(&list, "importButton")->isEnabled(), importExport);
         QCOMPARE(child<QPushButton>(&list, "exportButton")->isEnabled(), importExport);
         QCOMPARE(child<QPushButton>(&list, "editButton")->isEnabled(), edit);
-        QCOMPARE(list.findChild<QAction*>(s("menu导出到excel文件"))->isEnabled(), importExport);
-        QCOMPARE(list.findChild<QAction*>(s("menu修改客户"))->isEnabled(), edit);
+        QCOMPARE(list.findChild<QAction*>(u"menu导出到excel文件"_s)->isEnabled(), importExport);
+        QCOMPARE(list.findChild<QAction*>(u"menu修改客户"_s)->isEnabled(), edit);
         QCOMPARE(prompter.last(), message);
     }
 
@@ -513,13 +513,13 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("key");  // 0: double-click
         QTest::addColumn<bool>("picked");
-        QTest::newRow("销售1, double-click") << s("销售1") << 0 << true;
-        QTest::newRow("水票销售, double-click") << s("水票销售") << 0 << true;
-        QTest::newRow("回收水票, a letter key") << s("回收水票") << int(Qt::Key_A) << true;
-        QTest::newRow("销售2, Enter") << s("销售2") << int(Qt::Key_Return) << true;
-        QTest::newRow("回收水票, arrow keys still move") << s("回收水票") << int(Qt::Key_Down) << false;
-        QTest::newRow("水票销售, keys do not pick") << s("水票销售") << int(Qt::Key_A) << false;
-        QTest::newRow("饮水机租借流水帐 only looks") << s("饮水机租借流水帐") << 0 << false;
+        QTest::newRow("销售1, double-click") << u"销售1"_s << 0 << true;
+        QTest::newRow("水票销售, double-click") << u"水票销售"_s << 0 << true;
+        QTest::newRow("回收水票, a letter key") << u"回收水票"_s << int(Qt::Key_A) << true;
+        QTest::newRow("销售2, Enter") << u"销售2"_s << int(Qt::Key_Return) << true;
+        QTest::newRow("回收水票, arrow keys still move") << u"回收水票"_s << int(Qt::Key_Down) << false;
+        QTest::newRow("水票销售, keys do not pick") << u"水票销售"_s << int(Qt::Key_A) << false;
+        QTest::newRow("饮水机租借流水帐 only looks") << u"饮水机租借流水帐"_s << 0 << false;
     }
     void pickerHandsTheCustomerBack()
     {
@@ -570,7 +570,7 @@ private slots:
         auto* asker = new QWidget;
         int calls = 0;
         NavContext ctx;
-        ctx.mode = s("销售1");
+        ctx.mode = u"销售1"_s;
         ctx.onPick = [&calls](qint64) { ++calls; };  // deliberately unguarded
         Tkehu_list list(st.db());
         list.open(ctx, asker);
@@ -604,12 +604,12 @@ private slots:
             name = child<QLineEdit>(w, "name")->text();
         });
         list.pick();
-        QCOMPARE(opened, s("客户管理"));
-        QCOMPARE(name, s("李四"));
+        QCOMPARE(opened, u"客户管理"_s);
+        QCOMPARE(name, u"李四"_s);
         QVERIFY(list.isVisible());
 
         // Without the right to change customers a double-click does nothing.
-        Session::current().rights = QStringList{s("111111110")};
+        Session::current().rights = QStringList{u"111111110"_s};
         list.open();
         opened.clear();
         list.pick();
@@ -627,15 +627,15 @@ private slots:
         QHash<QString, Opened> opened;
         for (const char* caption : {"手工订水", "水票销售", "客户退水票", "空桶出租", "租桶回收", "借桶归还", "饮水机租借",
                                     "修改水票剩余数量", "客户追踪"})
-            nav.registerCommand(s(caption), [&opened, c = s(caption)](QWidget*, const NavContext& ctx) {
+            nav.registerCommand(QString::fromUtf8(caption), [&opened, c = QString::fromUtf8(caption)](QWidget*, const NavContext& ctx) {
                 opened[c].count++;
                 opened[c].context = ctx;
             });
         // "预交货款" changes the customer's balance; the list searches again afterwards.
-        nav.registerCommand(s("预交货款"), [&opened, &st](QWidget*, const NavContext& ctx) {
-            opened[s("预交货款")].count++;
-            opened[s("预交货款")].context = ctx;
-            st.exec(s("insert into 客户资料 (客户姓名,联系电话,联系地址) values ('新客','1','新址')"));
+        nav.registerCommand(u"预交货款"_s, [&opened, &st](QWidget*, const NavContext& ctx) {
+            opened[u"预交货款"_s].count++;
+            opened[u"预交货款"_s].context = ctx;
+            st.exec(u"insert into 客户资料 (客户姓名,联系电话,联系地址) values ('新客','1','新址')"_s);
         });
 
         Tkehu_list list(st.db());
@@ -650,8 +650,8 @@ private slots:
         for (const auto& [button, target] : buttons) {
             QVERIFY2(child<QPushButton>(&list, button)->isEnabled(), button);
             click(&list, button);
-            QCOMPARE(opened.value(s(target)).count, 1);
-            QCOMPARE(opened.value(s(target)).context.customerId, s("4"));
+            QCOMPARE(opened.value(QString::fromUtf8(target)).count, 1);
+            QCOMPARE(opened.value(QString::fromUtf8(target)).context.customerId, u"4"_s);
         }
         QCOMPARE(list.model()->count(), 6);  // searched again after the prepaid payment
 
@@ -661,20 +661,20 @@ private slots:
             {"popup饮水机租借", "饮水机租借"}, {"popup修改水票剩余数量", "修改水票剩余数量"},
         };
         for (const auto& [action, target] : popup) {
-            const int before = opened.value(s(target)).count;
-            list.findChild<QAction*>(s(action))->trigger();
-            QCOMPARE(opened.value(s(target)).count, before + 1);
-            QCOMPARE(opened.value(s(target)).context.customerId, s("4"));
+            const int before = opened.value(QString::fromUtf8(target)).count;
+            list.findChild<QAction*>(QString::fromUtf8(action))->trigger();
+            QCOMPARE(opened.value(QString::fromUtf8(target)).count, before + 1);
+            QCOMPARE(opened.value(QString::fromUtf8(target)).context.customerId, u"4"_s);
         }
         QVERIFY(prompter.messages().isEmpty());
 
         // Tracking on an empty list.
-        child<QLineEdit>(&list, "nameEdit")->setText(s("无此人"));
+        child<QLineEdit>(&list, "nameEdit")->setText(u"无此人"_s);
         click(&list, "searchButton");
-        const int tracked = opened.value(s("客户追踪")).count;
+        const int tracked = opened.value(u"客户追踪"_s).count;
         click(&list, "trackingButton");
-        QCOMPARE(prompter.last(), s("没有选择任何客户！！"));
-        QCOMPARE(opened.value(s("客户追踪")).count, tracked);
+        QCOMPARE(prompter.last(), u"没有选择任何客户！！"_s);
+        QCOMPARE(opened.value(u"客户追踪"_s).count, tracked);
 
         // The commands above refer to this test's locals: leave harmless ones behind.
         for (const QString& caption : opened.keys())
@@ -689,7 +689,7 @@ private slots:
         list.open();
         // Nothing in this test program registers a tutorial.
         QVERIFY(!child<QPushButton>(&list, "videoButton")->isEnabled());
-        QVERIFY(!Navigator::instance().has(s("网络视频教程")));
+        QVERIFY(!Navigator::instance().has(u"网络视频教程"_s));
     }
 
     void newEditAndDeleteThroughTheRecordForm()
@@ -703,15 +703,15 @@ private slots:
 
         // "新建": the record form for a new customer; afterwards the list shows and selects it.
         whenModal([](QWidget* w) {
-            child<QLineEdit>(w, "name")->setText(s("孙八"));
-            child<QLineEdit>(w, "address")->setText(s("南区9号"));
-            child<QLineEdit>(w, "phone")->setText(s("13600006666"));
+            child<QLineEdit>(w, "name")->setText(u"孙八"_s);
+            child<QLineEdit>(w, "address")->setText(u"南区9号"_s);
+            child<QLineEdit>(w, "phone")->setText(u"13600006666"_s);
             for (auto [box, text] : {std::pair{"customerType", "居民"}, std::pair{"region", "东区"}})
-                child<QComboBox>(w, box)->setCurrentIndex(child<QComboBox>(w, box)->findText(s(text)));
+                child<QComboBox>(w, box)->setCurrentIndex(child<QComboBox>(w, box)->findText(QString::fromUtf8(text)));
             click(w, "okButton");
         });
         click(&list, "newButton");
-        const qint64 sun = st.scalar(s("select id from 客户资料 where 客户姓名='孙八'")).toLongLong();
+        const qint64 sun = st.scalar(u"select id from 客户资料 where 客户姓名='孙八'"_s).toLongLong();
         QVERIFY(sun > 5);
         QCOMPARE(list.model()->count(), 6);
         QCOMPARE(list.currentCustomerId(), sun);
@@ -719,34 +719,34 @@ private slots:
         // "修改" through the form menu opens the current customer.
         QString name;
         whenModal([&](QWidget* w) { name = child<QLineEdit>(w, "name")->text(); });
-        list.findChild<QAction*>(s("menu修改客户"))->trigger();
-        QCOMPARE(name, s("孙八"));
+        list.findChild<QAction*>(u"menu修改客户"_s)->trigger();
+        QCOMPARE(name, u"孙八"_s);
 
         // "删除" asks first; Cancel keeps the customer.
         prompter.answer(false);
         click(&list, "deleteButton");
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料 where id=%1").arg(sun)).toInt(), 1);
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料 where id=%1"_s.arg(sun)).toInt(), 1);
         click(&list, "deleteButton");
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料 where id=%1").arg(sun)).toInt(), 0);
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料 where id=%1"_s.arg(sun)).toInt(), 0);
         QCOMPARE(list.model()->count(), 5);
-        QCOMPARE(prompter.messages().last().text, s(kDeleteQuestion));
+        QCOMPARE(prompter.messages().last().text, QString::fromUtf8(kDeleteQuestion));
 
         // On an empty list "修改" finds nothing; "删除" asks first and then finds nothing.
-        child<QLineEdit>(&list, "nameEdit")->setText(s("无此人"));
+        child<QLineEdit>(&list, "nameEdit")->setText(u"无此人"_s);
         click(&list, "searchButton");
         QCOMPARE(list.model()->count(), 0);
         prompter.clear();
         click(&list, "editButton");
-        QCOMPARE(prompter.texts(), QStringList{s("没有找到任何数据！！")});
+        QCOMPARE(prompter.texts(), QStringList{u"没有找到任何数据！！"_s});
         prompter.clear();
         prompter.answer(false);
         click(&list, "deleteButton");
-        QCOMPARE(prompter.texts(), QStringList{s(kDeleteQuestion)});
+        QCOMPARE(prompter.texts(), QStringList{QString::fromUtf8(kDeleteQuestion)});
         prompter.clear();
         prompter.answer(true);
         click(&list, "deleteButton");
-        QCOMPARE(prompter.texts(), (QStringList{s(kDeleteQuestion), s("没有找到任何数据！！")}));
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 5);
+        QCOMPARE(prompter.texts(), (QStringList{QString::fromUtf8(kDeleteQuestion), u"没有找到任何数据！！"_s}));
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), 5);
     }
 
     // ------------------------------------------------------------------ export
@@ -755,44 +755,44 @@ private slots:
     {
         TempStation st;
         seedCustomers(st);
-        st.exec(s("update 客户资料 set 联系电话='013800001111', 手工编码='0042' where id=1"));
+        st.exec(u"update 客户资料 set 联系电话='013800001111', 手工编码='0042' where id=1"_s);
         RecordingPrompter prompter;
         QTemporaryDir dir;
         QString asked;
         setSaveFileChooser([&](QWidget*, const QString&, const QString& suggested) {
             asked = suggested;
-            return dir.filePath(s("客户.xlsx"));
+            return dir.filePath(u"客户.xlsx"_s);
         });
         Tkehu_list list(st.db());
         list.open();
         click(&list, "exportButton");
-        QCOMPARE(prompter.last(), s("导出成功！！"));
-        QVERIFY(asked.endsWith(s("客户资料.xlsx")));
+        QCOMPARE(prompter.last(), u"导出成功！！"_s);
+        QVERIFY(asked.endsWith(u"客户资料.xlsx"_s));
 
-        const SheetData sheet = readSheet(dir.filePath(s("客户.xlsx")));
+        const SheetData sheet = readSheet(dir.filePath(u"客户.xlsx"_s));
         QVERIFY2(sheet.ok(), qPrintable(sheet.error));
         // Every column of the query but the last (the customer number), in query order.
         QStringList titles = listColumns();
         titles.removeLast();
         QCOMPARE(sheet.rows.first(), titles);
         QCOMPARE(sheet.rows.size(), 6);
-        auto col = [&](const char* field) { return int(titles.indexOf(s(field))); };
+        auto col = [&](const char* field) { return int(titles.indexOf(QString::fromUtf8(field))); };
         // Leading zeros of telephone and code survive: they were written as text.
-        QCOMPARE(sheet.cell(1, col("联系电话")), s("013800001111"));
-        QCOMPARE(sheet.cell(1, col("手工编码")), s("0042"));
-        QCOMPARE(sheet.cell(1, col("客户姓名")), s("张三"));
-        QCOMPARE(sheet.cell(1, col("最后订水时间")), s("2026-12-04 10:00:00"));
-        QCOMPARE(sheet.cell(1, col("预付款剩余")), s("50"));
-        QCOMPARE(sheet.cell(1, col("订水周期")), s("7"));
-        QCOMPARE(sheet.cell(3, col("联系电话")), s("0571-8888_6666"));
+        QCOMPARE(sheet.cell(1, col("联系电话")), u"013800001111"_s);
+        QCOMPARE(sheet.cell(1, col("手工编码")), u"0042"_s);
+        QCOMPARE(sheet.cell(1, col("客户姓名")), u"张三"_s);
+        QCOMPARE(sheet.cell(1, col("最后订水时间")), u"2026-12-04 10:00:00"_s);
+        QCOMPARE(sheet.cell(1, col("预付款剩余")), u"50"_s);
+        QCOMPARE(sheet.cell(1, col("订水周期")), u"7"_s);
+        QCOMPARE(sheet.cell(3, col("联系电话")), u"0571-8888_6666"_s);
         QCOMPARE(sheet.cell(5, col("联系电话")), QString());
-        QCOMPARE(sheet.cell(5, col("联系地址")), s("北区_小巷"));
+        QCOMPARE(sheet.cell(5, col("联系地址")), u"北区_小巷"_s);
 
         // The export follows the search.
-        child<QComboBox>(&list, "regionBox")->setCurrentIndex(child<QComboBox>(&list, "regionBox")->findText(s("西区")));
+        child<QComboBox>(&list, "regionBox")->setCurrentIndex(child<QComboBox>(&list, "regionBox")->findText(u"西区"_s));
         click(&list, "searchButton");
         click(&list, "exportButton");
-        QCOMPARE(readSheet(dir.filePath(s("客户.xlsx"))).rows.size(), 3);
+        QCOMPARE(readSheet(dir.filePath(u"客户.xlsx"_s)).rows.size(), 3);
     }
 
     // ------------------------------------------------------------------ import
@@ -803,17 +803,17 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<bool>("ok");
         QTest::newRow("empty") << QString() << QDate() << true;
-        QTest::newRow("iso") << s("2024-05-03") << QDate(2024, 5, 3) << true;
-        QTest::newRow("slashes") << s("2024/5/3") << QDate(2024, 5, 3) << true;
-        QTest::newRow("Chinese") << s("2024年5月3日") << QDate(2024, 5, 3) << true;
-        QTest::newRow("with a time") << s("2024-05-03 14:20:00") << QDate(2024, 5, 3) << true;
-        QTest::newRow("day number") << s("45415") << QDate(2024, 5, 3) << true;
-        QTest::newRow("day number with a time") << s("45415.75") << QDate(2024, 5, 3) << true;
-        QTest::newRow("day 1") << s("1") << QDate(1900, 1, 1) << true;
-        QTest::newRow("day 61") << s("61") << QDate(1900, 3, 1) << true;
-        QTest::newRow("the day that never was") << s("60") << QDate() << false;
-        QTest::newRow("words") << s("上个月") << QDate() << false;
-        QTest::newRow("no such day") << s("2024-02-30") << QDate() << false;
+        QTest::newRow("iso") << u"2024-05-03"_s << QDate(2024, 5, 3) << true;
+        QTest::newRow("slashes") << u"2024/5/3"_s << QDate(2024, 5, 3) << true;
+        QTest::newRow("Chinese") << u"2024年5月3日"_s << QDate(2024, 5, 3) << true;
+        QTest::newRow("with a time") << u"2024-05-03 14:20:00"_s << QDate(2024, 5, 3) << true;
+        QTest::newRow("day number") << u"45415"_s << QDate(2024, 5, 3) << true;
+        QTest::newRow("day number with a time") << u"45415.75"_s << QDate(2024, 5, 3) << true;
+        QTest::newRow("day 1") << u"1"_s << QDate(1900, 1, 1) << true;
+        QTest::newRow("day 61") << u"61"_s << QDate(1900, 3, 1) << true;
+        QTest::newRow("the day that never was") << u"60"_s << QDate() << false;
+        QTest::newRow("words") << u"上个月"_s << QDate() << false;
+        QTest::newRow("no such day") << u"2024-02-30"_s << QDate() << false;
     }
     void importDates()
     {
@@ -831,18 +831,18 @@ private slots:
         seedCustomers(st);
         SheetData sheet;
         // Titles other than ours: the columns are read by position.
-        sheet.rows << s("姓名,电话,地区,小区,地址,单位,身份证,类型,生日,编码,最后订水,编号,备注").split(QLatin1Char(','));
+        sheet.rows << u"姓名,电话,地区,小区,地址,单位,身份证,类型,生日,编码,最后订水,编号,备注"_s.split(QLatin1Char(','));
         auto row = [](std::initializer_list<const char*> cells) {
             QStringList r;
             for (const char* c : cells)
-                r << s(c);
+                r << QString::fromUtf8(c);
             return r;
         };
         const QString longName(51, QChar(u'名'));
         sheet.rows << row({"周一", "13011110000", "东区", "一街", " 新街1号 ", "", "", "居民", "", "N01", "2024-05-03", "77", "备注一"})
                    << row({"", "13011110001", "东区", "", "新街2号", "", "", "居民"})
                    << row({"吴二", "", "东区", "", "新街3号", "", "", "居民"})
-                   << (QStringList{longName, s("13011110003"), s("东区"), {}, s("新街4号"), {}, {}, s("居民")})
+                   << (QStringList{longName, u"13011110003"_s, u"东区"_s, {}, u"新街4号"_s, {}, {}, u"居民"_s})
                    << row({"郑三", "13011110004", "东区", "", "新街5号", "", "", "居民", "", "", "上个月"})
                    << row({"王四", "13011110005", "东区", "", "新街1号", "", "", "居民"})  // the same address as row 2
                    << row({"冯五", "13011110006", "东区", "", "东区一街1号", "", "", "居民"})  // a customer's address already
@@ -856,13 +856,13 @@ private slots:
         QCOMPARE(check.refused.size(), 7);
         // The customer form's messages.
         const QList<QPair<int, QString>> expected = {
-            {3, s("请填写客户姓名！！")},
-            {4, s("请填写电话号码！！")},
-            {5, s("客户姓名不能超过50个字！！")},
-            {6, s("最后订水时间不是日期：上个月")},
-            {7, s("联系地址与第2行相同")},
-            {10, s("请选择客户类型！！")},
-            {11, s("电话号码只能由数字和+-()/等分隔符组成！！")},
+            {3, u"请填写客户姓名！！"_s},
+            {4, u"请填写电话号码！！"_s},
+            {5, u"客户姓名不能超过50个字！！"_s},
+            {6, u"最后订水时间不是日期：上个月"_s},
+            {7, u"联系地址与第2行相同"_s},
+            {10, u"请选择客户类型！！"_s},
+            {11, u"电话号码只能由数字和+-()/等分隔符组成！！"_s},
         };
         for (int i = 0; i < expected.size(); ++i) {
             QCOMPARE(check.refused.at(i).row, expected.at(i).first);
@@ -874,25 +874,25 @@ private slots:
         QCOMPARE(result.imported, 2);
         QCOMPARE(result.refused.size(), 8);
         QCOMPARE(result.refused.at(5).row, 8);
-        QCOMPARE(result.refused.at(5).reason, s("该客户地址已经存在"));
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 7);
+        QCOMPARE(result.refused.at(5).reason, u"该客户地址已经存在"_s);
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), 7);
         // Cells trimmed, column 12 not read, the date as yyyy-mm-dd, totals 0.
         QSqlQuery q(st.db());
-        QVERIFY(q.exec(s("select 客户姓名,联系电话,客户地区,小区域,联系地址,手工编码,最后订水时间,备用1,订水总数量,"
-                         "订水总金额,订水总次数,积分,预付款剩余,客户单位 from 客户资料 where id>5 order by id")));
+        QVERIFY(q.exec(u"select 客户姓名,联系电话,客户地区,小区域,联系地址,手工编码,最后订水时间,备用1,订水总数量,"
+                         "订水总金额,订水总次数,积分,预付款剩余,客户单位 from 客户资料 where id>5 order by id"_s));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), s("周一"));
-        QCOMPARE(q.value(4).toString(), s("新街1号"));
-        QCOMPARE(q.value(5).toString(), s("N01"));
-        QCOMPARE(q.value(6).toString(), s("2024-05-03"));
-        QCOMPARE(q.value(7).toString(), s("备注一"));
+        QCOMPARE(q.value(0).toString(), u"周一"_s);
+        QCOMPARE(q.value(4).toString(), u"新街1号"_s);
+        QCOMPARE(q.value(5).toString(), u"N01"_s);
+        QCOMPARE(q.value(6).toString(), u"2024-05-03"_s);
+        QCOMPARE(q.value(7).toString(), u"备注一"_s);
         for (int c = 8; c <= 12; ++c)
             QCOMPARE(q.value(c).toDouble(), 0.0);
         QVERIFY(!q.value(13).isNull());  // an empty cell is stored as empty text
         QVERIFY(q.next());
-        QCOMPARE(q.value(1).toString(), s("013011110007"));
-        QCOMPARE(q.value(5).toString(), s("0008"));
-        QCOMPARE(q.value(6).toString(), s("2024-05-03"));
+        QCOMPARE(q.value(1).toString(), u"013011110007"_s);
+        QCOMPARE(q.value(5).toString(), u"0008"_s);
+        QCOMPARE(q.value(6).toString(), u"2024-05-03"_s);
         QVERIFY(!q.next());
     }
 
@@ -902,14 +902,14 @@ private slots:
         SheetData sheet;
         sheet.rows << importTitles();
         for (int i = 1; i <= 6; ++i)
-            sheet.rows << QStringList{s("客户%1").arg(i), s("1300000000%1").arg(i), s("东区"), {},
-                                      i == 4 ? s("   ") : s("地址%1").arg(i), {}, {}, s("居民")};
+            sheet.rows << QStringList{u"客户%1"_s.arg(i), u"1300000000%1"_s.arg(i), u"东区"_s, {},
+                                      i == 4 ? u"   "_s : u"地址%1"_s.arg(i), {}, {}, u"居民"_s};
         const ImportCheck check = checkImportSheet(sheet);
         QCOMPARE(check.rows.size(), 3);
         QCOMPARE(check.stopRow, 5);
         QCOMPARE(check.refused.size(), 1);
         QCOMPARE(check.refused.first().row, 5);
-        QCOMPARE(check.refused.first().reason, s("联系地址为空，导入到此停止，其后2行没有导入"));
+        QCOMPARE(check.refused.first().reason, u"联系地址为空，导入到此停止，其后2行没有导入"_s);
         QCOMPARE(importCustomers(st.db(), check).imported, 3);
 
         // A file that simply ends reports nothing.
@@ -924,16 +924,16 @@ private slots:
         seedCustomers(st);
         RecordingPrompter prompter;
         QTemporaryDir dir;
-        setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return dir.filePath(s("list.xlsx")); });
+        setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return dir.filePath(u"list.xlsx"_s); });
         Tkehu_list list(st.db());
         list.open();
         click(&list, "exportButton");
-        SheetData sheet = readSheet(dir.filePath(s("list.xlsx")));
+        SheetData sheet = readSheet(dir.filePath(u"list.xlsx"_s));
         QVERIFY(sheet.ok());
-        const int remark = int(sheet.rows.first().indexOf(s("备用1")));
-        const int address = int(sheet.rows.first().indexOf(s("联系地址")));
-        sheet.rows[1][address] = s("东区一街1号B座");
-        sheet.rows[1][remark] = s("改过的");
+        const int remark = int(sheet.rows.first().indexOf(u"备用1"_s));
+        const int address = int(sheet.rows.first().indexOf(u"联系地址"_s));
+        sheet.rows[1][address] = u"东区一街1号B座"_s;
+        sheet.rows[1][remark] = u"改过的"_s;
         const ImportCheck check = checkImportSheet(sheet);
         QVERIFY(check.byTitles);
         const ImportResult result = importCustomers(st.db(), check);
@@ -941,16 +941,16 @@ private slots:
         QStringList reasons;
         for (const RefusedRow& r : result.refused)
             reasons << QString::number(r.row) + QLatin1Char(' ') + r.reason;
-        QCOMPARE(reasons, (QStringList{s("3 该客户地址已经存在"), s("4 电话号码只能由数字和+-()/等分隔符组成！！"),
-                                       s("5 该客户地址已经存在"), s("6 请填写电话号码！！")}));
+        QCOMPARE(reasons, (QStringList{u"3 该客户地址已经存在"_s, u"4 电话号码只能由数字和+-()/等分隔符组成！！"_s,
+                                       u"5 该客户地址已经存在"_s, u"6 请填写电话号码！！"_s}));
         QSqlQuery q(st.db());
-        QVERIFY(q.exec(s("select 客户姓名,联系电话,备用1,最后订水时间,手工编码 from 客户资料 where 联系地址='东区一街1号B座'")));
+        QVERIFY(q.exec(u"select 客户姓名,联系电话,备用1,最后订水时间,手工编码 from 客户资料 where 联系地址='东区一街1号B座'"_s));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), s("张三"));
-        QCOMPARE(q.value(1).toString(), s("13800001111"));
-        QCOMPARE(q.value(2).toString(), s("改过的"));
-        QCOMPARE(q.value(3).toString(), s("2026-12-04 10:00:00"));
-        QCOMPARE(q.value(4).toString(), s("K001"));
+        QCOMPARE(q.value(0).toString(), u"张三"_s);
+        QCOMPARE(q.value(1).toString(), u"13800001111"_s);
+        QCOMPARE(q.value(2).toString(), u"改过的"_s);
+        QCOMPARE(q.value(3).toString(), u"2026-12-04 10:00:00"_s);
+        QCOMPARE(q.value(4).toString(), u"K001"_s);
     }
 
     void importThroughTheList()
@@ -960,12 +960,12 @@ private slots:
         RecordingPrompter prompter;
         QTemporaryDir dir;
         // A GBK file as older spreadsheet programs save CSV.
-        const QString path = dir.filePath(s("客户.csv"));
-        writeFile(path, toGbk(importTitles().join(QLatin1Char(',')) + s("\r\n"
+        const QString path = dir.filePath(u"客户.csv"_s);
+        writeFile(path, toGbk(importTitles().join(QLatin1Char(',')) + u"\r\n"
                                                                         "甲,13100000001,东区,一街,甲街1号,,,居民,,J1,2026/12/1,,好客户\r\n"
                                                                         "乙,,东区,,乙街2号\r\n"
                                                                         "丙,13100000003,西区,,甲街1号,,,居民\r\n"
-                                                                        "丁,13100000004,西区,,东区二街5号,,,单位\r\n")));
+                                                                        "丁,13100000004,西区,,东区二街5号,,,单位\r\n"_s));
         Tkehu_list::setImportFileChooser([&](QWidget*) { return path; });
         Tkehu_list list(st.db());
         list.open();
@@ -979,14 +979,14 @@ private slots:
                 report << table->item(r, 0)->text() + QLatin1Char(' ') + table->item(r, 1)->text();
         });
         click(&list, "importButton");
-        QCOMPARE(prompter.messages().first().text, s(kImportNotice));
-        QCOMPARE(summary, s("成功导入1个客户，以下3行没有导入："));
-        QCOMPARE(report, (QStringList{s("3 请填写电话号码！！"), s("4 联系地址与第2行相同"), s("5 该客户地址已经存在")}));
-        QCOMPARE(st.scalar(s("select 备用1 from 客户资料 where 客户姓名='甲'")).toString(), s("好客户"));
-        QCOMPARE(st.scalar(s("select 最后订水时间 from 客户资料 where 客户姓名='甲'")).toString(), s("2026-12-01"));
+        QCOMPARE(prompter.messages().first().text, QString::fromUtf8(kImportNotice));
+        QCOMPARE(summary, u"成功导入1个客户，以下3行没有导入："_s);
+        QCOMPARE(report, (QStringList{u"3 请填写电话号码！！"_s, u"4 联系地址与第2行相同"_s, u"5 该客户地址已经存在"_s}));
+        QCOMPARE(st.scalar(u"select 备用1 from 客户资料 where 客户姓名='甲'"_s).toString(), u"好客户"_s);
+        QCOMPARE(st.scalar(u"select 最后订水时间 from 客户资料 where 客户姓名='甲'"_s).toString(), u"2026-12-01"_s);
         // The list shows every customer afterwards, the imported one current.
         QCOMPARE(list.model()->count(), 6);
-        QCOMPARE(child<QLabel>(&list, "resultLabel")->text(), s("查询结果：共有6条记录符合查询条件"));
+        QCOMPARE(child<QLabel>(&list, "resultLabel")->text(), u"查询结果：共有6条记录符合查询条件"_s);
 
         // Importing the same file again adds nothing and says why.
         report.clear();
@@ -994,14 +994,14 @@ private slots:
             summary = child<QLabel>(w, "importSummary")->text();
         });
         click(&list, "importButton");
-        QCOMPARE(summary, s("成功导入0个客户，以下4行没有导入："));
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 6);
+        QCOMPARE(summary, u"成功导入0个客户，以下4行没有导入："_s);
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), 6);
 
         // A file that cannot be read.
         writeFile(path, QByteArray("\x00\x01\x02", 3));
         prompter.clear();
         click(&list, "importButton");
-        QVERIFY(prompter.last().startsWith(s("无法读取文件：")));
+        QVERIFY(prompter.last().startsWith(u"无法读取文件："_s));
     }
 
     void importRunsInOneTransaction()
@@ -1010,23 +1010,23 @@ private slots:
         SheetData sheet;
         sheet.rows << importTitles();
         for (int i = 1; i <= 120; ++i)
-            sheet.rows << QStringList{s("客户%1").arg(i), s("13000000%1").arg(i), s("东区"), {}, s("地址%1").arg(i), {}, {},
-                                      s("居民")};
+            sheet.rows << QStringList{u"客户%1"_s.arg(i), u"13000000%1"_s.arg(i), u"东区"_s, {}, u"地址%1"_s.arg(i), {}, {},
+                                      u"居民"_s};
         const ImportCheck check = checkImportSheet(sheet);
         // Cancelled half-way: nothing stays.
         const ImportResult cancelled = importCustomers(st.db(), check, [](int done, int) { return done < 60; });
         QVERIFY(cancelled.cancelled);
-        QCOMPARE(st.scalar(s("select count(*) from 客户资料")).toInt(), 0);
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), 0);
         // Another desk holding the write lock: the import fails whole, and says so.
         QSqlDatabase other = st.openSecondConnection();
         QSqlQuery lock(other);
-        QVERIFY(lock.exec(s("pragma busy_timeout=0")));
-        QVERIFY(QSqlQuery(st.db()).exec(s("pragma busy_timeout=50")));
-        QVERIFY(lock.exec(s("begin immediate")));
+        QVERIFY(lock.exec(u"pragma busy_timeout=0"_s));
+        QVERIFY(QSqlQuery(st.db()).exec(u"pragma busy_timeout=50"_s));
+        QVERIFY(lock.exec(u"begin immediate"_s));
         const ImportResult failed = importCustomers(st.db(), check);
         QVERIFY(!failed.status.ok);
-        QVERIFY(failed.status.message.startsWith(s("导入失败，没有导入任何客户：")));
-        QVERIFY(lock.exec(s("rollback")));
+        QVERIFY(failed.status.message.startsWith(u"导入失败，没有导入任何客户："_s));
+        QVERIFY(lock.exec(u"rollback"_s));
         QCOMPARE(importCustomers(st.db(), check).imported, 120);
     }
 
@@ -1045,15 +1045,15 @@ private slots:
         TempStation st;
         SheetData sheet;
         sheet.rows << importTitles();
-        QStringList row{s("王小明"), s("13800000001"), s("东区"), s("一街"), s("东街1号"), {}, {}, s("居民")};
+        QStringList row{u"王小明"_s, u"13800000001"_s, u"东区"_s, u"一街"_s, u"东街1号"_s, {}, {}, u"居民"_s};
         row.resize(importTitles().size());
         row[int(importTitles().indexOf(column))] = value;
         sheet.rows << row;
         const ImportResult result = importCustomers(st.db(), checkImportSheet(sheet));
         QVERIFY2(result.status.ok, qPrintable(result.status.message));
         // The sheet's data ends before the first row without an address.
-        if (column == s("联系地址") && value.trimmed().isEmpty())
-            message = s("联系地址为空，导入到此停止");
+        if (column == u"联系地址"_s && value.trimmed().isEmpty())
+            message = u"联系地址为空，导入到此停止"_s;
         if (!message.isEmpty()) {
             QCOMPARE(result.imported, 0);
             QCOMPARE(result.refused.size(), 1);
@@ -1061,7 +1061,7 @@ private slots:
             return;
         }
         QCOMPARE(result.imported, 1);
-        QCOMPARE(st.scalar(s("select %1 from 客户资料").arg(column)).toString(), stored);
+        QCOMPARE(st.scalar(u"select %1 from 客户资料"_s.arg(column)).toString(), stored);
     }
 
     // A list exported from the customer list and imported into a fresh station gives back every
@@ -1069,46 +1069,46 @@ private slots:
     void exportedCustomersComeBackExactly_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("xlsx") << s("客户资料.xlsx");
-        QTest::newRow("csv") << s("客户资料.csv");
+        QTest::newRow("xlsx") << u"客户资料.xlsx"_s;
+        QTest::newRow("csv") << u"客户资料.csv"_s;
     }
     void exportedCustomersComeBackExactly()
     {
         QFETCH(QString, file);
         TempStation from;
         seedCustomers(from);
-        from.exec(s("delete from 客户资料"));
+        from.exec(u"delete from 客户资料"_s);
         int n = 0;
         for (const auto& h : wd::test::hostileCustomerValues()) {
             if (!h.message.isEmpty())
                 continue;
             CustomerInput in;
             ++n;
-            in.name = s("客户%1").arg(n);
-            in.address = s("地址%1号").arg(n);
-            in.phone = s("0571-%1").arg(n, 8, 10, QLatin1Char('0'));
-            in.code = s("%1").arg(n, 4, 10, QLatin1Char('0'));
-            in.type = s("居民");
-            in.region = s("东区");
-            in.subRegion = n % 2 ? s("一街") : s("无");
-            in.company = s("单位%1").arg(n);
-            in.idCard = s("33010219900101%1").arg(n, 4, 10, QLatin1Char('0'));
-            in.birthday = s("5月%1日").arg(n);
-            in.remark = s("备注%1").arg(n);
+            in.name = u"客户%1"_s.arg(n);
+            in.address = u"地址%1号"_s.arg(n);
+            in.phone = u"0571-%1"_s.arg(n, 8, 10, QLatin1Char('0'));
+            in.code = u"%1"_s.arg(n, 4, 10, QLatin1Char('0'));
+            in.type = u"居民"_s;
+            in.region = u"东区"_s;
+            in.subRegion = n % 2 ? u"一街"_s : u"无"_s;
+            in.company = u"单位%1"_s.arg(n);
+            in.idCard = u"33010219900101%1"_s.arg(n, 4, 10, QLatin1Char('0'));
+            in.birthday = u"5月%1日"_s.arg(n);
+            in.remark = u"备注%1"_s.arg(n);
             if (n % 3 == 0)
                 in.lastOrderTime = QDateTime(QDate(2026, 12, n % 28 + 1), QTime(8, n % 60, 5));
             for (auto [name, member] : {std::pair{"客户姓名", &CustomerInput::name}, {"联系地址", &CustomerInput::address},
                                         {"联系电话", &CustomerInput::phone}, {"手工编码", &CustomerInput::code},
                                         {"客户单位", &CustomerInput::company}, {"备用1", &CustomerInput::remark}})
-                if (s(h.column) == s(name))
+                if (QString::fromUtf8(h.column) == QString::fromUtf8(name))
                     in.*member = h.value;
-            const SaveResult r = saveCustomer(from.db(), in, {}, s("管理员"));
+            const SaveResult r = saveCustomer(from.db(), in, {}, u"管理员"_s);
             // Two of the hostile addresses are one address once trimmed.
-            if (!r.status && r.status.message == s("该客户地址已经存在！！"))
+            if (!r.status && r.status.message == u"该客户地址已经存在！！"_s)
                 continue;
             QVERIFY2(r.status.ok, qPrintable(r.status.message));
         }
-        const int customers = from.scalar(s("select count(*) from 客户资料")).toInt();
+        const int customers = from.scalar(u"select count(*) from 客户资料"_s).toInt();
         QVERIFY(customers > 10);
 
         RecordingPrompter prompter;
@@ -1119,17 +1119,17 @@ private slots:
             Tkehu_list list(from.db());
             list.open();
             click(&list, "exportButton");
-            QCOMPARE(prompter.last(), s("导出成功！！"));
+            QCOMPARE(prompter.last(), u"导出成功！！"_s);
         }
         const SheetData sheet = readSheet(path);
         QVERIFY2(sheet.ok(), qPrintable(sheet.error));
 
-        const QString columns = s("客户姓名,联系电话,客户地区,小区域,联系地址,客户单位,身份证号,客户类型,生日,手工编码,"
-                                  "coalesce(最后订水时间,''),备用1");
+        const QString columns = u"客户姓名,联系电话,客户地区,小区域,联系地址,客户单位,身份证号,客户类型,生日,手工编码,"
+                                  "coalesce(最后订水时间,''),备用1"_s;
         auto rows = [&](TempStation& st) {
             QStringList out;
             QSqlQuery q(st.db());
-            q.exec(s("select %1 from 客户资料 order by 联系地址").arg(columns));
+            q.exec(u"select %1 from 客户资料 order by 联系地址"_s.arg(columns));
             while (q.next()) {
                 QStringList r;
                 for (int c = 0; c < q.record().count(); ++c)
@@ -1148,7 +1148,7 @@ private slots:
         const ImportResult again = importCustomers(from.db(), checkImportSheet(sheet));
         QCOMPARE(again.imported, 0);
         QCOMPARE(again.refused.size(), customers);
-        QCOMPARE(from.scalar(s("select count(*) from 客户资料")).toInt(), customers);
+        QCOMPARE(from.scalar(u"select count(*) from 客户资料"_s).toInt(), customers);
     }
 
     void templateIsOurOwnExample()
@@ -1162,27 +1162,27 @@ private slots:
         Tkehu_list list(st.db());
         list.open();
         click(&list, "templateButton");
-        QCOMPARE(prompter.last(), s("导出成功！！"));
-        const SheetData sheet = readSheet(dir.filePath(s("客户模板.xlsx")));
+        QCOMPARE(prompter.last(), u"导出成功！！"_s);
+        const SheetData sheet = readSheet(dir.filePath(u"客户模板.xlsx"_s));
         QVERIFY2(sheet.ok(), qPrintable(sheet.error));
         QCOMPARE(sheet.rows.first(), importTitles());
-        QCOMPARE(sheet.cell(2, 1), s("0571-88886666"));
-        QCOMPARE(sheet.cell(1, 9), s("0001"));
+        QCOMPARE(sheet.cell(2, 1), u"0571-88886666"_s);
+        QCOMPARE(sheet.cell(1, 9), u"0001"_s);
         // The example imports as it stands.
         const ImportCheck check = checkImportSheet(sheet);
         QCOMPARE(check.rows.size(), 2);
         QVERIFY(check.refused.isEmpty());
-        QCOMPARE(check.rows.first().lastOrder, s("2024-05-03"));
+        QCOMPARE(check.rows.first().lastOrder, u"2024-05-03"_s);
 
         // "excel文件成批导入必看" puts the example into the station folder and opens it.
         UrlCatcher opener;
-        QDesktopServices::setUrlHandler(s("file"), &opener, "open");
+        QDesktopServices::setUrlHandler(u"file"_s, &opener, "open");
         Session::current().stationFolder = st.folder();
         prompter.clear();
         click(&list, "importHelpButton");
-        QDesktopServices::unsetUrlHandler(s("file"));
-        QCOMPARE(prompter.texts(), QStringList{s(kImportHelp)});
-        const QString station = QDir(st.folder()).filePath(s("客户模板.xlsx"));
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+        QCOMPARE(prompter.texts(), QStringList{QString::fromUtf8(kImportHelp)});
+        const QString station = QDir(st.folder()).filePath(u"客户模板.xlsx"_s);
         QCOMPARE(opener.urls, QList<QUrl>{QUrl::fromLocalFile(station)});
         QCOMPARE(readSheet(station).rows, sheet.rows);
     }
@@ -1195,19 +1195,19 @@ private slots:
         seedCustomers(st);
         registerCustomerCommands();
         Navigator& nav = Navigator::instance();
-        QVERIFY(nav.has(s("客户资料管理")));
-        QVERIFY(nav.has(s("最后订水时间查询")));
-        QVERIFY(nav.has(s("客户资料")));
+        QVERIFY(nav.has(u"客户资料管理"_s));
+        QVERIFY(nav.has(u"最后订水时间查询"_s));
+        QVERIFY(nav.has(u"客户资料"_s));
         QSqlDatabase::cloneDatabase(st.db(), QLatin1String(QSqlDatabase::defaultConnection)).open();
         {
             // Normal mode: one list, brought forward again.
             QWidget main;
-            QVERIFY(nav.open(s("客户资料管理"), &main));
+            QVERIFY(nav.open(u"客户资料管理"_s, &main));
             auto lists = main.findChildren<Tkehu_list*>();
             QCOMPARE(lists.size(), 1);
             QVERIFY(lists.first()->isVisible());
             QCOMPARE(lists.first()->mode(), QString());
-            QVERIFY(nav.open(s("最后订水时间查询"), &main));
+            QVERIFY(nav.open(u"最后订水时间查询"_s, &main));
             QCOMPARE(main.findChildren<Tkehu_list*>().size(), 1);
 
             // A picker is a list of its own.
@@ -1215,17 +1215,17 @@ private slots:
             qint64 picked = 0;
             QPointer<QWidget> guard(&asker);
             NavContext ctx;
-            ctx.mode = s("销售1");
-            ctx.searchText = s("13900002222");
-            ctx.searchField = s("电话");
+            ctx.mode = u"销售1"_s;
+            ctx.searchText = u"13900002222"_s;
+            ctx.searchField = u"电话"_s;
             ctx.onPick = [guard, &picked](qint64 id) {
                 if (guard)
                     picked = id;
             };
-            QVERIFY(nav.open(s("客户资料管理"), &asker, ctx));
+            QVERIFY(nav.open(u"客户资料管理"_s, &asker, ctx));
             auto* picker = asker.findChild<Tkehu_list*>();
             QVERIFY(picker);
-            QCOMPARE(picker->mode(), s("销售1"));
+            QCOMPARE(picker->mode(), u"销售1"_s);
             QCOMPARE(picker->model()->count(), 1);
             picker->pick();
             QCOMPARE(picked, qint64(2));

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 using wd::Money;
 using wd::MoneyOverflow;
 
@@ -45,21 +47,21 @@ private slots:
         // 0.1 added ten times is exactly 1 (it is not with doubles)
         Money sum;
         for (int i = 0; i < 10; ++i)
-            sum += *Money::parse(QStringLiteral("0.1"));
+            sum += *Money::parse(u"0.1"_s);
         QCOMPARE(sum, Money::fromYuan(1));
-        QCOMPARE(Money::parse(QStringLiteral("2.35"))->times(*Money::parse(QStringLiteral("3"))).toString(), QStringLiteral("7.05"));
-        QCOMPARE(Money::parse(QStringLiteral("0.3333"))->times(*Money::parse(QStringLiteral("0.5"))).toString(), QStringLiteral("0.1667"));
-        QCOMPARE(Money::parse(QStringLiteral("-1.005"))->toString(2), QStringLiteral("-1.01"));
-        QCOMPARE(Money::fromDb(QVariant(0.1 + 0.2)).toString(), QStringLiteral("0.3"));
+        QCOMPARE(Money::parse(u"2.35"_s)->times(*Money::parse(u"3"_s)).toString(), u"7.05"_s);
+        QCOMPARE(Money::parse(u"0.3333"_s)->times(*Money::parse(u"0.5"_s)).toString(), u"0.1667"_s);
+        QCOMPARE(Money::parse(u"-1.005"_s)->toString(2), u"-1.01"_s);
+        QCOMPARE(Money::fromDb(QVariant(0.1 + 0.2)).toString(), u"0.3"_s);
         QCOMPARE(Money::fromDb(QVariant()).units(), 0LL);
-        QCOMPARE(Money::fromDb(QVariant(QStringLiteral("abc"))).units(), 0LL);
+        QCOMPARE(Money::fromDb(QVariant(u"abc"_s)).units(), 0LL);
     }
 
     void overflowIsRefusedNotWrapped()
     {
         // 999999999 × 999999 once came out as a large negative amount.
-        const Money price = *Money::parse(QStringLiteral("999999999"));
-        const Money quantity = *Money::parse(QStringLiteral("999999"));
+        const Money price = *Money::parse(u"999999999"_s);
+        const Money quantity = *Money::parse(u"999999"_s);
         QVERIFY(!price.timesChecked(quantity));
         QVERIFY_THROWS_EXCEPTION(MoneyOverflow, price.times(quantity));
         const Money top = Money::fromUnits(std::numeric_limits<std::int64_t>::max());
@@ -67,7 +69,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(MoneyOverflow, -top - Money::fromUnits(2));
         QVERIFY_THROWS_EXCEPTION(MoneyOverflow, top.times(2));
         QVERIFY_THROWS_EXCEPTION(MoneyOverflow, Money::fromYuan(std::numeric_limits<std::int64_t>::max() / 1000));
-        QCOMPARE(price.timesChecked(Money::fromYuan(9000))->toString(), QStringLiteral("8999999991000"));
+        QCOMPARE(price.timesChecked(Money::fromYuan(9000))->toString(), u"8999999991000"_s);
         // A stored value beyond the range reads as unusable, like unreadable text.
         QCOMPARE(Money::fromDb(QVariant(1e300)), Money());
         QCOMPARE(Money::fromDb(QVariant(std::numeric_limits<qlonglong>::max())), Money());
@@ -97,8 +99,8 @@ private slots:
     void dayRangesAreHalfOpenAndOrdered()
     {
         const auto r = wd::dates::dayRange(QDate(2026, 12, 31), QDate(2026, 12, 1));
-        QCOMPARE(r.from, QStringLiteral("2026-12-01"));
-        QCOMPARE(r.to, QStringLiteral("2027-01-01"));
+        QCOMPARE(r.from, u"2026-12-01"_s);
+        QCOMPARE(r.to, u"2027-01-01"_s);
     }
 
     void packExamples_data()
@@ -164,12 +166,12 @@ private slots:
 
     void passwordHashes()
     {
-        const QString stored = wd::passwords::hash(QStringLiteral("水站888"));
+        const QString stored = wd::passwords::hash(u"水站888"_s);
         QVERIFY(wd::passwords::isHashed(stored));
-        QVERIFY(wd::passwords::verify(QStringLiteral("水站888"), stored));
-        QVERIFY(!wd::passwords::verify(QStringLiteral("水站889"), stored));
-        QVERIFY(stored != wd::passwords::hash(QStringLiteral("水站888")));  // salted
-        QVERIFY(!wd::passwords::verify(QStringLiteral("x"), QStringLiteral("x")));
+        QVERIFY(wd::passwords::verify(u"水站888"_s, stored));
+        QVERIFY(!wd::passwords::verify(u"水站889"_s, stored));
+        QVERIFY(stored != wd::passwords::hash(u"水站888"_s));  // salted
+        QVERIFY(!wd::passwords::verify(u"x"_s, u"x"_s));
     }
 
     void unpackNeverCrashes()
@@ -183,7 +185,7 @@ private slots:
             const QByteArray out = wd::unpackBytes(junk);
             QVERIFY(out.size() <= junk.size());
         }
-        QVERIFY(wd::unpackText(QStringLiteral("水站<{<")).size() <= 5);
+        QVERIFY(wd::unpackText(u"水站<{<"_s).size() <= 5);
     }
 };
 

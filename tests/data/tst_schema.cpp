@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 
 namespace {
@@ -16,7 +18,7 @@ QMap<QString, QString> columnTypes(QSqlDatabase db, const QString& table)
 {
     QMap<QString, QString> cols;
     QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+    q.exec(u"PRAGMA table_info(\"%1\")"_s.arg(table));
     while (q.next())
         cols.insert(q.value(1).toString(), q.value(2).toString());
     return cols;
@@ -83,39 +85,39 @@ private slots:
     {
         test::TempStation st;
         // the unique index on the customer number
-        QCOMPARE(st.scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name='sy' and sql like '%UNIQUE%'")).toInt(), 1);
+        QCOMPARE(st.scalar(u"select count(*) from sqlite_master where type='index' and name='sy' and sql like '%UNIQUE%'"_s).toInt(), 1);
         // yes/no flags and repaired totals are never NULL
-        st.exec(QStringLiteral("insert into 产品销售开票 (单据编号) values ('202612120001')"));
-        QCOMPARE(st.scalar(QStringLiteral("select 发货完毕 + 交款完毕 + 是否预约 + 上传完毕 from 产品销售开票")).toInt(), 0);
-        st.exec(QStringLiteral("insert into 客户资料 (客户姓名) values ('张三')"));
-        QCOMPARE(st.scalar(QStringLiteral("select 订水总数量 + 订水总金额 + 订水总次数 + 预付款剩余 + 积分 from 客户资料")).toInt(), 0);
+        st.exec(u"insert into 产品销售开票 (单据编号) values ('202612120001')"_s);
+        QCOMPARE(st.scalar(u"select 发货完毕 + 交款完毕 + 是否预约 + 上传完毕 from 产品销售开票"_s).toInt(), 0);
+        st.exec(u"insert into 客户资料 (客户姓名) values ('张三')"_s);
+        QCOMPARE(st.scalar(u"select 订水总数量 + 订水总金额 + 订水总次数 + 预付款剩余 + 积分 from 客户资料"_s).toInt(), 0);
         // ids are not reused after a delete
-        st.exec(QStringLiteral("delete from 产品销售开票"));
-        st.exec(QStringLiteral("insert into 产品销售开票 (单据编号) values ('202612120001')"));
-        QCOMPARE(st.scalar(QStringLiteral("select id from 产品销售开票")).toInt(), 2);
+        st.exec(u"delete from 产品销售开票"_s);
+        st.exec(u"insert into 产品销售开票 (单据编号) values ('202612120001')"_s);
+        QCOMPARE(st.scalar(u"select id from 产品销售开票"_s).toInt(), 2);
     }
 
     void newStationIsSeeded()
     {
         test::TempStation st;
         for (const char* table : {"颜色显示", "串口编号", "来电路数", "录音设备", "预约设置", "未订水提醒天数", "饮水机清洗提醒", "提成方式", "版本号"})
-            QVERIFY2(st.scalar(QStringLiteral("select count(*) from ") + QString::fromUtf8(table)).toInt() == 1, table);
-        QCOMPARE(st.scalar(QStringLiteral("select count(*) from 短信帐户")).toInt(), 0);
-        QCOMPARE(st.scalar(QStringLiteral("select 方式 || 水票循环使用 || 允许多返空桶 || 发货功能 from 提成方式")).toString(),
-                 QStringLiteral("产品否否需要"));
-        QCOMPARE(st.scalar(QStringLiteral("select 编号 from 串口编号")).toInt(), 0);
-        QCOMPARE(st.scalar(QStringLiteral("select group_concat(类型, ',') from 商品类型")).toString(),
-                 QStringLiteral("桶装水,饮水机,杯,其他,空桶"));
-        QCOMPARE(st.scalar(QStringLiteral("select 库房名称 from 库房名称 order by id")).toString(), QString::fromUtf8(schema::kDefaultWarehouse));
+            QVERIFY2(st.scalar(u"select count(*) from "_s + QString::fromUtf8(table)).toInt() == 1, table);
+        QCOMPARE(st.scalar(u"select count(*) from 短信帐户"_s).toInt(), 0);
+        QCOMPARE(st.scalar(u"select 方式 || 水票循环使用 || 允许多返空桶 || 发货功能 from 提成方式"_s).toString(),
+                 u"产品否否需要"_s);
+        QCOMPARE(st.scalar(u"select 编号 from 串口编号"_s).toInt(), 0);
+        QCOMPARE(st.scalar(u"select group_concat(类型, ',') from 商品类型"_s).toString(),
+                 u"桶装水,饮水机,杯,其他,空桶"_s);
+        QCOMPARE(st.scalar(u"select 库房名称 from 库房名称 order by id"_s).toString(), QString::fromUtf8(schema::kDefaultWarehouse));
 
-        Sql op(st.db(), QStringLiteral("select 用户, 密码, right1, right9 from 登陆"));
+        Sql op(st.db(), u"select 用户, 密码, right1, right9 from 登陆"_s);
         const auto rows = op.all();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value(0).toString(), QString::fromUtf8(schema::kInitialOperator));
         const QString stored = rows[0].value(1).toString();
         QVERIFY(!stored.contains(QString::fromUtf8(schema::kInitialPassword)));
         QVERIFY(passwords::verify(QString::fromUtf8(schema::kInitialPassword), stored));
-        QVERIFY(!passwords::verify(QStringLiteral("888889"), stored));
+        QVERIFY(!passwords::verify(u"888889"_s, stored));
         QCOMPARE(rows[0].value(2).toString(), QString(9, QLatin1Char('1')));
         QCOMPARE(rows[0].value(3).toString(), QString(2, QLatin1Char('1')));
     }
@@ -123,10 +125,10 @@ private slots:
     void openingAgainChangesNothing()
     {
         QTemporaryDir dir;
-        const QString conn = QStringLiteral("again");
+        const QString conn = u"again"_s;
         auto started = station::startDataModule(dir.path(), dir.path(), conn);
         QVERIFY2(started.ok, qPrintable(started.message));
-        sqlRun(QSqlDatabase::database(conn), QStringLiteral("delete from 商品类型 where 类型='杯'"));
+        sqlRun(QSqlDatabase::database(conn), u"delete from 商品类型 where 类型='杯'"_s);
         station::closeDatabase(conn);
         const QByteArray before = fileHash(started.databasePath);
 
@@ -139,51 +141,51 @@ private slots:
     void missingColumnsOfAnOlderFileAreAdded()
     {
         test::TempStation st;
-        st.exec(QStringLiteral("create table 旧表 (a text)"));
-        st.exec(QStringLiteral("alter table 饮水机清洗记录表 rename to 清洗旧"));
-        st.exec(QStringLiteral("create table 饮水机清洗记录表 (客户编号 INTEGER, 客户名称 TEXT)"));
-        st.exec(QStringLiteral("insert into 饮水机清洗记录表 values (7, '李四')"));
+        st.exec(u"create table 旧表 (a text)"_s);
+        st.exec(u"alter table 饮水机清洗记录表 rename to 清洗旧"_s);
+        st.exec(u"create table 饮水机清洗记录表 (客户编号 INTEGER, 客户名称 TEXT)"_s);
+        st.exec(u"insert into 饮水机清洗记录表 values (7, '李四')"_s);
         QString error;
         QVERIFY2(schema::ensureSchema(st.db(), &error), qPrintable(error));
-        QVERIFY(columnTypes(st.db(), QStringLiteral("饮水机清洗记录表")).contains(QStringLiteral("提成")));
-        QCOMPARE(st.scalar(QStringLiteral("select 客户名称 from 饮水机清洗记录表 where 客户编号=7")).toString(), QStringLiteral("李四"));
+        QVERIFY(columnTypes(st.db(), u"饮水机清洗记录表"_s).contains(u"提成"_s));
+        QCOMPARE(st.scalar(u"select 客户名称 from 饮水机清洗记录表 where 客户编号=7"_s).toString(), u"李四"_s);
     }
 
     void unopenableDatabaseGivesTheConnectionMessage()
     {
         QTemporaryDir dir;
-        QFile junk(dir.filePath(QStringLiteral("cjs.db")));
+        QFile junk(dir.filePath(u"cjs.db"_s));
         junk.open(QIODevice::WriteOnly);
         junk.write(QByteArray(4096, 'x'));
         junk.close();
-        const auto started = station::startDataModule(dir.path(), dir.path(), QStringLiteral("junk"));
+        const auto started = station::startDataModule(dir.path(), dir.path(), u"junk"_s);
         QVERIFY(!started.ok);
-        QVERIFY2(started.message.startsWith(QStringLiteral("连接失败，请您先进行数据库设置！！当前工作模式：服务器,当前错误提示：")),
+        QVERIFY2(started.message.startsWith(u"连接失败，请您先进行数据库设置！！当前工作模式：服务器,当前错误提示："_s),
                  qPrintable(started.message));
     }
 
     void workstationModeNeverCreatesADatabase()
     {
         QTemporaryDir dir;
-        QFile ini(dir.filePath(QStringLiteral("moshi.ini")));
+        QFile ini(dir.filePath(u"moshi.ini"_s));
         ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[工作模式]\n值=工作站\n[目录]\n值=%1/share\n").arg(dir.path()).toUtf8());
+        ini.write(u"[工作模式]\n值=工作站\n[目录]\n值=%1/share\n"_s.arg(dir.path()).toUtf8());
         ini.close();
-        const auto started = station::startDataModule(dir.path(), dir.path(), QStringLiteral("ws"));
+        const auto started = station::startDataModule(dir.path(), dir.path(), u"ws"_s);
         QVERIFY(!started.ok);
-        QVERIFY(started.message.contains(QStringLiteral("当前工作模式：工作站")));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("share/cjs.db"))));
+        QVERIFY(started.message.contains(u"当前工作模式：工作站"_s));
+        QVERIFY(!QFile::exists(dir.filePath(u"share/cjs.db"_s)));
 
         // the server's database, reached through the shared folder
         QTemporaryDir server;
-        QVERIFY(station::startDataModule(server.path(), server.path(), QStringLiteral("server")).ok);
-        station::closeDatabase(QStringLiteral("server"));
-        QDir(dir.path()).mkpath(QStringLiteral("share"));
-        QVERIFY(QFile::copy(server.filePath(QStringLiteral("cjs.db")), dir.filePath(QStringLiteral("share/cjs.db"))));
-        const auto opened = station::startDataModule(dir.path(), dir.path(), QStringLiteral("ws"));
+        QVERIFY(station::startDataModule(server.path(), server.path(), u"server"_s).ok);
+        station::closeDatabase(u"server"_s);
+        QDir(dir.path()).mkpath(u"share"_s);
+        QVERIFY(QFile::copy(server.filePath(u"cjs.db"_s), dir.filePath(u"share/cjs.db"_s)));
+        const auto opened = station::startDataModule(dir.path(), dir.path(), u"ws"_s);
         QVERIFY2(opened.ok, qPrintable(opened.message));
-        QCOMPARE(opened.databasePath, dir.filePath(QStringLiteral("share/cjs.db")));
-        station::closeDatabase(QStringLiteral("ws"));
+        QCOMPARE(opened.databasePath, dir.filePath(u"share/cjs.db"_s));
+        station::closeDatabase(u"ws"_s);
     }
 };
 

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::serialports;
 
@@ -56,12 +58,12 @@ void TestSerialPorts::numbering()
 void TestSerialPorts::mappingSetting()
 {
     test::TempStation ts;
-    QCOMPARE(devicePath(ts.folder(), 3), QStringLiteral("/dev/ttyS2"));
-    QVERIFY(saveMap(ts.folder(), parseMap(QStringLiteral(" 3 = /dev/pts/9 ;bad;0=/dev/x;7=/dev/ttyUSB0"))));
-    QCOMPARE(devicePath(ts.folder(), 3), QStringLiteral("/dev/pts/9"));
-    QCOMPARE(devicePath(ts.folder(), 7), QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(devicePath(ts.folder(), 1), QStringLiteral("/dev/ttyS0"));
-    QCOMPARE(formatMap(loadMap(ts.folder())), QStringLiteral("3=/dev/pts/9;7=/dev/ttyUSB0"));
+    QCOMPARE(devicePath(ts.folder(), 3), u"/dev/ttyS2"_s);
+    QVERIFY(saveMap(ts.folder(), parseMap(u" 3 = /dev/pts/9 ;bad;0=/dev/x;7=/dev/ttyUSB0"_s)));
+    QCOMPARE(devicePath(ts.folder(), 3), u"/dev/pts/9"_s);
+    QCOMPARE(devicePath(ts.folder(), 7), u"/dev/ttyUSB0"_s);
+    QCOMPARE(devicePath(ts.folder(), 1), u"/dev/ttyS0"_s);
+    QCOMPARE(formatMap(loadMap(ts.folder())), u"3=/dev/pts/9;7=/dev/ttyUSB0"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPorts)

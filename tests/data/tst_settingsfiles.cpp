@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 
 class TestSettingsFiles : public QObject {
@@ -14,16 +16,16 @@ private slots:
     void writesReadableChineseText()
     {
         QTemporaryDir dir;
-        QVERIFY(settings::set(dir.path(), settings::WorkMode, QStringLiteral("工作站")));
-        QVERIFY(settings::set(dir.path(), settings::WorkFolder, QStringLiteral("\\\\server\\禾沐纯净水配送管理系统$")));
-        QVERIFY(settings::set(dir.path(), settings::UploadEnabled, QStringLiteral("是")));
-        QVERIFY(settings::set(dir.path(), settings::WorkMode, QStringLiteral("服务器")));  // replaces, no second entry
+        QVERIFY(settings::set(dir.path(), settings::WorkMode, u"工作站"_s));
+        QVERIFY(settings::set(dir.path(), settings::WorkFolder, u"\\\\server\\禾沐纯净水配送管理系统$"_s));
+        QVERIFY(settings::set(dir.path(), settings::UploadEnabled, u"是"_s));
+        QVERIFY(settings::set(dir.path(), settings::WorkMode, u"服务器"_s));  // replaces, no second entry
 
-        QFile f(dir.filePath(QStringLiteral("moshi.ini")));
+        QFile f(dir.filePath(u"moshi.ini"_s));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
-        QCOMPARE(text, QStringLiteral("[工作模式]\n值=服务器\n\n[目录]\n值=\\\\server\\禾沐纯净水配送管理系统$\n\n[启用上传功能]\n值=是\n\n"));
-        QCOMPARE(settings::get(dir.path(), settings::WorkFolder), QStringLiteral("\\\\server\\禾沐纯净水配送管理系统$"));
+        QCOMPARE(text, u"[工作模式]\n值=服务器\n\n[目录]\n值=\\\\server\\禾沐纯净水配送管理系统$\n\n[启用上传功能]\n值=是\n\n"_s);
+        QCOMPARE(settings::get(dir.path(), settings::WorkFolder), u"\\\\server\\禾沐纯净水配送管理系统$"_s);
     }
 
     void missingKeysAndDefaults_data()
@@ -42,49 +44,49 @@ private slots:
         QFETCH(QString, expected);
         QTemporaryDir dir;
         const settings::StationSettings s = settings::StationSettings::load(dir.path());
-        const QMap<QString, QString> values{{QStringLiteral("程序名称"), s.programName},
-                                            {QStringLiteral("打印预览"), s.printPreview},
-                                            {QStringLiteral("开单打印"), s.printOnSave},
-                                            {QStringLiteral("公司简称"), s.brandWord},
-                                            {QStringLiteral("水店名称"), s.shopName}};
+        const QMap<QString, QString> values{{u"程序名称"_s, s.programName},
+                                            {u"打印预览"_s, s.printPreview},
+                                            {u"开单打印"_s, s.printOnSave},
+                                            {u"公司简称"_s, s.brandWord},
+                                            {u"水店名称"_s, s.shopName}};
         QCOMPARE(values.value(section), expected);
-        QCOMPARE(IniFile::read(dir.filePath(QStringLiteral("shezhi.ini")), section, QStringLiteral("值")), QStringLiteral("default"));
-        QCOMPARE(settings::get(dir.path(), settings::WorkMode), QStringLiteral("服务器"));
-        QCOMPARE(settings::get(dir.path(), settings::UploadEnabled), QStringLiteral("否"));
-        QCOMPARE(settings::get(dir.path(), settings::SpecialMode), QStringLiteral("0"));
+        QCOMPARE(IniFile::read(dir.filePath(u"shezhi.ini"_s), section, u"值"_s), u"default"_s);
+        QCOMPARE(settings::get(dir.path(), settings::WorkMode), u"服务器"_s);
+        QCOMPARE(settings::get(dir.path(), settings::UploadEnabled), u"否"_s);
+        QCOMPARE(settings::get(dir.path(), settings::SpecialMode), u"0"_s);
     }
 
     void readsOlderGbFiles()
     {
         QTemporaryDir dir;
         QStringEncoder gb("GB18030");
-        QFile f(dir.filePath(QStringLiteral("shezhi.ini")));
+        QFile f(dir.filePath(u"shezhi.ini"_s));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(gb.encode(QStringLiteral("[水店名称]\r\n值=清泉水站\r\n")));
+        f.write(gb.encode(u"[水店名称]\r\n值=清泉水站\r\n"_s));
         f.close();
-        QCOMPARE(settings::get(dir.path(), settings::ShopName), QStringLiteral("清泉水站"));
+        QCOMPARE(settings::get(dir.path(), settings::ShopName), u"清泉水站"_s);
     }
 
     void failedWriteIsReportedAndKeepsTheFile()
     {
         QTemporaryDir dir;
-        QVERIFY(settings::set(dir.path(), settings::ShopName, QStringLiteral("清泉水站")));
+        QVERIFY(settings::set(dir.path(), settings::ShopName, u"清泉水站"_s));
         // a station folder that is a file cannot take a settings file
-        QFile blocker(dir.filePath(QStringLiteral("blocked")));
+        QFile blocker(dir.filePath(u"blocked"_s));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QString error;
-        QVERIFY(!settings::set(dir.filePath(QStringLiteral("blocked")), settings::ShopName, QStringLiteral("x"), &error));
+        QVERIFY(!settings::set(dir.filePath(u"blocked"_s), settings::ShopName, u"x"_s, &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(settings::get(dir.path(), settings::ShopName), QStringLiteral("清泉水站"));
+        QCOMPARE(settings::get(dir.path(), settings::ShopName), u"清泉水站"_s);
     }
 
     void packedPasswordsInKf()
     {
         QTemporaryDir dir;
-        QVERIFY(settings::setPacked(dir.path(), settings::HqPassword, QStringLiteral("abc")));
-        QCOMPARE(settings::raw(dir.path(), settings::HqPassword), QStringLiteral("TRE_"));
-        QCOMPARE(settings::getPacked(dir.path(), settings::HqPassword), QStringLiteral("abc"));
+        QVERIFY(settings::setPacked(dir.path(), settings::HqPassword, u"abc"_s));
+        QCOMPARE(settings::raw(dir.path(), settings::HqPassword), u"TRE_"_s);
+        QCOMPARE(settings::getPacked(dir.path(), settings::HqPassword), u"abc"_s);
         QCOMPARE(settings::getPacked(dir.path(), settings::BranchPassword), QString());
     }
 };

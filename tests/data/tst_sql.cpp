@@ -4,6 +4,8 @@
 #include <QSqlField>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 
 class TestSql : public QObject {
@@ -40,66 +42,66 @@ private slots:
     void bindsByChineseNameAndTypes()
     {
         test::TempStation st;
-        sqlRun(st.db(), QStringLiteral("insert into 客户资料 (客户姓名, 联系地址, 最后订水时间, 预付款剩余) values (:客户姓名, :地址, :日期, :余额)"),
-               {{QStringLiteral("客户姓名"), QStringLiteral("王小明")},
-                {QStringLiteral("地址"), QStringLiteral("东街1号' or 1=1 --")},
-                {QStringLiteral("日期"), QDate(2026, 3, 4)},
-                {QStringLiteral("余额"), *Money::parse(QStringLiteral("12.34"))}});
-        Sql q(st.db(), QStringLiteral("select 客户姓名, 联系地址, 最后订水时间, 预付款剩余 from 客户资料 where 联系地址=:地址"),
-              {{QStringLiteral("地址"), QStringLiteral("东街1号' or 1=1 --")}});
+        sqlRun(st.db(), u"insert into 客户资料 (客户姓名, 联系地址, 最后订水时间, 预付款剩余) values (:客户姓名, :地址, :日期, :余额)"_s,
+               {{u"客户姓名"_s, u"王小明"_s},
+                {u"地址"_s, u"东街1号' or 1=1 --"_s},
+                {u"日期"_s, QDate(2026, 3, 4)},
+                {u"余额"_s, *Money::parse(u"12.34"_s)}});
+        Sql q(st.db(), u"select 客户姓名, 联系地址, 最后订水时间, 预付款剩余 from 客户资料 where 联系地址=:地址"_s,
+              {{u"地址"_s, u"东街1号' or 1=1 --"_s}});
         const auto rows = q.all();
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].value(0).toString(), QStringLiteral("王小明"));
-        QCOMPARE(rows[0].value(2).toString(), QStringLiteral("2026-03-04"));
-        QCOMPARE(Money::fromDb(rows[0].value(3)).toString(), QStringLiteral("12.34"));
+        QCOMPARE(rows[0].value(0).toString(), u"王小明"_s);
+        QCOMPARE(rows[0].value(2).toString(), u"2026-03-04"_s);
+        QCOMPARE(Money::fromDb(rows[0].value(3)).toString(), u"12.34"_s);
         // yes/no bound as bool is stored 0/1, never NULL
-        sqlRun(st.db(), QStringLiteral("insert into 产品销售开票 (单据编号, 发货完毕) values ('x', :f)"), {{QStringLiteral("f"), true}});
-        QCOMPARE(st.scalar(QStringLiteral("select 发货完毕 from 产品销售开票")).toInt(), 1);
-        QCOMPARE(st.scalar(QStringLiteral("select typeof(交款完毕) from 产品销售开票")).toString(), QStringLiteral("integer"));
+        sqlRun(st.db(), u"insert into 产品销售开票 (单据编号, 发货完毕) values ('x', :f)"_s, {{u"f"_s, true}});
+        QCOMPARE(st.scalar(u"select 发货完毕 from 产品销售开票"_s).toInt(), 1);
+        QCOMPARE(st.scalar(u"select typeof(交款完毕) from 产品销售开票"_s).toString(), u"integer"_s);
     }
 
     void failuresAreReported()
     {
         test::TempStation st;
-        Sql bad(st.db(), QStringLiteral("select * from 不存在的表"));
+        Sql bad(st.db(), u"select * from 不存在的表"_s);
         QVERIFY(!bad.exec());
         QVERIFY(!bad.error().isEmpty());
-        QVERIFY_THROWS_EXCEPTION(SqlError, sqlRun(st.db(), QStringLiteral("insert into 没有 values (1)")));
+        QVERIFY_THROWS_EXCEPTION(SqlError, sqlRun(st.db(), u"insert into 没有 values (1)"_s));
     }
 
     void unknownParameterNameIsRefused()
     {
         // A misspelt name would otherwise leave the real parameter NULL and write it.
         test::TempStation st;
-        QVERIFY_THROWS_EXCEPTION(SqlError, Sql(st.db(), QStringLiteral("insert into 区域 (区域) values (:区域)"),
-                                               {{QStringLiteral("区"), QStringLiteral("东区")}}));
-        Sql q(st.db(), QStringLiteral("insert into 区域 (区域) values (:区域)"));
-        QVERIFY_THROWS_EXCEPTION(SqlError, q.bind(QStringLiteral("区域名"), QStringLiteral("东区")));
-        q.bind(QStringLiteral(":区域"), QStringLiteral("东区")).run();
-        QCOMPARE(st.scalar(QStringLiteral("select count(*) from 区域 where 区域 is null")).toInt(), 0);
-        QCOMPARE(st.scalar(QStringLiteral("select count(*) from 区域")).toInt(), 1);
+        QVERIFY_THROWS_EXCEPTION(SqlError, Sql(st.db(), u"insert into 区域 (区域) values (:区域)"_s,
+                                               {{u"区"_s, u"东区"_s}}));
+        Sql q(st.db(), u"insert into 区域 (区域) values (:区域)"_s);
+        QVERIFY_THROWS_EXCEPTION(SqlError, q.bind(u"区域名"_s, u"东区"_s));
+        q.bind(u":区域"_s, u"东区"_s).run();
+        QCOMPARE(st.scalar(u"select count(*) from 区域 where 区域 is null"_s).toInt(), 0);
+        QCOMPARE(st.scalar(u"select count(*) from 区域"_s).toInt(), 1);
     }
 
     void transactionRollsBackUnlessCommitted()
     {
         test::TempStation st;
         const Status failed = inTransaction(st.db(), [&] {
-            sqlRun(st.db(), QStringLiteral("insert into 区域 (区域) values ('东区')"));
-            throw Refusal(QStringLiteral("请选择区域！！"));
+            sqlRun(st.db(), u"insert into 区域 (区域) values ('东区')"_s);
+            throw Refusal(u"请选择区域！！"_s);
         });
         QVERIFY(!failed.ok);
-        QCOMPARE(failed.message, QStringLiteral("请选择区域！！"));
-        QCOMPARE(st.scalar(QStringLiteral("select count(*) from 区域")).toInt(), 0);
+        QCOMPARE(failed.message, u"请选择区域！！"_s);
+        QCOMPARE(st.scalar(u"select count(*) from 区域"_s).toInt(), 0);
 
         const Status dbError = inTransaction(st.db(), [&] {
-            sqlRun(st.db(), QStringLiteral("insert into 区域 (区域) values ('东区')"));
-            sqlRun(st.db(), QStringLiteral("insert into 区域 (没有的列) values ('西区')"));
+            sqlRun(st.db(), u"insert into 区域 (区域) values ('东区')"_s);
+            sqlRun(st.db(), u"insert into 区域 (没有的列) values ('西区')"_s);
         });
         QVERIFY(!dbError.ok);
-        QCOMPARE(st.scalar(QStringLiteral("select count(*) from 区域")).toInt(), 0);
+        QCOMPARE(st.scalar(u"select count(*) from 区域"_s).toInt(), 0);
 
-        QVERIFY(inTransaction(st.db(), [&] { sqlRun(st.db(), QStringLiteral("insert into 区域 (区域) values ('东区')")); }).ok);
-        QCOMPARE(st.scalar(QStringLiteral("select count(*) from 区域")).toInt(), 1);
+        QVERIFY(inTransaction(st.db(), [&] { sqlRun(st.db(), u"insert into 区域 (区域) values ('东区')"_s); }).ok);
+        QCOMPARE(st.scalar(u"select count(*) from 区域"_s).toInt(), 1);
     }
 
     void transactionHoldsTheWriteLock()
@@ -110,7 +112,7 @@ private slots:
         QSqlDatabase other = st.openSecondConnection();
         {
             QSqlQuery pragma(other);
-            pragma.exec(QStringLiteral("PRAGMA busy_timeout=50"));
+            pragma.exec(u"PRAGMA busy_timeout=50"_s);
         }
         Transaction first(st.db());
         QVERIFY(Transaction::isOpen(st.db()));
@@ -127,13 +129,13 @@ private slots:
     {
         test::TempStation st;
         for (const char* r : {"东区", "西区", "南区"})
-            sqlRun(st.db(), QStringLiteral("insert into 区域 (区域) values (:r)"), {{QStringLiteral("r"), r}});
-        const QString text = QStringLiteral("select 区域 from 区域 where 区域<>:x order by 区域");
-        Sql outer(st.db(), text, {{QStringLiteral("x"), QStringLiteral("")}});
+            sqlRun(st.db(), u"insert into 区域 (区域) values (:r)"_s, {{u"r"_s, r}});
+        const QString text = u"select 区域 from 区域 where 区域<>:x order by 区域"_s;
+        Sql outer(st.db(), text, {{u"x"_s, u""_s}});
         outer.run();
         int pairs = 0;
         while (outer.next()) {
-            Sql inner(st.db(), text, {{QStringLiteral("x"), outer.value(0)}});
+            Sql inner(st.db(), text, {{u"x"_s, outer.value(0)}});
             pairs += int(inner.all().size());
         }
         QCOMPARE(pairs, 6);
@@ -142,29 +144,29 @@ private slots:
     void rowSetKeepsValuesByColumn()
     {
         test::TempStation st;
-        st.exec(QStringLiteral("insert into 小区域 (区域, 小区域) values ('东区', '一街')"));
-        st.exec(QStringLiteral("insert into 小区域 (区域, 小区域) values ('东区', null)"));
-        st.exec(QStringLiteral("insert into 小区域 (区域, 小区域) values ('西区', '')"));
-        const QString text = QStringLiteral("select 区域, 小区域, 12.5 as 单价, 3 as 数量, x'00ff' as 块 from 小区域 "
-                                            "where 区域<>:x order by 区域, 小区域");
-        Sql q(st.db(), text, {{QStringLiteral("x"), QStringLiteral("")}});
+        st.exec(u"insert into 小区域 (区域, 小区域) values ('东区', '一街')"_s);
+        st.exec(u"insert into 小区域 (区域, 小区域) values ('东区', null)"_s);
+        st.exec(u"insert into 小区域 (区域, 小区域) values ('西区', '')"_s);
+        const QString text = u"select 区域, 小区域, 12.5 as 单价, 3 as 数量, x'00ff' as 块 from 小区域 "
+                                            "where 区域<>:x order by 区域, 小区域"_s;
+        Sql q(st.db(), text, {{u"x"_s, u""_s}});
         const RowSet rows = q.rowSet();
         QCOMPARE(rows.count(), 3);
         QCOMPARE(rows.columnCount(), 5);
-        QCOMPARE(rows.columnNames(), (QStringList{QStringLiteral("区域"), QStringLiteral("小区域"), QStringLiteral("单价"),
-                                                   QStringLiteral("数量"), QStringLiteral("块")}));
-        QCOMPARE(rows.indexOf(QStringLiteral("小区域")), 1);
-        QCOMPARE(rows.indexOf(QStringLiteral("没有")), -1);
+        QCOMPARE(rows.columnNames(), (QStringList{u"区域"_s, u"小区域"_s, u"单价"_s,
+                                                   u"数量"_s, u"块"_s}));
+        QCOMPARE(rows.indexOf(u"小区域"_s), 1);
+        QCOMPARE(rows.indexOf(u"没有"_s), -1);
         QVERIFY(rows.value(0, 1).isNull());  // NULL stays NULL, and "" stays ""
-        QCOMPARE(rows.value(1, QStringLiteral("小区域")).toString(), QStringLiteral("一街"));
+        QCOMPARE(rows.value(1, u"小区域"_s).toString(), u"一街"_s);
         QVERIFY(!rows.value(2, 1).isNull());
-        QCOMPARE(rows.value(2, 0).toString(), QStringLiteral("西区"));
-        QCOMPARE(rows.value(2, QStringLiteral("单价")).toDouble(), 12.5);
-        QCOMPARE(rows.value(2, QStringLiteral("块")).toByteArray(), QByteArray("\x00\xff", 2));
-        QVERIFY(!rows.value(0, QStringLiteral("没有")).isValid());
+        QCOMPARE(rows.value(2, 0).toString(), u"西区"_s);
+        QCOMPARE(rows.value(2, u"单价"_s).toDouble(), 12.5);
+        QCOMPARE(rows.value(2, u"块"_s).toByteArray(), QByteArray("\x00\xff", 2));
+        QVERIFY(!rows.value(0, u"没有"_s).isValid());
 
         // Each value, and the record built from a row, is what the driver's own reader gives.
-        Sql again(st.db(), text, {{QStringLiteral("x"), QStringLiteral("")}});
+        Sql again(st.db(), text, {{u"x"_s, u""_s}});
         const QList<QSqlRecord> records = again.all();
         QCOMPARE(records.size(), rows.count());
         for (int r = 0; r < rows.count(); ++r) {
@@ -185,40 +187,40 @@ private slots:
 
         // Records made by hand convert back, read by name when their fields lie in another order.
         QSqlRecord swapped;
-        swapped.append(QSqlField(QStringLiteral("单价"), QMetaType(QMetaType::Double)));
-        swapped.append(QSqlField(QStringLiteral("区域"), QMetaType(QMetaType::QString)));
+        swapped.append(QSqlField(u"单价"_s, QMetaType(QMetaType::Double)));
+        swapped.append(QSqlField(u"区域"_s, QMetaType(QMetaType::QString)));
         swapped.setValue(0, 3.0);
-        swapped.setValue(1, QStringLiteral("北区"));
+        swapped.setValue(1, u"北区"_s);
         const RowSet converted = RowSet::fromRecords(QList<QSqlRecord>(records) << swapped);
         QCOMPARE(converted.count(), 4);
-        QCOMPARE(converted.value(3, QStringLiteral("区域")).toString(), QStringLiteral("北区"));
-        QCOMPARE(converted.value(3, QStringLiteral("单价")).toDouble(), 3.0);
-        QVERIFY(!converted.value(3, QStringLiteral("小区域")).isValid());
-        QCOMPARE(converted.value(1, 1).toString(), QStringLiteral("一街"));
-        QCOMPARE(converted.value(0, QStringLiteral("数量")).toInt(), 3);
+        QCOMPARE(converted.value(3, u"区域"_s).toString(), u"北区"_s);
+        QCOMPARE(converted.value(3, u"单价"_s).toDouble(), 3.0);
+        QVERIFY(!converted.value(3, u"小区域"_s).isValid());
+        QCOMPARE(converted.value(1, 1).toString(), u"一街"_s);
+        QCOMPARE(converted.value(0, u"数量"_s).toInt(), 3);
         QVERIFY(RowSet::fromRecords({}).isEmpty());
     }
 
     void rowSetOfNoRowsKnowsItsColumnsAndHoldsNoLock()
     {
         test::TempStation st;
-        st.exec(QStringLiteral("insert into 区域 (区域) values ('东区')"));
+        st.exec(u"insert into 区域 (区域) values ('东区')"_s);
         QSqlDatabase other = st.openSecondConnection();
         {
             QSqlQuery pragma(other);
-            pragma.exec(QStringLiteral("PRAGMA busy_timeout=50"));
+            pragma.exec(u"PRAGMA busy_timeout=50"_s);
         }
-        Sql none(st.db(), QStringLiteral("select 1 as Flag, 区域 from 区域 where 区域=:x"), {{QStringLiteral("x"), QStringLiteral("西区")}});
+        Sql none(st.db(), u"select 1 as Flag, 区域 from 区域 where 区域=:x"_s, {{u"x"_s, u"西区"_s}});
         const RowSet empty = none.rowSet();
         QVERIFY(empty.isEmpty());
-        QCOMPARE(empty.indexOf(QStringLiteral("区域")), 1);
-        QCOMPARE(empty.indexOf(QStringLiteral("FLAG")), 0);  // names ignore case, as a record's do
+        QCOMPARE(empty.indexOf(u"区域"_s), 1);
+        QCOMPARE(empty.indexOf(u"FLAG"_s), 0);  // names ignore case, as a record's do
 
         // The read ran to the end, so another desk can write at once.
-        Sql some(st.db(), QStringLiteral("select * from 区域"));
+        Sql some(st.db(), u"select * from 区域"_s);
         QCOMPARE(some.rowSet().count(), 1);
-        QVERIFY(inTransaction(other, [&] { sqlRun(other, QStringLiteral("insert into 区域 (区域) values ('西区')")); }).ok);
-        QCOMPARE(st.scalar(QStringLiteral("select count(*) from 区域")).toInt(), 2);
+        QVERIFY(inTransaction(other, [&] { sqlRun(other, u"insert into 区域 (区域) values ('西区')"_s); }).ok);
+        QCOMPARE(st.scalar(u"select count(*) from 区域"_s).toInt(), 2);
     }
 };
 

@@ -9,11 +9,13 @@
 #include <QTest>
 #include <QThread>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 
 namespace {
 
-const QString kUploader = QStringLiteral("stocklift");
+const QString kUploader = u"stocklift"_s;
 
 QString binDir() { return qEnvironmentVariable("WATERDESK_TEST_BIN"); }
 
@@ -41,49 +43,49 @@ private slots:
 
     void uploaderIsStoppedWhenUploadingIsOff()
     {
-        QVERIFY2(QFile::exists(binDir() + QStringLiteral("/stocklift")), qPrintable(binDir()));
+        QVERIFY2(QFile::exists(binDir() + u"/stocklift"_s), qPrintable(binDir()));
         QTemporaryDir running;
-        QVERIFY(processes::startDetached(binDir() + QStringLiteral("/stocklift"), running.path()));
+        QVERIFY(processes::startDetached(binDir() + u"/stocklift"_s, running.path()));
         QCOMPARE(waitForCount(1).size(), 1);
 
         QTemporaryDir station;  // no moshi.ini: mode 服务器, uploading off
-        const auto started = station::startDataModule(station.path(), binDir(), QStringLiteral("off"));
+        const auto started = station::startDataModule(station.path(), binDir(), u"off"_s);
         QVERIFY2(started.ok, qPrintable(started.message));
-        QCOMPARE(started.workMode, QStringLiteral("服务器"));
+        QCOMPARE(started.workMode, u"服务器"_s);
         QCOMPARE(QFileInfo(started.databasePath).dir().absolutePath(), QDir(station.path()).absolutePath());
-        station::closeDatabase(QStringLiteral("off"));
+        station::closeDatabase(u"off"_s);
         QCOMPARE(waitForCount(0).size(), 0);
     }
 
     void runningUploaderIsReplacedWhenUploadingIsOn()
     {
         QTemporaryDir running;
-        QVERIFY(processes::startDetached(binDir() + QStringLiteral("/stocklift"), running.path()));
+        QVERIFY(processes::startDetached(binDir() + u"/stocklift"_s, running.path()));
         const QList<qint64> before = waitForCount(1);
         QCOMPARE(before.size(), 1);
 
         QTemporaryDir station;
-        QVERIFY(settings::set(station.path(), settings::UploadEnabled, QStringLiteral("是")));
-        const auto started = station::startDataModule(station.path(), binDir(), QStringLiteral("on"));
+        QVERIFY(settings::set(station.path(), settings::UploadEnabled, u"是"_s));
+        const auto started = station::startDataModule(station.path(), binDir(), u"on"_s);
         QVERIFY(started.ok);
-        station::closeDatabase(QStringLiteral("on"));
+        station::closeDatabase(u"on"_s);
         const QList<qint64> after = waitForCount(1);
         QCOMPARE(after.size(), 1);
         QVERIFY(after.first() != before.first());
         // the new copy runs in the station folder
-        QTRY_VERIFY(QFile::exists(QDir(station.path()).filePath(QStringLiteral("uploader-started.txt"))));
+        QTRY_VERIFY(QFile::exists(QDir(station.path()).filePath(u"uploader-started.txt"_s)));
     }
 
     void onlyTheExactNameIsStopped()
     {
         QTemporaryDir dir;
-        const QString other = dir.filePath(QStringLiteral("stocklift2"));
-        QVERIFY(QFile::copy(binDir() + QStringLiteral("/stocklift"), other));
+        const QString other = dir.filePath(u"stocklift2"_s);
+        QVERIFY(QFile::copy(binDir() + u"/stocklift"_s, other));
         QVERIFY(processes::startDetached(other, dir.path()));
-        QTRY_COMPARE(processes::findByExecutableName(QStringLiteral("stocklift2")).size(), 1);
+        QTRY_COMPARE(processes::findByExecutableName(u"stocklift2"_s).size(), 1);
         QCOMPARE(processes::stopAll(kUploader), 0);
-        QCOMPARE(processes::findByExecutableName(QStringLiteral("stocklift2")).size(), 1);
-        QCOMPARE(processes::stopAll(QStringLiteral("stocklift2")), 1);
+        QCOMPARE(processes::findByExecutableName(u"stocklift2"_s).size(), 1);
+        QCOMPARE(processes::stopAll(u"stocklift2"_s), 1);
     }
 };
 

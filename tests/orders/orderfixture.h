@@ -17,7 +17,8 @@
 
 namespace wd::test {
 
-inline QString s(const char* text) { return QString::fromUtf8(text); }
+using namespace Qt::StringLiterals;
+
 inline Money money(const char* text) { return *Money::parse(QString::fromUtf8(text)); }
 
 // Product ids as seeded.
@@ -28,13 +29,13 @@ inline constexpr qint64 kBucket = 3;   // 空桶 30, type 空桶, no stock row
 inline void resetSession()
 {
     Session& se = Session::current();
-    se.operatorName = s("管理员");
+    se.operatorName = u"管理员"_s;
     se.business = BusinessSwitches{};
-    se.business.commissionMode = s("产品");
-    se.business.shippingStep = s("需要");
-    se.station.stockWarning = s("提示");
-    se.station.loadLastOrder = s("否");
-    se.station.printOnSave = s("是");
+    se.business.commissionMode = u"产品"_s;
+    se.business.shippingStep = u"需要"_s;
+    se.station.stockWarning = u"提示"_s;
+    se.station.loadLastOrder = u"否"_s;
+    se.station.printOnSave = u"是"_s;
 }
 
 // Seeds the station; returns the id of the existing customer 王五 (phone 13912345678,
@@ -42,50 +43,50 @@ inline void resetSession()
 inline qint64 seedStation(TempStation& st)
 {
     resetSession();
-    st.exec(s("insert into 产品列表 (产品编号,产品类型,产品名称,产品单位,单价,业务员提成) values "
-              "('P1','桶装水','纯净水','桶',12.5,0.5),('P2','桶装水','矿泉水','桶',15,1),('P3','空桶','空桶','个',30,0)"));
-    st.exec(s("insert into 库存总表 (库房名称,产品名称,数量) values ('主库房','纯净水',100),('主库房','矿泉水',50)"));
-    st.exec(s("insert into 员工列表 (姓名,电话,配送提成,一级区域) values ('张三','13800000001','是','东区'),"
-              "('李四','13800000002','否','全部'),('赵六','13800000003','是','西区')"));
-    st.exec(s("insert into 客户类型 (客户类型,提成) values ('单位',2),('家庭',1)"));
-    st.exec(s("insert into 区域 (区域) values ('东区'),('西区')"));
-    st.exec(s("insert into 小区域 (区域,小区域) values ('东区','花园小区'),('西区','河畔小区')"));
-    st.exec(s("insert into 短信帐户 (用户名,短信尾) values ('u','【禾沐水站】')"));
+    st.exec(u"insert into 产品列表 (产品编号,产品类型,产品名称,产品单位,单价,业务员提成) values "
+              "('P1','桶装水','纯净水','桶',12.5,0.5),('P2','桶装水','矿泉水','桶',15,1),('P3','空桶','空桶','个',30,0)"_s);
+    st.exec(u"insert into 库存总表 (库房名称,产品名称,数量) values ('主库房','纯净水',100),('主库房','矿泉水',50)"_s);
+    st.exec(u"insert into 员工列表 (姓名,电话,配送提成,一级区域) values ('张三','13800000001','是','东区'),"
+              "('李四','13800000002','否','全部'),('赵六','13800000003','是','西区')"_s);
+    st.exec(u"insert into 客户类型 (客户类型,提成) values ('单位',2),('家庭',1)"_s);
+    st.exec(u"insert into 区域 (区域) values ('东区'),('西区')"_s);
+    st.exec(u"insert into 小区域 (区域,小区域) values ('东区','花园小区'),('西区','河畔小区')"_s);
+    st.exec(u"insert into 短信帐户 (用户名,短信尾) values ('u','【禾沐水站】')"_s);
     Sql q(st.db(),
-          s("insert into 客户资料 (客户类型,客户地区,联系电话,客户姓名,客户单位,联系地址,小区域,最后订水时间,手工编码,备用1,"
+          u"insert into 客户资料 (客户类型,客户地区,联系电话,客户姓名,客户单位,联系地址,小区域,最后订水时间,手工编码,备用1,"
             "订水总数量,订水总金额,订水总次数,提成,预付款剩余,积分) values ('家庭','东区','13912345678','王五','王家',"
-            "'东区1号','花园小区','2026-12-01','A001','老主顾',10,125,5,0.8,50,100)"));
+            "'东区1号','花园小区','2026-12-01','A001','老主顾',10,125,5,0.8,50,100)"_s);
     q.run();
     return q.lastInsertId().toLongLong();
 }
 
 // The fields of a plain cash order for 王五 delivered by 张三.
-inline orders::OrderInput inputFor(const QString& name = s("王五"))
+inline orders::OrderInput inputFor(const QString& name = u"王五"_s)
 {
     orders::OrderInput in;
     in.name = name;
-    in.phone = s("13912345678");
-    in.code = s("A001");
-    in.type = s("家庭");
-    in.company = s("王家");
-    in.region = s("东区");
-    in.subRegion = s("花园小区");
-    in.address = s("东区1号");
-    in.remark = s("老主顾");
-    in.warehouse = s("主库房");
-    in.worker = s("张三");
-    in.lastOrderTime = s("2026-12-01");
-    in.prepaidShown = s("50");
+    in.phone = u"13912345678"_s;
+    in.code = u"A001"_s;
+    in.type = u"家庭"_s;
+    in.company = u"王家"_s;
+    in.region = u"东区"_s;
+    in.subRegion = u"花园小区"_s;
+    in.address = u"东区1号"_s;
+    in.remark = u"老主顾"_s;
+    in.warehouse = u"主库房"_s;
+    in.worker = u"张三"_s;
+    in.lastOrderTime = u"2026-12-01"_s;
+    in.prepaidShown = u"50"_s;
     in.owedShown = money("2");
     in.signedShown = money("1");
-    in.deliveryRemark = s("放门口");
+    in.deliveryRemark = u"放门口"_s;
     return in;
 }
 
 // Loads the existing customer into the entry, as a lookup by phone does.
 inline orders::CustomerFacts loadWang(orders::OrderEntry& e)
 {
-    auto l = e.lookup(orders::LookupField::Phone, s("13912345678"));
+    auto l = e.lookup(orders::LookupField::Phone, u"13912345678"_s);
     return e.load(l.customer);
 }
 
@@ -95,17 +96,17 @@ class LockingDesk {
 public:
     LockingDesk(TempStation& st, bool exclusive) : main_(st.db())
     {
-        QSqlQuery(main_).exec(s("PRAGMA busy_timeout=50"));
-        db_ = st.openSecondConnection(s("lock"));
+        QSqlQuery(main_).exec(u"PRAGMA busy_timeout=50"_s);
+        db_ = st.openSecondConnection(u"lock"_s);
         QSqlQuery q(db_);
-        if (!q.exec(s(exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE")))
+        if (!q.exec(exclusive ? u"BEGIN EXCLUSIVE"_s : u"BEGIN IMMEDIATE"_s))
             qFatal("the other desk cannot take the lock");
     }
     ~LockingDesk() { release(); }
     void release()
     {
-        QSqlQuery(db_).exec(s("ROLLBACK"));
-        QSqlQuery(main_).exec(s("PRAGMA busy_timeout=8000"));
+        QSqlQuery(db_).exec(u"ROLLBACK"_s);
+        QSqlQuery(main_).exec(u"PRAGMA busy_timeout=8000"_s);
     }
 
 private:

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::orders;
 using namespace wd::test;
@@ -11,7 +13,7 @@ using namespace wd::test;
 class TestDeskBaskets : public QObject {
     Q_OBJECT
 
-    static int count(TempStation& st) { return st.scalar(s("select count(*) from 销售临时表")).toInt(); }
+    static int count(TempStation& st) { return st.scalar(u"select count(*) from 销售临时表"_s).toInt(); }
 
 private slots:
     void orphanBasketsGoWhenTheFirstDeskStarts()
@@ -20,13 +22,13 @@ private slots:
         seedStation(st);
         const QString path = st.databasePath();
         // A desk that died left its basket; a running desk holds its own.
-        st.exec(s("insert into 销售临时表 (电话号码,产品名称,数量) values ('篮-dead','纯净水','1')"));
+        st.exec(u"insert into 销售临时表 (电话号码,产品名称,数量) values ('篮-dead','纯净水','1')"_s);
         auto running = std::make_unique<DeskPresence>(path);
         QVERIFY(running->held() && running->first());
         QVERIFY(clearOrphanBaskets(st.db(), *running).ok);
         OrderEntry live(st.db());
         live.addProduct(kPure, QString());
-        st.exec(s("insert into 销售临时表 (电话号码,产品名称,数量) values ('篮-dead','纯净水','1')"));
+        st.exec(u"insert into 销售临时表 (电话号码,产品名称,数量) values ('篮-dead','纯净水','1')"_s);
 
         // Another desk starts while one runs: nothing is touched.
         {

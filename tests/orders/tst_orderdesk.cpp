@@ -17,6 +17,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::orders;
 using namespace wd::test;
@@ -34,7 +36,7 @@ T* child(QWidget& form, const char* name)
 
 int basketRows(TempStation& st, const QString& key)
 {
-    return st.scalar(s("select count(*) from 销售临时表 where 电话号码='%1'").arg(key)).toInt();
+    return st.scalar(u"select count(*) from 销售临时表 where 电话号码='%1'"_s.arg(key)).toInt();
 }
 
 // The control's rectangle on the screen.
@@ -57,7 +59,7 @@ private slots:
     {
         resetSession();
         // The note after a save is another test's business.
-        Session::current().station.printOnSave = s("否");
+        Session::current().station.printOnSave = u"否"_s;
     }
 
     void fitsTheScreenWhateverTheTexts()
@@ -68,11 +70,11 @@ private slots:
         seedStation(st);
         // A name the customer form accepts, and long company, address, region, worker and product texts.
         const QString longName = QString(300, QChar(0x738b));
-        st.exec(s("insert into 客户资料 (客户姓名,联系电话,联系地址,客户单位,客户地区) values ('%1','13700000000','%2','%3','东区')")
-                    .arg(longName, QString(200, QChar(0x5730)), s("北京市海淀区中关村科技发展有限责任公司")));
-        st.exec(s("insert into 区域 (区域) values ('%1')").arg(QString(50, QChar(0x533a))));
-        st.exec(s("insert into 员工列表 (姓名,一级区域) values ('%1','全部')").arg(QString(50, QChar(0x5f20))));
-        st.exec(s("insert into 产品列表 (产品名称,产品类型,单价) values ('%1','桶装水',10)").arg(QString(80, QChar(0x6c34))));
+        st.exec(u"insert into 客户资料 (客户姓名,联系电话,联系地址,客户单位,客户地区) values ('%1','13700000000','%2','%3','东区')"_s
+                    .arg(longName, QString(200, QChar(0x5730)), u"北京市海淀区中关村科技发展有限责任公司"_s));
+        st.exec(u"insert into 区域 (区域) values ('%1')"_s.arg(QString(50, QChar(0x533a))));
+        st.exec(u"insert into 员工列表 (姓名,一级区域) values ('%1','全部')"_s.arg(QString(50, QChar(0x5f20))));
+        st.exec(u"insert into 产品列表 (产品名称,产品类型,单价) values ('%1','桶装水',10)"_s.arg(QString(80, QChar(0x6c34))));
 
         Txiaoshou form(st.db());
         showActive(form);
@@ -80,14 +82,14 @@ private slots:
         for (const bool loaded : {false, true}) {
             if (loaded) {
                 auto* phone = child<QLineEdit>(form, "Edit9");
-                phone->setText(s("13700000000"));
+                phone->setText(u"13700000000"_s);
                 QTest::keyClick(phone, Qt::Key_Return);
                 QVERIFY(longName.startsWith(child<QComboBox>(form, "ComboBox3")->currentText()));
                 QVERIFY(!child<QComboBox>(form, "ComboBox3")->currentText().isEmpty());
                 QTest::qWait(50);
             }
             QVERIFY2(screen.contains(form.frameGeometry()),
-                     qPrintable(QStringLiteral("%1 %2").arg(loaded).arg(form.frameGeometry().width())));
+                     qPrintable(u"%1 %2"_s.arg(loaded).arg(form.frameGeometry().width())));
             QVERIFY(form.minimumSizeHint().width() < screen.width());
             for (const char* button : {"Button1", "Button8", "Button3"}) {
                 auto* b = child<QPushButton>(form, button);
@@ -112,12 +114,12 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         const qint64 wang = seedStation(st);
-        Session::current().station.printOnSave = s("否");
+        Session::current().station.printOnSave = u"否"_s;
         Txiaoshou form(st.db());
         showActive(form);
         // The cursor starts in the phone field.
         QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(form, "Edit9"));
-        QTest::keyClicks(QApplication::focusWidget(), s("13912345678"));
+        QTest::keyClicks(QApplication::focusWidget(), u"13912345678"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(form.entry().customerId(), wang);
         // The customer is known: the cursor waits in the products, on the first one.
@@ -128,23 +130,23 @@ private slots:
         // The product is in the basket and its quantity is open for typing.
         auto* basket = child<QTableView>(form, "DBGridEh1");
         QCOMPARE(basket->model()->rowCount(), 1);
-        QCOMPARE(basket->model()->index(0, 0).data().toString(), s("矿泉水"));
+        QCOMPARE(basket->model()->index(0, 0).data().toString(), u"矿泉水"_s);
         QWidget* editor = QApplication::focusWidget();
         QVERIFY(editor && basket->isAncestorOf(editor));
-        QTest::keyClicks(editor, s("3"));
+        QTest::keyClicks(editor, u"3"_s);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(basket->model()->index(0, 1).data().toString(), s("3"));
+        QTRY_COMPARE(basket->model()->index(0, 1).data().toString(), u"3"_s);
         // The basket's total stands under it.
-        QCOMPARE(child<QLabel>(form, "basketTotal")->text(), s("数量合计：3    金额合计：45"));
+        QCOMPARE(child<QLabel>(form, "basketTotal")->text(), u"数量合计：3    金额合计：45"_s);
 
         // Alt+S, as the keyboard sends it to the window.
         QTest::keyClick(form.windowHandle(), Qt::Key_S, Qt::AltModifier);
         // The button pressed by its key clicks a moment later, as it does under the mouse.
         QTRY_VERIFY(!form.isVisible());
         QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.texts().join(u'|')));
-        QCOMPARE(st.scalar(s("select count(*) from 产品销售开票")).toInt(), 1);
-        QCOMPARE(st.scalar(s("select 产品名称 from 产品销售开票")).toString(), s("矿泉水"));
-        QCOMPARE(st.scalar(s("select 数量 from 产品销售开票")).toDouble(), 3.0);
+        QCOMPARE(st.scalar(u"select count(*) from 产品销售开票"_s).toInt(), 1);
+        QCOMPARE(st.scalar(u"select 产品名称 from 产品销售开票"_s).toString(), u"矿泉水"_s);
+        QCOMPARE(st.scalar(u"select 数量 from 产品销售开票"_s).toDouble(), 3.0);
     }
 
     void aSlipKeepsTheBasket()
@@ -172,8 +174,8 @@ private slots:
                 QTest::keyClick(&form, Qt::Key_Escape);
             else
                 form.close();
-            QCOMPARE(prompter.texts(), QStringList{s("确定放弃本次订单吗？")});
-            QCOMPARE(prompter.messages().first().kind, s("confirm"));
+            QCOMPARE(prompter.texts(), QStringList{u"确定放弃本次订单吗？"_s});
+            QCOMPARE(prompter.messages().first().kind, u"confirm"_s);
             QVERIFY(form.isVisible());
             QCOMPARE(basketRows(st, key), 1);
         }

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::orders;
 using namespace wd::test;
@@ -47,15 +49,15 @@ QStringList books(TempStation& st)
     };
     QStringList out;
     for (const auto& [table, columns] : tables) {
-        Sql q(st.db(), s("select %1 from %2 order by %1").arg(s(columns), s(table)));
+        Sql q(st.db(), u"select %1 from %2 order by %1"_s.arg(QString::fromUtf8(columns), QString::fromUtf8(table)));
         const RowSet rows = q.rowSet();
         for (int r = 0; r < rows.count(); ++r) {
             QStringList values;
             for (int c = 0; c < rows.columnCount(); ++c) {
                 const QVariant v = rows.value(r, c);
-                values << (v.isNull() ? s("∅") : v.typeId() == QMetaType::Double ? Money::fromDb(v).toString() : v.toString());
+                values << (v.isNull() ? u"∅"_s : v.typeId() == QMetaType::Double ? Money::fromDb(v).toString() : v.toString());
             }
-            out << s(table) + s(": ") + values.join(u'|');
+            out << QString::fromUtf8(table) + u": "_s + values.join(u'|');
         }
     }
     return out;
@@ -71,7 +73,7 @@ OrderInput inputAt(const QString& warehouse)
 void fill(OrderEntry& e, const Content& content)
 {
     for (const auto& [product, quantity] : content) {
-        e.addProduct(product, s("家庭"));
+        e.addProduct(product, u"家庭"_s);
         QVERIFY(e.setQuantity(e.lines().last().row, quantity));
     }
 }
@@ -94,45 +96,45 @@ QString enter(TempStation& st, const QString& kind, const QString& warehouse, co
 // tickets or card units taken, a numbered ticket used, and the points.
 void collect(TempStation& st, const QString& number, const QString& kind)
 {
-    const qint64 customer = st.scalar(s("select 客户编号 from 产品销售开票 where 单据编号='%1'").arg(number)).toLongLong();
-    const Money total = Money::fromDb(st.scalar(s("select sum(应付货款) from 产品销售开票 where 单据编号='%1'").arg(number)));
-    Sql lines(st.db(), s("select id,产品名称,数量 from 产品销售开票 where 单据编号=:bh"), {{s("bh"), number}});
+    const qint64 customer = st.scalar(u"select 客户编号 from 产品销售开票 where 单据编号='%1'"_s.arg(number)).toLongLong();
+    const Money total = Money::fromDb(st.scalar(u"select sum(应付货款) from 产品销售开票 where 单据编号='%1'"_s.arg(number)));
+    Sql lines(st.db(), u"select id,产品名称,数量 from 产品销售开票 where 单据编号=:bh"_s, {{u"bh"_s, number}});
     for (const QSqlRecord& l : lines.all()) {
         const qint64 id = l.value(0).toLongLong();
         const QString product = l.value(1).toString();
         const qint64 q = Money::fromDb(l.value(2)).units() / Money::kScale;
-        sqlRun(st.db(), s("update 产品销售开票 set 交款完毕=1,实付货款=:t,欠款=0,回桶名称='空桶',回桶数量=1,租桶数=1,借桶数=1,"
-                          "实付票数=case when 收款方式='水票' then 数量 else 实付票数 end,签单数=case when 收款方式='签单' then 数量 else 签单数 end where id=:id"),
-               {{s("t"), total}, {s("id"), id}});
-        sqlRun(st.db(), s("insert into 空桶入库明细表 (产品名称,数量,库房名称,订水单据编号,销售开票id,入库备注) values ('空桶',1,'主库房',:bh,:id,'单一回单入库')"),
-               {{s("bh"), number}, {s("id"), id}});
-        sqlRun(st.db(), s("update 空桶库存表 set 数量=数量+1 where 产品名称='空桶' and 库房名称='主库房'"));
-        sqlRun(st.db(), s("insert into 出租桶 (产品名称,客户编号,桶数,未还数量,收取押金,单据编号) values ('空桶',:c,1,1,30,:bh)"),
-               {{s("c"), customer}, {s("bh"), number}});
-        sqlRun(st.db(), s("insert into 欠桶 (产品名称,客户编号,桶数,未还数量,单据编号) values ('空桶',:c,1,1,:bh)"),
-               {{s("c"), customer}, {s("bh"), number}});
-        sqlRun(st.db(), s("insert into 出租桶明细 (产品名称,客户编号,桶数,收取押金,单据编号) values ('空桶',:c,1,30,:bh)"),
-               {{s("c"), customer}, {s("bh"), number}});
-        sqlRun(st.db(), s("insert into 欠桶明细表 (产品名称,客户编号,桶数,单据编号) values ('空桶',:c,1,:bh)"),
-               {{s("c"), customer}, {s("bh"), number}});
-        sqlRun(st.db(), s("insert into 费用登记表 (资金名称,金额,资金类型,单据编号,开票id) values ('租桶押金',30,'收入',:bh,:id)"),
-               {{s("bh"), number}, {s("id"), id}});
-        if (kind == s("水票")) {
-            sqlRun(st.db(), s("update 客户水票总表 set 还剩数量=还剩数量-:q where 客户编号=:c and 产品名称=:p"),
-                   {{s("q"), q}, {s("c"), customer}, {s("p"), product}});
-            sqlRun(st.db(), s("update 水票库存表 set 数量=数量+:q where 商品名称=:p"), {{s("q"), q}, {s("p"), product}});
-        } else if (kind == s("水卡")) {
-            sqlRun(st.db(), s("update 客户水卡总表 set 还剩数量=还剩数量-:q where 客户编号=:c and 产品名称=:p"),
-                   {{s("q"), q}, {s("c"), customer}, {s("p"), product}});
+        sqlRun(st.db(), u"update 产品销售开票 set 交款完毕=1,实付货款=:t,欠款=0,回桶名称='空桶',回桶数量=1,租桶数=1,借桶数=1,"
+                          "实付票数=case when 收款方式='水票' then 数量 else 实付票数 end,签单数=case when 收款方式='签单' then 数量 else 签单数 end where id=:id"_s,
+               {{u"t"_s, total}, {u"id"_s, id}});
+        sqlRun(st.db(), u"insert into 空桶入库明细表 (产品名称,数量,库房名称,订水单据编号,销售开票id,入库备注) values ('空桶',1,'主库房',:bh,:id,'单一回单入库')"_s,
+               {{u"bh"_s, number}, {u"id"_s, id}});
+        sqlRun(st.db(), u"update 空桶库存表 set 数量=数量+1 where 产品名称='空桶' and 库房名称='主库房'"_s);
+        sqlRun(st.db(), u"insert into 出租桶 (产品名称,客户编号,桶数,未还数量,收取押金,单据编号) values ('空桶',:c,1,1,30,:bh)"_s,
+               {{u"c"_s, customer}, {u"bh"_s, number}});
+        sqlRun(st.db(), u"insert into 欠桶 (产品名称,客户编号,桶数,未还数量,单据编号) values ('空桶',:c,1,1,:bh)"_s,
+               {{u"c"_s, customer}, {u"bh"_s, number}});
+        sqlRun(st.db(), u"insert into 出租桶明细 (产品名称,客户编号,桶数,收取押金,单据编号) values ('空桶',:c,1,30,:bh)"_s,
+               {{u"c"_s, customer}, {u"bh"_s, number}});
+        sqlRun(st.db(), u"insert into 欠桶明细表 (产品名称,客户编号,桶数,单据编号) values ('空桶',:c,1,:bh)"_s,
+               {{u"c"_s, customer}, {u"bh"_s, number}});
+        sqlRun(st.db(), u"insert into 费用登记表 (资金名称,金额,资金类型,单据编号,开票id) values ('租桶押金',30,'收入',:bh,:id)"_s,
+               {{u"bh"_s, number}, {u"id"_s, id}});
+        if (kind == u"水票"_s) {
+            sqlRun(st.db(), u"update 客户水票总表 set 还剩数量=还剩数量-:q where 客户编号=:c and 产品名称=:p"_s,
+                   {{u"q"_s, q}, {u"c"_s, customer}, {u"p"_s, product}});
+            sqlRun(st.db(), u"update 水票库存表 set 数量=数量+:q where 商品名称=:p"_s, {{u"q"_s, q}, {u"p"_s, product}});
+        } else if (kind == u"水卡"_s) {
+            sqlRun(st.db(), u"update 客户水卡总表 set 还剩数量=还剩数量-:q where 客户编号=:c and 产品名称=:p"_s,
+                   {{u"q"_s, q}, {u"c"_s, customer}, {u"p"_s, product}});
         }
     }
-    if (kind == s("现金"))
-        sqlRun(st.db(), s("insert into 费用登记表 (资金名称,金额,资金类型,单据编号) values ('送水收款',:t,'收入',:bh)"),
-               {{s("t"), total}, {s("bh"), number}});
-    if (kind == s("水票"))
-        sqlRun(st.db(), s("update 水票跟踪 set 消费时间='2026-12-12 10:00:00',消费人='王五',消费地址='东区1号',单据编号=:bh where 水票号码='T1'"),
-               {{s("bh"), number}});
-    sqlRun(st.db(), s("update 客户资料 set 积分=积分+:t where id=:id"), {{s("t"), total}, {s("id"), customer}});
+    if (kind == u"现金"_s)
+        sqlRun(st.db(), u"insert into 费用登记表 (资金名称,金额,资金类型,单据编号) values ('送水收款',:t,'收入',:bh)"_s,
+               {{u"t"_s, total}, {u"bh"_s, number}});
+    if (kind == u"水票"_s)
+        sqlRun(st.db(), u"update 水票跟踪 set 消费时间='2026-12-12 10:00:00',消费人='王五',消费地址='东区1号',单据编号=:bh where 水票号码='T1'"_s,
+               {{u"bh"_s, number}});
+    sqlRun(st.db(), u"update 客户资料 set 积分=积分+:t where id=:id"_s, {{u"t"_s, total}, {u"id"_s, customer}});
 }
 
 // A station as the tests start from: a second warehouse, bucket stock, tickets, card units and
@@ -140,14 +142,14 @@ void collect(TempStation& st, const QString& number, const QString& kind)
 qint64 seedEditStation(TempStation& st)
 {
     const qint64 wang = seedStation(st);
-    st.exec(s("insert into 库房名称 (库房名称) values ('主库房'),('副库房')"));
-    st.exec(s("insert into 库存总表 (库房名称,产品名称,数量) values ('副库房','纯净水',80),('副库房','矿泉水',40)"));
-    st.exec(s("insert into 空桶库存表 (库房名称,产品名称,数量) values ('主库房','空桶',20)"));
-    st.exec(s("insert into 客户水票总表 (客户编号,客户名称,产品名称,还剩数量) values (%1,'王五','纯净水',10),(%1,'王五','矿泉水',10)").arg(wang));
-    st.exec(s("insert into 水票库存表 (商品名称,数量) values ('纯净水',100),('矿泉水',100)"));
-    st.exec(s("insert into 客户水卡总表 (客户编号,客户名称,产品名称,还剩数量) values (%1,'王五','纯净水',10),(%1,'王五','矿泉水',10)").arg(wang));
-    st.exec(s("insert into 水票跟踪 (水票号码,产品名称,购买人编号) values ('T1','纯净水',%1)").arg(wang));
-    Session::current().business.ticketRecycling = s("是");
+    st.exec(u"insert into 库房名称 (库房名称) values ('主库房'),('副库房')"_s);
+    st.exec(u"insert into 库存总表 (库房名称,产品名称,数量) values ('副库房','纯净水',80),('副库房','矿泉水',40)"_s);
+    st.exec(u"insert into 空桶库存表 (库房名称,产品名称,数量) values ('主库房','空桶',20)"_s);
+    st.exec(u"insert into 客户水票总表 (客户编号,客户名称,产品名称,还剩数量) values (%1,'王五','纯净水',10),(%1,'王五','矿泉水',10)"_s.arg(wang));
+    st.exec(u"insert into 水票库存表 (商品名称,数量) values ('纯净水',100),('矿泉水',100)"_s);
+    st.exec(u"insert into 客户水卡总表 (客户编号,客户名称,产品名称,还剩数量) values (%1,'王五','纯净水',10),(%1,'王五','矿泉水',10)"_s.arg(wang));
+    st.exec(u"insert into 水票跟踪 (水票号码,产品名称,购买人编号) values ('T1','纯净水',%1)"_s.arg(wang));
+    Session::current().business.ticketRecycling = u"是"_s;
     return wang;
 }
 
@@ -175,25 +177,25 @@ private slots:
         QTest::addColumn<QString>("newWarehouse");
         QTest::addColumn<Content>("newContent");  // empty: the basket as the old order filled it
 
-        const Content two{{kPure, s("2")}};
-        const Content mixed{{kPure, s("2")}, {kMineral, s("1")}};
+        const Content two{{kPure, u"2"_s}};
+        const Content mixed{{kPure, u"2"_s}, {kMineral, u"1"_s}};
         for (const char* kind : {"现金", "水票", "签单", "免费", "水卡", "预付款"}) {
-            QTest::addRow("same content, %s", kind) << s(kind) << false << s("主库房") << mixed << s(kind) << s("主库房") << Content{};
-            if (s(kind) != s("预付款"))
+            QTest::addRow("same content, %s", kind) << QString::fromUtf8(kind) << false << u"主库房"_s << mixed << QString::fromUtf8(kind) << u"主库房"_s << Content{};
+            if (QString::fromUtf8(kind) != u"预付款"_s)
                 QTest::addRow("same content, %s collected", kind)
-                    << s(kind) << true << s("主库房") << mixed << s(kind) << s("主库房") << Content{};
+                    << QString::fromUtf8(kind) << true << u"主库房"_s << mixed << QString::fromUtf8(kind) << u"主库房"_s << Content{};
         }
-        QTest::newRow("quantity") << s("现金") << false << s("主库房") << two << s("现金") << s("主库房")
-                                  << Content{{kPure, s("5")}};
-        QTest::newRow("product") << s("现金") << true << s("主库房") << two << s("现金") << s("主库房")
-                                 << Content{{kMineral, s("2")}};
-        QTest::newRow("warehouse") << s("现金") << false << s("主库房") << mixed << s("现金") << s("副库房") << mixed;
-        QTest::newRow("cash to prepaid") << s("现金") << true << s("主库房") << two << s("预付款") << s("主库房")
-                                         << Content{{kMineral, s("3")}};
-        QTest::newRow("prepaid to tickets, other warehouse") << s("预付款") << false << s("主库房") << mixed << s("水票")
-                                                             << s("副库房") << Content{{kPure, s("1")}};
-        QTest::newRow("prepaid 2 to 3") << s("预付款") << false << s("主库房") << two << s("预付款") << s("主库房")
-                                        << Content{{kPure, s("3")}};
+        QTest::newRow("quantity") << u"现金"_s << false << u"主库房"_s << two << u"现金"_s << u"主库房"_s
+                                  << Content{{kPure, u"5"_s}};
+        QTest::newRow("product") << u"现金"_s << true << u"主库房"_s << two << u"现金"_s << u"主库房"_s
+                                 << Content{{kMineral, u"2"_s}};
+        QTest::newRow("warehouse") << u"现金"_s << false << u"主库房"_s << mixed << u"现金"_s << u"副库房"_s << mixed;
+        QTest::newRow("cash to prepaid") << u"现金"_s << true << u"主库房"_s << two << u"预付款"_s << u"主库房"_s
+                                         << Content{{kMineral, u"3"_s}};
+        QTest::newRow("prepaid to tickets, other warehouse") << u"预付款"_s << false << u"主库房"_s << mixed << u"水票"_s
+                                                             << u"副库房"_s << Content{{kPure, u"1"_s}};
+        QTest::newRow("prepaid 2 to 3") << u"预付款"_s << false << u"主库房"_s << two << u"预付款"_s << u"主库房"_s
+                                        << Content{{kPure, u"3"_s}};
     }
     void roundTrip()
     {
@@ -233,17 +235,17 @@ private slots:
             fill(e, newContent);
         }
         OrderInput in = inputAt(newWarehouse);
-        in.prepaidShown = Money::fromDb(x.scalar(s("select 预付款剩余 from 客户资料"))).toString();
+        in.prepaidShown = Money::fromDb(x.scalar(u"select 预付款剩余 from 客户资料"_s)).toString();
         const EditResult r = service.save(e, *old, in);
         QVERIFY2(r.status, qPrintable(r.status.message));
-        QCOMPARE(r.status.message, s("修改成功"));
+        QCOMPARE(r.status.message, u"修改成功"_s);
         QCOMPARE(books(x), expected);
         // The order keeps its number, date and time.
-        QCOMPARE(x.scalar(s("select count(distinct 单据编号) from 产品销售开票")).toInt(), 1);
-        QCOMPARE(x.scalar(s("select min(时间) from 产品销售开票")).toString(), s("2026-12-12 09:30:00"));
+        QCOMPARE(x.scalar(u"select count(distinct 单据编号) from 产品销售开票"_s).toInt(), 1);
+        QCOMPARE(x.scalar(u"select min(时间) from 产品销售开票"_s).toString(), u"2026-12-12 09:30:00"_s);
         // Each line that starts again unpaid says so, after the commit.
-        const int unpaid = newKind == s("预付款") ? 0 : int(e.lines().size());
-        QCOMPARE(int(r.notices.count(s("由于修改订单，该订单重新变回未发货状态"))), unpaid);
+        const int unpaid = newKind == u"预付款"_s ? 0 : int(e.lines().size());
+        QCOMPARE(int(r.notices.count(u"由于修改订单，该订单重新变回未发货状态"_s)), unpaid);
     }
 
     // The refusals, each with its message, and none of them writes anything.
@@ -251,17 +253,17 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("message");
-        QTest::newRow("sms without worker") << s("sms") << s("发送短信必须选择配送工！！");
-        QTest::newRow("empty-bucket sale") << s("bucketSale") << s("空桶销售不能直接修改订单，请先退货退款后删除订单后，重新录入");
-        QTest::newRow("signed credit repaid") << s("repaid") << s("该订单已经签单还款，无法修改订单");
-        QTest::newRow("signed credit partly repaid") << s("partly")
-                                                     << s("该订单的收款方式为签单，但订单数量不等于签单数，说明已经部分还款或者换票了，所以无法修改订单");
-        QTest::newRow("no worker") << s("noWorker") << s("请选择配送工！！");
-        QTest::newRow("no address") << s("noAddress") << s("请填写客户地址！！");
-        QTest::newRow("no warehouse") << s("noWarehouse") << s("请填写库房信息！！");
-        QTest::newRow("empty basket") << s("emptyBasket") << s("请输入订水内容！！");
-        QTest::newRow("prepaid short") << s("prepaidShort") << s("预付款金额不足！！");
-        QTest::newRow("order gone") << s("gone") << s("没有找到该订单，可能已被删除！！");
+        QTest::newRow("sms without worker") << u"sms"_s << u"发送短信必须选择配送工！！"_s;
+        QTest::newRow("empty-bucket sale") << u"bucketSale"_s << u"空桶销售不能直接修改订单，请先退货退款后删除订单后，重新录入"_s;
+        QTest::newRow("signed credit repaid") << u"repaid"_s << u"该订单已经签单还款，无法修改订单"_s;
+        QTest::newRow("signed credit partly repaid") << u"partly"_s
+                                                     << u"该订单的收款方式为签单，但订单数量不等于签单数，说明已经部分还款或者换票了，所以无法修改订单"_s;
+        QTest::newRow("no worker") << u"noWorker"_s << u"请选择配送工！！"_s;
+        QTest::newRow("no address") << u"noAddress"_s << u"请填写客户地址！！"_s;
+        QTest::newRow("no warehouse") << u"noWarehouse"_s << u"请填写库房信息！！"_s;
+        QTest::newRow("empty basket") << u"emptyBasket"_s << u"请输入订水内容！！"_s;
+        QTest::newRow("prepaid short") << u"prepaidShort"_s << u"预付款金额不足！！"_s;
+        QTest::newRow("order gone") << u"gone"_s << u"没有找到该订单，可能已被删除！！"_s;
     }
     void refusals()
     {
@@ -269,13 +271,13 @@ private slots:
         QFETCH(QString, message);
         TempStation st;
         seedEditStation(st);
-        const QString number = enter(st, setup == s("prepaidShort") ? s("预付款") : s("现金"), s("主库房"), {{kPure, s("2")}});
-        if (setup == s("bucketSale"))
-            st.exec(s("update 产品销售开票 set 销售类型='空桶销售'"));
-        if (setup == s("repaid"))
-            st.exec(s("update 产品销售开票 set 收款方式='签单还款',交款完毕=1"));
-        if (setup == s("partly"))
-            st.exec(s("update 产品销售开票 set 收款方式='签单',交款完毕=1,签单数=1"));
+        const QString number = enter(st, setup == u"prepaidShort"_s ? u"预付款"_s : u"现金"_s, u"主库房"_s, {{kPure, u"2"_s}});
+        if (setup == u"bucketSale"_s)
+            st.exec(u"update 产品销售开票 set 销售类型='空桶销售'"_s);
+        if (setup == u"repaid"_s)
+            st.exec(u"update 产品销售开票 set 收款方式='签单还款',交款完毕=1"_s);
+        if (setup == u"partly"_s)
+            st.exec(u"update 产品销售开票 set 收款方式='签单',交款完毕=1,签单数=1"_s);
         OrderEditService service(st.db());
         const auto old = service.read(number);
         QVERIFY(old);
@@ -283,24 +285,24 @@ private slots:
         loadWang(e);
         e.setPaymentKind(old->paymentKind);
         service.fillBasket(e.basketKey(), *old);
-        OrderInput in = inputAt(s("主库房"));
-        in.prepaidShown = Money::fromDb(st.scalar(s("select 预付款剩余 from 客户资料"))).toString();
-        if (setup == s("sms")) {
+        OrderInput in = inputAt(u"主库房"_s);
+        in.prepaidShown = Money::fromDb(st.scalar(u"select 预付款剩余 from 客户资料"_s)).toString();
+        if (setup == u"sms"_s) {
             in.smsWorker = true;
-            in.worker = s("暂不指定");
+            in.worker = u"暂不指定"_s;
         }
-        if (setup == s("noWorker"))
+        if (setup == u"noWorker"_s)
             in.worker.clear();
-        if (setup == s("noAddress"))
+        if (setup == u"noAddress"_s)
             in.address.clear();
-        if (setup == s("noWarehouse"))
+        if (setup == u"noWarehouse"_s)
             in.warehouse.clear();
-        if (setup == s("emptyBasket"))
+        if (setup == u"emptyBasket"_s)
             e.clearBasket();
-        if (setup == s("prepaidShort"))
-            e.setQuantity(e.lines().first().row, s("6"));  // 75 against 25 given back and 25 left
-        if (setup == s("gone"))
-            st.exec(s("delete from 产品销售开票"));
+        if (setup == u"prepaidShort"_s)
+            e.setQuantity(e.lines().first().row, u"6"_s);  // 75 against 25 given back and 25 left
+        if (setup == u"gone"_s)
+            st.exec(u"delete from 产品销售开票"_s);
         const QStringList before = books(st);
         const EditResult r = service.save(e, *old, in);
         QCOMPARE(r.status.message, message);
@@ -314,9 +316,9 @@ private slots:
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("passes");
-        QTest::newRow("20 left") << s("20") << s("20") << true;
-        QTest::newRow("15 left") << s("15") << s("15") << false;
-        QTest::newRow("15 left, 20 shown") << s("15") << s("20") << false;
+        QTest::newRow("20 left") << u"20"_s << u"20"_s << true;
+        QTest::newRow("15 left") << u"15"_s << u"15"_s << false;
+        QTest::newRow("15 left, 20 shown") << u"15"_s << u"20"_s << false;
     }
     void prepaidBalance()
     {
@@ -325,25 +327,25 @@ private slots:
         QFETCH(bool, passes);
         TempStation st;
         seedEditStation(st);
-        st.exec(s("update 产品列表 set 单价=10"));
-        const QString number = enter(st, s("预付款"), s("主库房"), {{kPure, s("3")}});
-        QCOMPARE(Money::fromDb(st.scalar(s("select 预付款剩余 from 客户资料"))), money("20"));
-        st.exec(s("update 客户资料 set 预付款剩余=%1").arg(left));
+        st.exec(u"update 产品列表 set 单价=10"_s);
+        const QString number = enter(st, u"预付款"_s, u"主库房"_s, {{kPure, u"3"_s}});
+        QCOMPARE(Money::fromDb(st.scalar(u"select 预付款剩余 from 客户资料"_s)), money("20"));
+        st.exec(u"update 客户资料 set 预付款剩余=%1"_s.arg(left));
         OrderEditService service(st.db());
         const auto old = service.read(number);
         OrderEntry e(st.db());
         loadWang(e);
-        e.setPaymentKind(s("预付款"));
+        e.setPaymentKind(u"预付款"_s);
         service.fillBasket(e.basketKey(), *old);
-        QVERIFY(e.setQuantity(e.lines().first().row, s("5")));
-        OrderInput in = inputAt(s("主库房"));
+        QVERIFY(e.setQuantity(e.lines().first().row, u"5"_s));
+        OrderInput in = inputAt(u"主库房"_s);
         in.prepaidShown = shown;
         const EditResult r = service.save(e, *old, in);
         QCOMPARE(bool(r.status), passes);
         if (passes)
-            QCOMPARE(Money::fromDb(st.scalar(s("select 预付款剩余 from 客户资料"))), Money());
+            QCOMPARE(Money::fromDb(st.scalar(u"select 预付款剩余 from 客户资料"_s)), Money());
         else
-            QCOMPARE(r.status.message, s("预付款金额不足！！"));
+            QCOMPARE(r.status.message, u"预付款金额不足！！"_s);
     }
 
     // Another desk holds the write lock: "修改失败:" with the database's text, and nothing moved.
@@ -351,21 +353,21 @@ private slots:
     {
         TempStation st;
         seedEditStation(st);
-        const QString number = enter(st, s("现金"), s("主库房"), {{kPure, s("2")}});
+        const QString number = enter(st, u"现金"_s, u"主库房"_s, {{kPure, u"2"_s}});
         OrderEditService service(st.db());
         const auto old = service.read(number);
         OrderEntry e(st.db());
         loadWang(e);
-        e.setPaymentKind(s("现金"));
+        e.setPaymentKind(u"现金"_s);
         service.fillBasket(e.basketKey(), *old);
         QSqlDatabase other = st.openSecondConnection();
-        sqlRun(st.db(), s("PRAGMA busy_timeout=100"));
+        sqlRun(st.db(), u"PRAGMA busy_timeout=100"_s);
         const QStringList before = books(st);
-        sqlRun(other, s("BEGIN IMMEDIATE"));
-        const EditResult r = service.save(e, *old, inputAt(s("主库房")));
-        sqlRun(other, s("ROLLBACK"));
-        QVERIFY(r.status.message.startsWith(s("修改失败:")));
-        QVERIFY(r.status.message.contains(s("locked")));
+        sqlRun(other, u"BEGIN IMMEDIATE"_s);
+        const EditResult r = service.save(e, *old, inputAt(u"主库房"_s));
+        sqlRun(other, u"ROLLBACK"_s);
+        QVERIFY(r.status.message.startsWith(u"修改失败:"_s));
+        QVERIFY(r.status.message.contains(u"locked"_s));
         QCOMPARE(books(st), before);
     }
 
@@ -376,9 +378,9 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("shippingStep");
         QTest::addColumn<QString>("state");
-        QTest::newRow("cash") << s("现金") << s("需要") << s("未发货并且未交款");
-        QTest::newRow("prepaid") << s("预付款") << s("需要") << s("未发货，已收款");
-        QTest::newRow("no shipping step") << s("现金") << s("不需要") << s("已发货未交款");
+        QTest::newRow("cash") << u"现金"_s << u"需要"_s << u"未发货并且未交款"_s;
+        QTest::newRow("prepaid") << u"预付款"_s << u"需要"_s << u"未发货，已收款"_s;
+        QTest::newRow("no shipping step") << u"现金"_s << u"不需要"_s << u"已发货未交款"_s;
     }
     void editAfterShipping()
     {
@@ -387,8 +389,8 @@ private slots:
         QFETCH(QString, state);
         TempStation st;
         seedEditStation(st);
-        const QString number = enter(st, kind, s("主库房"), {{kPure, s("2")}});
-        QVERIFY(ShippingService(st.db()).ship(number, s("张三"), false).status);
+        const QString number = enter(st, kind, u"主库房"_s, {{kPure, u"2"_s}});
+        QVERIFY(ShippingService(st.db()).ship(number, u"张三"_s, false).status);
         Session::current().business.shippingStep = shippingStep;
         OrderEditService service(st.db());
         const auto old = service.read(number);
@@ -396,13 +398,13 @@ private slots:
         loadWang(e);
         e.setPaymentKind(kind);
         service.fillBasket(e.basketKey(), *old);
-        OrderInput in = inputAt(s("主库房"));
-        in.prepaidShown = s("50");
+        OrderInput in = inputAt(u"主库房"_s);
+        in.prepaidShown = u"50"_s;
         QVERIFY(service.save(e, *old, in).status);
-        Sql q(st.db(), s("select * from 产品销售开票"));
+        Sql q(st.db(), u"select * from 产品销售开票"_s);
         const QSqlRecord line = q.all().value(0);
         QCOMPARE(stateName(lineState(lineFacts(line))), state);
-        QVERIFY(line.value(s("发货单号")).toString().isEmpty());
+        QVERIFY(line.value(u"发货单号"_s).toString().isEmpty());
     }
 
     // The window: its own basket (never the order number, never another window's), the old kind
@@ -412,35 +414,35 @@ private slots:
         TempStation st;
         seedEditStation(st);
         Session::current().stationFolder = st.folder();
-        const QString number = enter(st, s("水票"), s("副库房"), {{kPure, s("2")}, {kMineral, s("1")}});
+        const QString number = enter(st, u"水票"_s, u"副库房"_s, {{kPure, u"2"_s}, {kMineral, u"1"_s}});
         OrderEditForm a(st.db(), number);
         OrderEditForm b(st.db(), number);
-        QCOMPARE(a.objectName(), s("Tfdingdan_xiugai"));
-        QCOMPARE(a.windowTitle(), s("修改订水信息"));
+        QCOMPARE(a.objectName(), u"Tfdingdan_xiugai"_s);
+        QCOMPARE(a.windowTitle(), u"修改订水信息"_s);
         QVERIFY(a.loaded());
         QVERIFY(a.entry().basketKey() != number);
         QVERIFY(a.entry().basketKey() != b.entry().basketKey());
         QCOMPARE(a.entry().lines().size(), 2);
         QCOMPARE(b.entry().lines().size(), 2);
-        QCOMPARE(a.findChild<QLabel*>(s("oldKindLabel"))->text(), s("水票"));
-        QCOMPARE(a.findChild<QLabel*>(s("orderNumberLabel"))->text(), number);
-        QCOMPARE(a.findChild<QComboBox*>(s("ComboBox2"))->currentText(), s("水票"));
-        QCOMPARE(a.findChild<QComboBox*>(s("ComboBox1"))->currentText(), s("张三"));
-        QCOMPARE(a.findChild<QComboBox*>(s("ComboBox4"))->currentText(), s("副库房"));
-        QCOMPARE(a.entry().customerId(), st.scalar(s("select id from 客户资料")).toLongLong());
+        QCOMPARE(a.findChild<QLabel*>(u"oldKindLabel"_s)->text(), u"水票"_s);
+        QCOMPARE(a.findChild<QLabel*>(u"orderNumberLabel"_s)->text(), number);
+        QCOMPARE(a.findChild<QComboBox*>(u"ComboBox2"_s)->currentText(), u"水票"_s);
+        QCOMPARE(a.findChild<QComboBox*>(u"ComboBox1"_s)->currentText(), u"张三"_s);
+        QCOMPARE(a.findChild<QComboBox*>(u"ComboBox4"_s)->currentText(), u"副库房"_s);
+        QCOMPARE(a.entry().customerId(), st.scalar(u"select id from 客户资料"_s).toLongLong());
 
-        a.entry().setQuantity(a.entry().lines().first().row, s("4"));
-        a.findChild<QPushButton*>(s("Button1"))->click();
-        QCOMPARE(prompter_->last(), s("修改成功"));
+        a.entry().setQuantity(a.entry().lines().first().row, u"4"_s);
+        a.findChild<QPushButton*>(u"Button1"_s)->click();
+        QCOMPARE(prompter_->last(), u"修改成功"_s);
         QCOMPARE(a.result(), int(QDialog::Accepted));
-        QCOMPARE(st.scalar(s("select sum(数量) from 产品销售开票")).toInt(), 5);
+        QCOMPARE(st.scalar(u"select sum(数量) from 产品销售开票"_s).toInt(), 5);
         // Closing the first window left the second one's basket alone.
         QCOMPARE(b.entry().lines().size(), 2);
 
         QVERIFY(!OrderEditForm::openFor(st.db(), QString(), nullptr));
         prompter_->clear();
-        QVERIFY(!OrderEditForm::openFor(st.db(), s("202001010001"), nullptr));
-        QCOMPARE(prompter_->last(), s("没有找到该订单，可能已被删除！！"));
+        QVERIFY(!OrderEditForm::openFor(st.db(), u"202001010001"_s, nullptr));
+        QCOMPARE(prompter_->last(), u"没有找到该订单，可能已被删除！！"_s);
     }
 
     // "打印(&P)" previews the shipping form's roll note with what the window shows now, unsaved
@@ -450,23 +452,23 @@ private slots:
         TempStation st;
         seedEditStation(st);
         Session::current().stationFolder = st.folder();
-        Session::current().station.singlePrintMethod = s("word2003");
-        Session::current().station.printPreview = s("不预览");
-        const QString number = enter(st, s("现金"), s("副库房"), {{kPure, s("2")}});
+        Session::current().station.singlePrintMethod = u"word2003"_s;
+        Session::current().station.printPreview = u"不预览"_s;
+        const QString number = enter(st, u"现金"_s, u"副库房"_s, {{kPure, u"2"_s}});
         QTemporaryDir dir;
         print::PdfOutput pdf(dir.path());
         print::OutputGuard guard(&pdf);
         OrderEditForm form(st.db(), number);
-        form.findChild<QLineEdit*>(s("Edit14"))->setText(s("放门口"));
-        auto* button = form.findChild<QPushButton*>(s("Button8"));
+        form.findChild<QLineEdit*>(u"Edit14"_s)->setText(u"放门口"_s);
+        auto* button = form.findChild<QPushButton*>(u"Button8"_s);
         QVERIFY(button->isEnabled());
         button->click();
         QCOMPARE(pdf.printed().size(), 1);
         const print::PdfOutput::Printed& p = pdf.printed().first();
         QVERIFY(p.preview);
-        QCOMPARE(p.job.title, s("发货送水单") + number);
-        QVERIFY(p.job.html.contains(s("<title>发货送水单</title>")));
-        for (const QString& shown : {number, s("张三"), s("放门口"), s("纯净水"), s("签单：0 桶")})
+        QCOMPARE(p.job.title, u"发货送水单"_s + number);
+        QVERIFY(p.job.html.contains(u"<title>发货送水单</title>"_s));
+        for (const QString& shown : {number, u"张三"_s, u"放门口"_s, u"纯净水"_s, u"签单：0 桶"_s})
             QVERIFY2(p.job.html.contains(shown), qPrintable(shown));
     }
 
@@ -477,9 +479,9 @@ private slots:
         TempStation st;
         seedEditStation(st);
         Session::current().stationFolder = st.folder();
-        const QString number = enter(st, s("现金"), s("副库房"), {{kPure, s("2")}});
-        const QString phone = st.scalar(s("select 电话 from 产品销售开票")).toString();
-        const QString time = st.scalar(s("select 时间 from 产品销售开票")).toString();
+        const QString number = enter(st, u"现金"_s, u"副库房"_s, {{kPure, u"2"_s}});
+        const QString phone = st.scalar(u"select 电话 from 产品销售开票"_s).toString();
+        const QString time = st.scalar(u"select 时间 from 产品销售开票"_s).toString();
         QSignalSpy spy(&Navigator::instance(), &Navigator::orderEditClosed);
         {
             OrderEditForm untouched(st.db(), number);
@@ -487,9 +489,9 @@ private slots:
         }
         QCOMPARE(spy.count(), 0);
         OrderEditForm form(st.db(), number);
-        form.findChild<QComboBox*>(s("ComboBox4"))->setCurrentIndex(-1);
+        form.findChild<QComboBox*>(u"ComboBox4"_s)->setCurrentIndex(-1);
         form.saveEdit();
-        QCOMPARE(prompter_->last(), s("请填写库房信息！！"));
+        QCOMPARE(prompter_->last(), u"请填写库房信息！！"_s);
         form.done(QDialog::Rejected);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.first(), (QList<QVariant>{phone, time}));

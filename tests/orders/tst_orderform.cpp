@@ -21,6 +21,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::orders;
 using namespace wd::test;
@@ -64,7 +66,7 @@ void doubleClickRow(QTableView* view, int row)
 
 int basketRows(TempStation& st, const QString& key)
 {
-    return st.scalar(s("select count(*) from 销售临时表 where 电话号码='%1'").arg(key)).toInt();
+    return st.scalar(u"select count(*) from 销售临时表 where 电话号码='%1'"_s.arg(key)).toInt();
 }
 
 }  // namespace
@@ -82,11 +84,11 @@ class TestOrderForm : public QObject {
     {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        typeAndEnter(child<QLineEdit>(form, "Edit9"), s("13912345678"));
+        typeAndEnter(child<QLineEdit>(form, "Edit9"), u"13912345678"_s);
         QComboBox* kind = child<QComboBox>(form, "ComboBox2");
-        kind->setCurrentIndex(kind->findText(s("现金")));
+        kind->setCurrentIndex(kind->findText(u"现金"_s));
         QComboBox* worker = child<QComboBox>(form, "ComboBox1");
-        worker->setCurrentIndex(worker->findText(s("张三")));
+        worker->setCurrentIndex(worker->findText(u"张三"_s));
         doubleClickRow(child<QTableView>(form, "DBGridEh3"), 0);
     }
 
@@ -97,7 +99,7 @@ private slots:
         printDir_.setAutoRemove(qEnvironmentVariableIsEmpty("WD_PRINT_KEEP"));
         if (!printDir_.autoRemove())
             qInfo("notes printed into %s", qPrintable(printDir_.path()));
-        Navigator::instance().registerCommand(s("客户资料管理"), [](QWidget*, const NavContext& ctx) {
+        Navigator::instance().registerCommand(u"客户资料管理"_s, [](QWidget*, const NavContext& ctx) {
             pickerAsked() = ctx;
             ++pickerOpened();
         });
@@ -106,9 +108,9 @@ private slots:
     {
         resetSession();
         Session::current().stationFolder = printDir_.path();
-        Session::current().station.shopName = s("禾沐水站");
-        Session::current().station.singlePrintMethod = s("自定义报表");
-        Session::current().station.noteTemplateStyle = s("样式一");
+        Session::current().station.shopName = u"禾沐水站"_s;
+        Session::current().station.singlePrintMethod = u"自定义报表"_s;
+        Session::current().station.noteTemplateStyle = u"样式一"_s;
         output_.reset();
         pdf_ = std::make_unique<print::PdfOutput>(printDir_.path());
         output_ = std::make_unique<print::OutputGuard>(pdf_.get());
@@ -121,57 +123,57 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         const qint64 wang = seedStation(st);
-        st.exec(s("insert into 欠桶 (客户编号,未还数量) values (%1,2)").arg(wang));
-        st.exec(s("insert into 客户资料 (客户姓名,联系电话,联系地址) values ('钱七','13900000000','北区2号')"));
+        st.exec(u"insert into 欠桶 (客户编号,未还数量) values (%1,2)"_s.arg(wang));
+        st.exec(u"insert into 客户资料 (客户姓名,联系电话,联系地址) values ('钱七','13900000000','北区2号')"_s);
         Txiaoshou form(st.db());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.windowTitle(), s("订水"));
-        QCOMPARE(child<QLabel>(form, "Label14")->text(), s("无"));
+        QCOMPARE(form.windowTitle(), u"订水"_s);
+        QCOMPARE(child<QLabel>(form, "Label14")->text(), u"无"_s);
         QVERIFY(child<QRadioButton>(form, "rb2")->isChecked());
         QVERIFY(child<QPushButton>(form, "Button12")->isVisible());
-        QCOMPARE(child<QPushButton>(form, "Button1")->text(), s("订水(&S)"));
+        QCOMPARE(child<QPushButton>(form, "Button1")->text(), u"订水(&S)"_s);
         QVERIFY(!child<QPushButton>(form, "Button8")->isEnabled() || OrderEntryForm::hasDeliveryNotePrinter());
         QVERIFY(!child<QDateEdit>(form, "dp1")->isVisible());
 
-        typeAndEnter(child<QLineEdit>(form, "Edit9"), s("12345678"));
+        typeAndEnter(child<QLineEdit>(form, "Edit9"), u"12345678"_s);
         QVERIFY(prompter.messages().isEmpty());
         QCOMPARE(child<QLabel>(form, "Label14")->text(), QString::number(wang));
         QVERIFY(child<QRadioButton>(form, "rb1")->isChecked());
         QVERIFY(!child<QPushButton>(form, "Button12")->isVisible());
-        QCOMPARE(child<QLineEdit>(form, "Edit9")->text(), s("13912345678"));
-        QCOMPARE(child<QComboBox>(form, "ComboBox3")->currentText(), s("王五"));
-        QCOMPARE(child<QLineEdit>(form, "Edit3")->text(), s("A001"));
-        QCOMPARE(child<QComboBox>(form, "Com_dz")->currentText(), s("东区1号"));
-        QCOMPARE(child<QComboBox>(form, "ComboBox2")->currentText(), s("预付款"));
-        QCOMPARE(child<QLineEdit>(form, "Edityfk")->text(), s("50"));
-        QCOMPARE(child<QLineEdit>(form, "Edit8")->text(), s("2026-12-01"));
+        QCOMPARE(child<QLineEdit>(form, "Edit9")->text(), u"13912345678"_s);
+        QCOMPARE(child<QComboBox>(form, "ComboBox3")->currentText(), u"王五"_s);
+        QCOMPARE(child<QLineEdit>(form, "Edit3")->text(), u"A001"_s);
+        QCOMPARE(child<QComboBox>(form, "Com_dz")->currentText(), u"东区1号"_s);
+        QCOMPARE(child<QComboBox>(form, "ComboBox2")->currentText(), u"预付款"_s);
+        QCOMPARE(child<QLineEdit>(form, "Edityfk")->text(), u"50"_s);
+        QCOMPARE(child<QLineEdit>(form, "Edit8")->text(), u"2026-12-01"_s);
         QLineEdit* owed = child<QLineEdit>(form, "Editqt");
-        QCOMPARE(owed->text(), s("2"));
+        QCOMPARE(owed->text(), u"2"_s);
         QCOMPARE(owed->palette().color(QPalette::Base), QColor(255, 111, 111));
         QVERIFY(child<QPushButton>(form, "btnOwedDetail")->isVisible());
         QCOMPARE(child<QLineEdit>(form, "Editqd")->palette().color(QPalette::Base), QColor(Qt::white));
         QVERIFY(!child<QPushButton>(form, "btnSignedDetail")->isVisible());
         QComboBox* workers = child<QComboBox>(form, "ComboBox1");
         QCOMPARE(workers->count(), 3);  // 暂不指定, and the workers of 东区 and 全部
-        QCOMPARE(workers->currentText(), s("暂不指定"));
+        QCOMPARE(workers->currentText(), u"暂不指定"_s);
 
         // Several customers: the message, then the list with the phone to search.
-        typeAndEnter(child<QLineEdit>(form, "Edit9"), s("139"));
-        QCOMPARE(prompter.last(), s("找到的客户数量不唯一！！"));
+        typeAndEnter(child<QLineEdit>(form, "Edit9"), u"139"_s);
+        QCOMPARE(prompter.last(), u"找到的客户数量不唯一！！"_s);
         QCOMPARE(pickerOpened(), 1);
-        QCOMPARE(pickerAsked().mode, s("销售1"));
-        QCOMPARE(pickerAsked().searchText, s("139"));
-        QCOMPARE(pickerAsked().searchField, s("电话"));
+        QCOMPARE(pickerAsked().mode, u"销售1"_s);
+        QCOMPARE(pickerAsked().searchText, u"139"_s);
+        QCOMPARE(pickerAsked().searchField, u"电话"_s);
 
         // Nobody: a new customer, and the panel forgets the one before.
-        typeAndEnter(child<QLineEdit>(form, "Edit9"), s("777"));
-        QCOMPARE(prompter.last(), s("没有找到该电话号码，自动识别为新客户，如果您认为是老客户，请重新选择"));
-        QCOMPARE(child<QLabel>(form, "Label14")->text(), s("无"));
+        typeAndEnter(child<QLineEdit>(form, "Edit9"), u"777"_s);
+        QCOMPARE(prompter.last(), u"没有找到该电话号码，自动识别为新客户，如果您认为是老客户，请重新选择"_s);
+        QCOMPARE(child<QLabel>(form, "Label14")->text(), u"无"_s);
         QVERIFY(child<QRadioButton>(form, "rb2")->isChecked());
         QVERIFY(child<QPushButton>(form, "Button12")->isVisible());
         QCOMPARE(form.entry().customerId(), 0);
-        QCOMPARE(child<QLineEdit>(form, "Editqt")->text(), s("0"));
+        QCOMPARE(child<QLineEdit>(form, "Editqt")->text(), u"0"_s);
         QCOMPARE(child<QLineEdit>(form, "Editqt")->palette().color(QPalette::Base), QColor(Qt::white));
         QVERIFY(child<QLineEdit>(form, "Edityfk")->text().isEmpty());
         QVERIFY(child<QLineEdit>(form, "Edit8")->text().isEmpty());
@@ -212,9 +214,9 @@ private slots:
         QVERIFY(pdf_->printed().first().preview);
         const QString html = pdf_->printed().first().job.html;
         // No order number yet; the basket's own total.
-        QVERIFY(!html.contains(s("20261212")));
-        QVERIFY(html.contains(s("应收合计：12.50")));
-        QVERIFY(html.contains(s("东区1号")));
+        QVERIFY(!html.contains(u"20261212"_s));
+        QVERIFY(html.contains(u"应收合计：12.50"_s));
+        QVERIFY(html.contains(u"东区1号"_s));
         QVERIFY(form.isVisible());
     }
 
@@ -223,10 +225,10 @@ private slots:
         QTest::addColumn<QString>("printOnSave");
         QTest::addColumn<QString>("style");
         QTest::addColumn<double>("widthMm");  // 0: nothing printed
-        QTest::newRow("custom") << s("是") << s("自定义报表") << 76.2;
-        QTest::newRow("roll ticket") << s("是") << s("POS76") << 76.2;
-        QTest::newRow("word style prints nothing here") << s("是") << s("word2003") << 0.0;
-        QTest::newRow("not on saving") << s("否") << s("自定义报表") << 0.0;
+        QTest::newRow("custom") << u"是"_s << u"自定义报表"_s << 76.2;
+        QTest::newRow("roll ticket") << u"是"_s << u"POS76"_s << 76.2;
+        QTest::newRow("word style prints nothing here") << u"是"_s << u"word2003"_s << 0.0;
+        QTest::newRow("not on saving") << u"否"_s << u"自定义报表"_s << 0.0;
     }
     void printOnSave()
     {
@@ -251,8 +253,8 @@ private slots:
         const print::PrintJob& job = pdf_->printed().first().job;
         QCOMPARE(job.widthMm, widthMm);
         // The saved order's number and total.
-        QVERIFY(job.html.contains(s("202612120001")));
-        QVERIFY(job.html.contains(s("12.50")));
+        QVERIFY(job.html.contains(u"202612120001"_s));
+        QVERIFY(job.html.contains(u"12.50"_s));
     }
 
     void nameListChoiceLoadsExactly()
@@ -263,14 +265,14 @@ private slots:
         Txiaoshou form(st.db());
         QComboBox* names = child<QComboBox>(form, "ComboBox3");
         QCOMPARE(names->itemText(0), QString());
-        const int i = names->findText(s("王五"));
+        const int i = names->findText(u"王五"_s);
         QVERIFY(i > 0);
         emit names->activated(i);
         QCOMPARE(form.entry().customerId(), wang);
         QCOMPARE(child<QComboBox>(form, "ComboBox1")->count(), 4);  // the full worker list stays
         emit names->activated(0);
-        QCOMPARE(prompter.last(), s("不能选择空客户姓名，自动识别为新客户，如果您认为是老客户，请重新选择"));
-        QCOMPARE(child<QLabel>(form, "Label14")->text(), s("无"));
+        QCOMPARE(prompter.last(), u"不能选择空客户姓名，自动识别为新客户，如果您认为是老客户，请重新选择"_s);
+        QCOMPARE(child<QLabel>(form, "Label14")->text(), u"无"_s);
     }
 
     void addByDoubleClickAndSaveCash()
@@ -281,17 +283,17 @@ private slots:
         Txiaoshou form(st.db());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        typeAndEnter(child<QLineEdit>(form, "Edit9"), s("13912345678"));
+        typeAndEnter(child<QLineEdit>(form, "Edit9"), u"13912345678"_s);
         QComboBox* kind = child<QComboBox>(form, "ComboBox2");
-        kind->setCurrentIndex(kind->findText(s("现金")));
+        kind->setCurrentIndex(kind->findText(u"现金"_s));
         QComboBox* worker = child<QComboBox>(form, "ComboBox1");
-        worker->setCurrentIndex(worker->findText(s("张三")));
+        worker->setCurrentIndex(worker->findText(u"张三"_s));
 
         QTableView* products = child<QTableView>(form, "DBGridEh3");
         doubleClickRow(products, 0);
         QTableView* basket = child<QTableView>(form, "DBGridEh1");
         QCOMPARE(basket->model()->rowCount(), 1);
-        QCOMPARE(basket->model()->index(0, 0).data().toString(), s("纯净水"));
+        QCOMPARE(basket->model()->index(0, 0).data().toString(), u"纯净水"_s);
         QCOMPARE(basketRows(st, form.entry().basketKey()), 1);
 
         // Quantity through the grid's numeric editor: it cannot go below 0.
@@ -300,10 +302,10 @@ private slots:
         QVERIFY(spin);
         QCOMPARE(spin->minimum(), 0.0);
         delete editor;
-        QVERIFY(basket->model()->setData(basket->model()->index(0, 1), s("3")));
-        QCOMPARE(basket->model()->index(0, 3).data().toString(), s("37.5"));
-        QVERIFY(!basket->model()->setData(basket->model()->index(0, 1), s("三")));
-        QCOMPARE(prompter.last(), s("数量必须是数字！！"));
+        QVERIFY(basket->model()->setData(basket->model()->index(0, 1), u"3"_s));
+        QCOMPARE(basket->model()->index(0, 3).data().toString(), u"37.5"_s);
+        QVERIFY(!basket->model()->setData(basket->model()->index(0, 1), u"三"_s));
+        QCOMPARE(prompter.last(), u"数量必须是数字！！"_s);
 
         QSignalSpy changed(&Navigator::instance(), &Navigator::ordersChanged);
         const QString key = form.entry().basketKey();
@@ -314,19 +316,19 @@ private slots:
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QVERIFY(!form.isVisible());
         QCOMPARE(basketRows(st, key), 0);
-        QCOMPARE(form.lastSave()->orderNumber, s("202612120001"));
+        QCOMPARE(form.lastSave()->orderNumber, u"202612120001"_s);
 
-        Sql q(st.db(), s("select 客户编号,产品名称,数量,应付货款,收款方式,配送工,交款完毕,发货完毕 from 产品销售开票"));
+        Sql q(st.db(), u"select 客户编号,产品名称,数量,应付货款,收款方式,配送工,交款完毕,发货完毕 from 产品销售开票"_s);
         const auto lines = q.all();
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first().value(0).toLongLong(), wang);
         QCOMPARE(Money::fromDb(lines.first().value(2)), money("3"));
         QCOMPARE(Money::fromDb(lines.first().value(3)), money("37.5"));
-        QCOMPARE(lines.first().value(4).toString(), s("现金"));
-        QCOMPARE(lines.first().value(5).toString(), s("张三"));
+        QCOMPARE(lines.first().value(4).toString(), u"现金"_s);
+        QCOMPARE(lines.first().value(5).toString(), u"张三"_s);
         QCOMPARE(lines.first().value(6).toInt(), 0);
         QCOMPARE(lines.first().value(7).toInt(), 0);
-        QCOMPARE(st.scalar(s("select 数量 from 库存总表 where 产品名称='纯净水'")).toInt(), 97);
+        QCOMPARE(st.scalar(u"select 数量 from 库存总表 where 产品名称='纯净水'"_s).toInt(), 97);
     }
 
     void failedSaveKeepsFormAndBasket()
@@ -334,20 +336,20 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         seedStation(st);
-        st.exec(s("create trigger refuse_lines before insert on 产品销售开票 begin select raise(abort,'x'); end"));
+        st.exec(u"create trigger refuse_lines before insert on 产品销售开票 begin select raise(abort,'x'); end"_s);
         Txiaoshou form(st.db());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        typeAndEnter(child<QLineEdit>(form, "Edit9"), s("13912345678"));
+        typeAndEnter(child<QLineEdit>(form, "Edit9"), u"13912345678"_s);
         QComboBox* kind = child<QComboBox>(form, "ComboBox2");
-        kind->setCurrentIndex(kind->findText(s("现金")));
+        kind->setCurrentIndex(kind->findText(u"现金"_s));
         child<QCheckBox>(form, "CheckBox1")->setChecked(true);  // picked up at the station
         QVERIFY(!child<QComboBox>(form, "ComboBox1")->isVisible());
         doubleClickRow(child<QTableView>(form, "DBGridEh3"), 0);
         QSignalSpy changed(&Navigator::instance(), &Navigator::ordersChanged);
         prompter.clear();
         QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
-        QCOMPARE(prompter.texts(), QStringList{s("下单失败:x")});
+        QCOMPARE(prompter.texts(), QStringList{u"下单失败:x"_s});
         QCOMPARE(changed.count(), 1);
         QVERIFY(form.isVisible());
         QCOMPARE(basketRows(st, form.entry().basketKey()), 1);
@@ -356,7 +358,7 @@ private slots:
         // A check that fails shows its text and refreshes nothing.
         child<QComboBox>(form, "Com_dz")->setEditText(QString());
         QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
-        QCOMPARE(prompter.last(), s("请填写客户地址！！"));
+        QCOMPARE(prompter.last(), u"请填写客户地址！！"_s);
         QCOMPARE(changed.count(), 1);
     }
 
@@ -371,14 +373,14 @@ private slots:
             LockingDesk other(st, true);
             form = std::make_unique<Txiaoshou>(st.db());
             QVERIFY(!prompter.messages().isEmpty());
-            QCOMPARE(prompter.last(), s("database is locked"));
+            QCOMPARE(prompter.last(), u"database is locked"_s);
         }
         form = std::make_unique<Txiaoshou>(st.db());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         doubleClickRow(child<QTableView>(*form, "DBGridEh3"), 0);
         QComboBox* kind = child<QComboBox>(*form, "ComboBox2");
-        kind->setCurrentIndex(kind->findText(s("现金")));
+        kind->setCurrentIndex(kind->findText(u"现金"_s));
         QAbstractItemModel* basket = child<QTableView>(*form, "DBGridEh1")->model();
         QCOMPARE(basket->rowCount(), 1);
 
@@ -386,25 +388,25 @@ private slots:
         for (const bool exclusive : {true, false}) {
             LockingDesk other(st, exclusive);
             prompter.clear();
-            QVERIFY(!basket->setData(basket->index(0, 1), s("3")));
-            QCOMPARE(prompter.texts(), QStringList{s("database is locked")});
-            kind->setCurrentIndex(kind->findText(s("免费")));
-            QCOMPARE(kind->currentText(), s("现金"));
-            QCOMPARE(form->entry().paymentKind(), s("现金"));
+            QVERIFY(!basket->setData(basket->index(0, 1), u"3"_s));
+            QCOMPARE(prompter.texts(), QStringList{u"database is locked"_s});
+            kind->setCurrentIndex(kind->findText(u"免费"_s));
+            QCOMPARE(kind->currentText(), u"现金"_s);
+            QCOMPARE(form->entry().paymentKind(), u"现金"_s);
         }
-        QCOMPARE(basket->index(0, 1).data().toString(), s("1"));
-        QCOMPARE(basket->index(0, 3).data().toString(), s("12.5"));
+        QCOMPARE(basket->index(0, 1).data().toString(), u"1"_s);
+        QCOMPARE(basket->index(0, 3).data().toString(), u"12.5"_s);
 
         // A lookup whose loading fails leaves the form on the customer it showed.
         {
             LockingDesk other(st, false);
             prompter.clear();
-            typeAndEnter(child<QLineEdit>(*form, "Edit9"), s("13912345678"));
-            QCOMPARE(prompter.last(), s("database is locked"));
+            typeAndEnter(child<QLineEdit>(*form, "Edit9"), u"13912345678"_s);
+            QCOMPARE(prompter.last(), u"database is locked"_s);
             QCOMPARE(form->entry().customerId(), 0);
-            QCOMPARE(child<QLabel>(*form, "Label14")->text(), s("无"));
+            QCOMPARE(child<QLabel>(*form, "Label14")->text(), u"无"_s);
         }
-        QCOMPARE(basket->index(0, 3).data().toString(), s("12.5"));
+        QCOMPARE(basket->index(0, 3).data().toString(), u"12.5"_s);
     }
 
     void twoFormsKeepTheirBaskets()
@@ -457,11 +459,11 @@ private slots:
         RecordingPrompter prompter;
         seedStation(st);
         Txiaoshou form(st.db());
-        typeAndEnter(child<QLineEdit>(form, "Edit9"), s("13912345678"));
+        typeAndEnter(child<QLineEdit>(form, "Edit9"), u"13912345678"_s);
         form.entry().addProduct(kPure, QString());
-        child<QLineEdit>(form, "Edit14")->setText(s("下午送"));
+        child<QLineEdit>(form, "Edit14")->setText(u"下午送"_s);
         QTest::mouseClick(child<QPushButton>(form, "Button14"), Qt::LeftButton);
-        const QString text = s("王五/13912345678/东区1号[纯净水:1]A001/下午送/【禾沐水站】");
+        const QString text = u"王五/13912345678/东区1号[纯净水:1]A001/下午送/【禾沐水站】"_s;
         QCOMPARE(prompter.last(), text);
         QCOMPARE(QApplication::clipboard()->text(), text);
     }
@@ -474,18 +476,18 @@ private slots:
         Txiaoshou form(st.db());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        child<QComboBox>(form, "ComboBox3")->setEditText(s("咨询客户"));
-        child<QComboBox>(form, "Com_dz")->setEditText(s("南区7号"));
+        child<QComboBox>(form, "ComboBox3")->setEditText(u"咨询客户"_s);
+        child<QComboBox>(form, "Com_dz")->setEditText(u"南区7号"_s);
         QTest::mouseClick(child<QPushButton>(form, "Button12"), Qt::LeftButton);
-        QCOMPARE(prompter.last(), s("请输入客户联系电话"));
+        QCOMPARE(prompter.last(), u"请输入客户联系电话"_s);
         QVERIFY(form.isVisible());
-        child<QLineEdit>(form, "Edit9")->setText(s("888"));
+        child<QLineEdit>(form, "Edit9")->setText(u"888"_s);
         QTest::mouseClick(child<QPushButton>(form, "Button12"), Qt::LeftButton);
-        QCOMPARE(prompter.last(), s("保存成功"));
+        QCOMPARE(prompter.last(), u"保存成功"_s);
         QCOMPARE(child<QLabel>(form, "Label14")->text(), QString::number(wang + 1));
         QVERIFY(child<QRadioButton>(form, "rb1")->isChecked());
         QVERIFY(!form.isVisible());
-        QCOMPARE(st.scalar(s("select 联系地址 from 客户资料 where 联系电话='888'")).toString(), s("南区7号"));
+        QCOMPARE(st.scalar(u"select 联系地址 from 客户资料 where 联系电话='888'"_s).toString(), u"南区7号"_s);
     }
 
     void loadingReloadsTheLastOrderWhenAsked()
@@ -493,23 +495,23 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         const qint64 wang = seedStation(st);
-        st.exec(s("insert into 产品销售开票 (单据编号,客户编号,产品名称,产品类型,数量,销售单价) values "
-                  "('202612010001',%1,'矿泉水','桶装水',2,14)").arg(wang));
-        Session::current().station.loadLastOrder = s("是");
+        st.exec(u"insert into 产品销售开票 (单据编号,客户编号,产品名称,产品类型,数量,销售单价) values "
+                  "('202612010001',%1,'矿泉水','桶装水',2,14)"_s.arg(wang));
+        Session::current().station.loadLastOrder = u"是"_s;
         Txiaoshou form(st.db());
         QVERIFY(child<QCheckBox>(form, "CheckBox4")->isChecked());
-        typeAndEnter(child<QLineEdit>(form, "Edit9"), s("13912345678"));
+        typeAndEnter(child<QLineEdit>(form, "Edit9"), u"13912345678"_s);
         QAbstractItemModel* basket = child<QTableView>(form, "DBGridEh1")->model();
         QCOMPARE(basket->rowCount(), 1);
-        QCOMPARE(basket->index(0, 0).data().toString(), s("矿泉水"));
-        QCOMPARE(basket->index(0, 1).data().toString(), s("2"));
-        QCOMPARE(basket->index(0, 3).data().toString(), s("28"));
-        QCOMPARE(child<QLineEdit>(form, "Editsccp")->text(), s("矿泉水"));
+        QCOMPARE(basket->index(0, 0).data().toString(), u"矿泉水"_s);
+        QCOMPARE(basket->index(0, 1).data().toString(), u"2"_s);
+        QCOMPARE(basket->index(0, 3).data().toString(), u"28"_s);
+        QCOMPARE(child<QLineEdit>(form, "Editsccp")->text(), u"矿泉水"_s);
 
         // "自动成为本次订水信息" adds the last product at its list price.
         QTest::mouseClick(child<QPushButton>(form, "btnLastProduct"), Qt::LeftButton);
         QCOMPARE(basket->rowCount(), 2);
-        QCOMPARE(basket->index(1, 2).data().toString(), s("15"));
+        QCOMPARE(basket->index(1, 2).data().toString(), u"15"_s);
     }
 
     void commandsOpenTheManualForm()
@@ -522,10 +524,10 @@ private slots:
         QSqlDatabase def = QSqlDatabase::cloneDatabase(st.db(), name);
         QVERIFY(def.open());
         registerOrderCommands();
-        QVERIFY(Navigator::instance().has(s("手工订水")));
+        QVERIFY(Navigator::instance().has(u"手工订水"_s));
         NavContext ctx;
         ctx.customerId = QString::number(wang);
-        QVERIFY(Navigator::instance().open(s("手工订水F1"), nullptr, ctx));
+        QVERIFY(Navigator::instance().open(u"手工订水F1"_s, nullptr, ctx));
         Txiaoshou* open = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<Txiaoshou*>(w); f && f->isVisible())
@@ -534,7 +536,7 @@ private slots:
         QVERIFY(!open->isModal());
         QCOMPARE(open->entry().customerId(), wang);
         // Asking again brings the same window forward.
-        QVERIFY(Navigator::instance().open(s("手工订水F1"), nullptr, {}));
+        QVERIFY(Navigator::instance().open(u"手工订水F1"_s, nullptr, {}));
         int count = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<Txiaoshou*>(w) && w->isVisible())

@@ -25,14 +25,16 @@
 #include <QThread>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::orders;
 using namespace wd::test;
 
 namespace {
 
-const QString kToday = s("2026-12-12");
-const QString kYesterday = s("2026-12-11");
+const QString kToday = u"2026-12-12"_s;
+const QString kYesterday = u"2026-12-11"_s;
 constexpr int kRaceOrders = 40;  // per desk
 
 template <class T>
@@ -47,14 +49,14 @@ T* child(QWidget& form, const char* name)
 QString pdfText(const QString& file)
 {
     QProcess p;
-    p.start(s("pdftotext"), {file, s("-")});
+    p.start(u"pdftotext"_s, {file, u"-"_s});
     p.waitForFinished(20000);
     QString t = QString::fromUtf8(p.readAllStandardOutput());
-    t.remove(QRegularExpression(s("\\s")));
+    t.remove(QRegularExpression(u"\\s"_s));
     return t;
 }
 
-QString raceOrder(int desk, int i) { return s("R%1-%2").arg(desk).arg(i, 3, 10, QLatin1Char('0')); }
+QString raceOrder(int desk, int i) { return u"R%1-%2"_s.arg(desk).arg(i, 3, 10, QLatin1Char('0')); }
 
 // The other desk of the race: ships its own orders, alternating single and batch shipping, as
 // fast as it can while the test's desk does the same.
@@ -62,19 +64,19 @@ int raceDesk(const QString& folder)
 {
     FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)));
     ClockGuard guard(&clock);
-    Session::current().operatorName = s("李四");
-    if (!station::openDatabase(folder, s("race"), false).ok)
+    Session::current().operatorName = u"李四"_s;
+    if (!station::openDatabase(folder, u"race"_s, false).ok)
         return 2;
-    QSqlDatabase db = QSqlDatabase::database(s("race"));
+    QSqlDatabase db = QSqlDatabase::database(u"race"_s);
     ShippingService service(db);
     for (int i = 0; i < kRaceOrders; ++i) {
         const QString number = raceOrder(2, i);
         bool ok = false;
         if (i % 2) {
-            const qint64 id = sqlScalar(db, s("select id from 产品销售开票 where 单据编号=:bh"), {{s("bh"), number}}).toLongLong();
+            const qint64 id = sqlScalar(db, u"select id from 产品销售开票 where 单据编号=:bh"_s, {{u"bh"_s, number}}).toLongLong();
             ok = bool(service.shipBatch({id}, {}).status);
         } else {
-            ok = bool(service.ship(number, s("李四"), false).status);
+            ok = bool(service.ship(number, u"李四"_s, false).status);
         }
         if (!ok)
             return 3;
@@ -86,14 +88,14 @@ int raceDesk(const QString& folder)
 // for a moment before it commits.
 int holdingDesk(const QString& folder)
 {
-    if (!station::openDatabase(folder, s("hold"), false).ok)
+    if (!station::openDatabase(folder, u"hold"_s, false).ok)
         return 2;
-    QSqlDatabase db = QSqlDatabase::database(s("hold"));
-    sqlRun(db, s("BEGIN IMMEDIATE"));
-    sqlRun(db, s("update 产品销售开票 set 发货完毕=1,发货单号='202612120001' where 单据编号='H'"));
+    QSqlDatabase db = QSqlDatabase::database(u"hold"_s);
+    sqlRun(db, u"BEGIN IMMEDIATE"_s);
+    sqlRun(db, u"update 产品销售开票 set 发货完毕=1,发货单号='202612120001' where 单据编号='H'"_s);
     QTextStream(stdout) << "held" << Qt::endl;
     QThread::msleep(700);
-    sqlRun(db, s("COMMIT"));
+    sqlRun(db, u"COMMIT"_s);
     return 0;
 }
 
@@ -108,10 +110,10 @@ class TestShipping : public QObject {
 
     QSqlRecord line(qint64 id)
     {
-        Sql q(st_->db(), s("select * from 产品销售开票 where id=:id"), {{s("id"), id}});
+        Sql q(st_->db(), u"select * from 产品销售开票 where id=:id"_s, {{u"id"_s, id}});
         return q.all().value(0);
     }
-    QString numberOf(qint64 id) { return line(id).value(s("发货单号")).toString(); }
+    QString numberOf(qint64 id) { return line(id).value(u"发货单号"_s).toString(); }
 
 private slots:
     void init()
@@ -120,9 +122,9 @@ private slots:
         prompter_ = std::make_unique<RecordingPrompter>();
         wang_ = seedStation(*st_);
         Session::current().stationFolder = st_->folder();
-        Session::current().station.singlePrintMethod = s("POS76");
-        Session::current().station.printPreview = s("预览");
-        Session::current().station.printOnShip = s("否");
+        Session::current().station.singlePrintMethod = u"POS76"_s;
+        Session::current().station.printPreview = u"预览"_s;
+        Session::current().station.printOnShip = u"否"_s;
     }
     void cleanup()
     {
@@ -138,13 +140,13 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("receipt");
         QTest::addColumn<QString>("state");
-        QTest::newRow("new") << false << false << s("现金") << QString() << s("未发货并且未交款");
-        QTest::newRow("shipped") << true << false << s("现金") << QString() << s("已发货未交款");
-        QTest::newRow("paid") << false << true << s("水票") << QString() << s("未发货，已收款");
-        QTest::newRow("done") << true << true << s("现金") << QString() << s("已交款已发货");
-        QTest::newRow("prepaid unshipped") << false << true << s("预付款") << s("否") << s("未发货，已收款");
-        QTest::newRow("prepaid receipt open") << true << true << s("预付款") << s("否") << s("预付款未回单");
-        QTest::newRow("prepaid receipt done") << true << true << s("预付款") << s("是") << s("已交款已发货");
+        QTest::newRow("new") << false << false << u"现金"_s << QString() << u"未发货并且未交款"_s;
+        QTest::newRow("shipped") << true << false << u"现金"_s << QString() << u"已发货未交款"_s;
+        QTest::newRow("paid") << false << true << u"水票"_s << QString() << u"未发货，已收款"_s;
+        QTest::newRow("done") << true << true << u"现金"_s << QString() << u"已交款已发货"_s;
+        QTest::newRow("prepaid unshipped") << false << true << u"预付款"_s << u"否"_s << u"未发货，已收款"_s;
+        QTest::newRow("prepaid receipt open") << true << true << u"预付款"_s << u"否"_s << u"预付款未回单"_s;
+        QTest::newRow("prepaid receipt done") << true << true << u"预付款"_s << u"是"_s << u"已交款已发货"_s;
     }
     void states()
     {
@@ -158,13 +160,13 @@ private slots:
 
     void entryStates()
     {
-        const EntryState prepaid = entryState(s("预付款"), false, true);
+        const EntryState prepaid = entryState(u"预付款"_s, false, true);
         QVERIFY(prepaid.paid && !prepaid.shipped);
-        QCOMPARE(prepaid.receipt, s("否"));
-        const EntryState cash = entryState(s("现金"), false, true);
+        QCOMPARE(prepaid.receipt, u"否"_s);
+        const EntryState cash = entryState(u"现金"_s, false, true);
         QVERIFY(!cash.paid && !cash.shipped && cash.receipt.isEmpty());
-        QVERIFY(entryState(s("现金"), true, true).shipped);    // self pick-up
-        QVERIFY(entryState(s("签单"), false, false).shipped);  // no shipping step
+        QVERIFY(entryState(u"现金"_s, true, true).shipped);    // self pick-up
+        QVERIFY(entryState(u"签单"_s, false, false).shipped);  // no shipping step
     }
 
     // Today's numbers continue from the highest number already handed out today, whatever day
@@ -173,13 +175,13 @@ private slots:
     {
         QTest::addColumn<QStringList>("stored");  // "order date|number"
         QTest::addColumn<QString>("next");
-        QTest::newRow("first of the day") << QStringList{s("2026-12-11|202612110042")} << s("202612120001");
-        QTest::newRow("second of the day") << QStringList{s("2026-12-12|202612120001")} << s("202612120002");
-        QTest::newRow("older order shipped today") << QStringList{s("2026-12-10|202612120005"), s("2026-12-12|202612120002")}
-                                                   << s("202612120006");
-        QTest::newRow("booked for tomorrow, shipped today") << QStringList{s("2026-12-13|202612120007")} << s("202612120008");
-        QTest::newRow("malformed numbers") << QStringList{s("2026-12-12|2026121200019"), s("2026-12-12|20261212abcd")}
-                                           << s("202612120001");
+        QTest::newRow("first of the day") << QStringList{u"2026-12-11|202612110042"_s} << u"202612120001"_s;
+        QTest::newRow("second of the day") << QStringList{u"2026-12-12|202612120001"_s} << u"202612120002"_s;
+        QTest::newRow("older order shipped today") << QStringList{u"2026-12-10|202612120005"_s, u"2026-12-12|202612120002"_s}
+                                                   << u"202612120006"_s;
+        QTest::newRow("booked for tomorrow, shipped today") << QStringList{u"2026-12-13|202612120007"_s} << u"202612120008"_s;
+        QTest::newRow("malformed numbers") << QStringList{u"2026-12-12|2026121200019"_s, u"2026-12-12|20261212abcd"_s}
+                                           << u"202612120001"_s;
     }
     void shippingNumber()
     {
@@ -188,7 +190,7 @@ private slots:
         int n = 0;
         for (const QString& entry : stored) {
             const QStringList p = entry.split(u'|');
-            addOrder(*st_, s("X%1").arg(++n), p.at(0), wang_, {LineSpec{.shipped = true}}, p.at(1));
+            addOrder(*st_, u"X%1"_s.arg(++n), p.at(0), wang_, {LineSpec{.shipped = true}}, p.at(1));
         }
         Transaction tx(st_->db());
         QCOMPARE(nextShippingNumber(st_->db(), QDate(2026, 12, 12)), next);
@@ -196,89 +198,89 @@ private slots:
 
     void dayUsedUp()
     {
-        addOrder(*st_, s("X1"), kToday, wang_, {LineSpec{.shipped = true}}, s("202612129999"));
-        addOrder(*st_, s("A"), kToday, wang_, {LineSpec{}});
-        const ShipResult r = ShippingService(st_->db()).ship(s("A"), s("张三"), false);
-        QCOMPARE(r.status.message, s("2026-12-12的发货单号已经用完（每天最多9999单），无法发货！！"));
-        QVERIFY(numberOf(st_->scalar(s("select id from 产品销售开票 where 单据编号='A'")).toLongLong()).isEmpty());
+        addOrder(*st_, u"X1"_s, kToday, wang_, {LineSpec{.shipped = true}}, u"202612129999"_s);
+        addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}});
+        const ShipResult r = ShippingService(st_->db()).ship(u"A"_s, u"张三"_s, false);
+        QCOMPARE(r.status.message, u"2026-12-12的发货单号已经用完（每天最多9999单），无法发货！！"_s);
+        QVERIFY(numberOf(st_->scalar(u"select id from 产品销售开票 where 单据编号='A'"_s).toLongLong()).isEmpty());
     }
 
     // Single shipping stamps worker, time and number on every line of the order, the line
     // shipped before included; the next order of the day takes the next number.
     void shipsWholeOrder()
     {
-        const auto a = addOrder(*st_, s("A"), kYesterday, wang_,
+        const auto a = addOrder(*st_, u"A"_s, kYesterday, wang_,
                                 {LineSpec{}, LineSpec{.product = "矿泉水", .quantity = "1", .amount = "15"},
                                  LineSpec{.shipped = true, .worker = "赵六"}},
-                                s("202612110003"));
-        const auto b = addOrder(*st_, s("B"), kToday, wang_, {LineSpec{}});
+                                u"202612110003"_s);
+        const auto b = addOrder(*st_, u"B"_s, kToday, wang_, {LineSpec{}});
         ShippingService service(st_->db());
-        const ShipResult r = service.ship(s("A"), s("张三"), false);
+        const ShipResult r = service.ship(u"A"_s, u"张三"_s, false);
         QVERIFY2(r.status, qPrintable(r.status.message));
-        QCOMPARE(r.shippingNumber, s("202612120001"));
+        QCOMPARE(r.shippingNumber, u"202612120001"_s);
         for (qint64 id : a) {
             const QSqlRecord l = line(id);
-            QCOMPARE(l.value(s("发货完毕")).toInt(), 1);
-            QCOMPARE(Money::fromDb(l.value(s("已发数量"))), Money::fromDb(l.value(s("数量"))));
-            QCOMPARE(l.value(s("配送工")).toString(), s("张三"));
-            QCOMPARE(l.value(s("发货时间")).toString(), s("2026-12-12 09:30:00"));
-            QCOMPARE(l.value(s("发货单号")).toString(), s("202612120001"));
-            QCOMPARE(Money::fromDb(l.value(s("提成"))), money("1"));  // delivered: commission kept
-            QCOMPARE(Money::fromDb(l.value(s("交款完毕"))), Money());  // payment untouched
+            QCOMPARE(l.value(u"发货完毕"_s).toInt(), 1);
+            QCOMPARE(Money::fromDb(l.value(u"已发数量"_s)), Money::fromDb(l.value(u"数量"_s)));
+            QCOMPARE(l.value(u"配送工"_s).toString(), u"张三"_s);
+            QCOMPARE(l.value(u"发货时间"_s).toString(), u"2026-12-12 09:30:00"_s);
+            QCOMPARE(l.value(u"发货单号"_s).toString(), u"202612120001"_s);
+            QCOMPARE(Money::fromDb(l.value(u"提成"_s)), money("1"));  // delivered: commission kept
+            QCOMPARE(Money::fromDb(l.value(u"交款完毕"_s)), Money());  // payment untouched
         }
-        QVERIFY(service.ship(s("B"), s("张三"), false).status);
-        QCOMPARE(numberOf(b.first()), s("202612120002"));
+        QVERIFY(service.ship(u"B"_s, u"张三"_s, false).status);
+        QCOMPARE(numberOf(b.first()), u"202612120002"_s);
     }
 
     void selfPickup()
     {
-        const auto a = addOrder(*st_, s("A"), kToday, wang_, {LineSpec{}, LineSpec{.product = "矿泉水"}});
-        QVERIFY(ShippingService(st_->db()).ship(s("A"), s("张三"), true).status);
+        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}, LineSpec{.product = "矿泉水"}});
+        QVERIFY(ShippingService(st_->db()).ship(u"A"_s, u"张三"_s, true).status);
         for (qint64 id : a) {
-            QCOMPARE(line(id).value(s("配送工")).toString(), QString());
-            QCOMPARE(Money::fromDb(line(id).value(s("提成"))), Money());
-            QCOMPARE(line(id).value(s("发货完毕")).toInt(), 1);
+            QCOMPARE(line(id).value(u"配送工"_s).toString(), QString());
+            QCOMPARE(Money::fromDb(line(id).value(u"提成"_s)), Money());
+            QCOMPARE(line(id).value(u"发货完毕"_s).toInt(), 1);
         }
     }
 
     // The board's checks, and the same check repeated when another desk got there first.
     void refusals()
     {
-        const auto a = addOrder(*st_, s("A"), kToday, wang_, {LineSpec{}});
-        const auto shipped = addOrder(*st_, s("S"), kToday, wang_, {LineSpec{.shipped = true}});
+        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}});
+        const auto shipped = addOrder(*st_, u"S"_s, kToday, wang_, {LineSpec{.shipped = true}});
         ShippingService service(st_->db());
-        QCOMPARE(service.open(QString(), 0).status.message, s("请先选择订水单据！！"));
-        QCOMPARE(service.open(s("S"), shipped.first()).status.message, s("已经发货完毕了"));
-        const ShippingOpening o = service.open(s("A"), a.first());
+        QCOMPARE(service.open(QString(), 0).status.message, u"请先选择订水单据！！"_s);
+        QCOMPARE(service.open(u"S"_s, shipped.first()).status.message, u"已经发货完毕了"_s);
+        const ShippingOpening o = service.open(u"A"_s, a.first());
         QVERIFY(o.status);
         QCOMPARE(o.order.lines.count(), 1);
-        QCOMPARE(o.order.name, s("王五"));
-        QCOMPARE(o.order.workers, (QStringList{s("张三"), s("李四")}));
+        QCOMPARE(o.order.name, u"王五"_s);
+        QCOMPARE(o.order.workers, (QStringList{u"张三"_s, u"李四"_s}));
 
         // Another desk ships the order while this desk's form is open.
         QSqlDatabase other = st_->openSecondConnection();
-        QVERIFY(ShippingService(other).ship(s("A"), s("李四"), false).status);
-        const ShipResult r = service.ship(s("A"), s("张三"), false);
-        QCOMPARE(r.status.message, s("已经发货完毕了"));
-        QCOMPARE(line(a.first()).value(s("配送工")).toString(), s("李四"));
-        QCOMPARE(numberOf(a.first()), s("202612120001"));
+        QVERIFY(ShippingService(other).ship(u"A"_s, u"李四"_s, false).status);
+        const ShipResult r = service.ship(u"A"_s, u"张三"_s, false);
+        QCOMPARE(r.status.message, u"已经发货完毕了"_s);
+        QCOMPARE(line(a.first()).value(u"配送工"_s).toString(), u"李四"_s);
+        QCOMPARE(numberOf(a.first()), u"202612120001"_s);
     }
 
     // A desk that holds the write lock past the busy timeout: the shipment fails with the
     // database's message and writes nothing.
     void lockedDatabase()
     {
-        const auto a = addOrder(*st_, s("A"), kToday, wang_, {LineSpec{}});
+        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}});
         QSqlDatabase other = st_->openSecondConnection();
-        sqlRun(st_->db(), s("PRAGMA busy_timeout=100"));
-        sqlRun(other, s("BEGIN IMMEDIATE"));
-        const ShipResult r = ShippingService(st_->db()).ship(s("A"), s("张三"), false);
+        sqlRun(st_->db(), u"PRAGMA busy_timeout=100"_s);
+        sqlRun(other, u"BEGIN IMMEDIATE"_s);
+        const ShipResult r = ShippingService(st_->db()).ship(u"A"_s, u"张三"_s, false);
         const BatchResult b = ShippingService(st_->db()).shipBatch({a.first()}, {});
-        sqlRun(other, s("ROLLBACK"));
+        sqlRun(other, u"ROLLBACK"_s);
         QVERIFY(!r.status);
         QVERIFY(!b.status);
-        QVERIFY(r.status.message.contains(s("locked")));
-        QCOMPARE(line(a.first()).value(s("发货完毕")).toInt(), 0);
+        QVERIFY(r.status.message.contains(u"locked"_s));
+        QCOMPARE(line(a.first()).value(u"发货完毕"_s).toInt(), 0);
         QVERIFY(numberOf(a.first()).isEmpty());
     }
 
@@ -286,12 +288,12 @@ private slots:
     // (tickets by quantity, signed and free lines in neither), worker and time left alone.
     void batch()
     {
-        const auto cash = addOrder(*st_, s("C"), kToday, wang_, {LineSpec{.quantity = "2", .amount = "25"}});
-        const auto tickets = addOrder(*st_, s("T"), kToday, wang_, {LineSpec{.quantity = "3", .amount = "37.5", .kind = "水票"}});
-        const auto credit = addOrder(*st_, s("Q"), kToday, wang_, {LineSpec{.kind = "签单"}, LineSpec{.kind = "免费"}});
-        const auto gone = addOrder(*st_, s("G"), kToday, wang_, {LineSpec{}});
-        addOrder(*st_, s("Old"), kYesterday, wang_, {LineSpec{}});
-        st_->exec(s("insert into 成批发货临时表 (客户姓名) values ('上一次')"));
+        const auto cash = addOrder(*st_, u"C"_s, kToday, wang_, {LineSpec{.quantity = "2", .amount = "25"}});
+        const auto tickets = addOrder(*st_, u"T"_s, kToday, wang_, {LineSpec{.quantity = "3", .amount = "37.5", .kind = "水票"}});
+        const auto credit = addOrder(*st_, u"Q"_s, kToday, wang_, {LineSpec{.kind = "签单"}, LineSpec{.kind = "免费"}});
+        const auto gone = addOrder(*st_, u"G"_s, kToday, wang_, {LineSpec{}});
+        addOrder(*st_, u"Old"_s, kYesterday, wang_, {LineSpec{}});
+        st_->exec(u"insert into 成批发货临时表 (客户姓名) values ('上一次')"_s);
 
         ShippingService service(st_->db());
         BatchFilter today{.byDate = true, .from = QDate(2026, 12, 12), .to = QDate(2026, 12, 12)};
@@ -300,40 +302,40 @@ private slots:
 
         // Another desk ships one ticked line and deletes another before this desk confirms.
         QSqlDatabase other = st_->openSecondConnection();
-        sqlRun(other, s("update 产品销售开票 set 发货完毕=1 where id=:id"), {{s("id"), credit.at(1)}});
-        sqlRun(other, s("delete from 产品销售开票 where id=:id"), {{s("id"), gone.first()}});
+        sqlRun(other, u"update 产品销售开票 set 发货完毕=1 where id=:id"_s, {{u"id"_s, credit.at(1)}});
+        sqlRun(other, u"delete from 产品销售开票 where id=:id"_s, {{u"id"_s, gone.first()}});
 
         const BatchResult r = service.shipBatch({cash.first(), tickets.first(), credit.first(), credit.at(1), gone.first()}, today);
         QVERIFY2(r.status, qPrintable(r.status.message));
         QCOMPARE(r.skipped, 2);
         QCOMPARE(r.cashTotal, money("25"));
         QCOMPARE(r.ticketTotal, money("3"));
-        QCOMPARE(r.shippingNumber, s("202612120001"));
-        QCOMPARE(r.time, s("2026-12-12 09:30:00"));
+        QCOMPARE(r.shippingNumber, u"202612120001"_s);
+        QCOMPARE(r.time, u"2026-12-12 09:30:00"_s);
         QCOMPARE(r.noteRows.size(), 3);
-        QCOMPARE(st_->scalar(s("select count(*) from 成批发货临时表")).toInt(), 3);
-        QCOMPARE(st_->scalar(s("select group_concat(收款方式) from 成批发货临时表")).toString(), s("现金,水票,签单"));
+        QCOMPARE(st_->scalar(u"select count(*) from 成批发货临时表"_s).toInt(), 3);
+        QCOMPARE(st_->scalar(u"select group_concat(收款方式) from 成批发货临时表"_s).toString(), u"现金,水票,签单"_s);
         for (qint64 id : {cash.first(), tickets.first(), credit.first()}) {
             const QSqlRecord l = line(id);
-            QCOMPARE(l.value(s("发货完毕")).toInt(), 1);
-            QCOMPARE(Money::fromDb(l.value(s("已发数量"))), Money::fromDb(l.value(s("数量"))));
-            QCOMPARE(l.value(s("发货单号")).toString(), s("202612120001"));
-            QCOMPARE(l.value(s("配送工")).toString(), s("张三"));
-            QVERIFY(l.value(s("发货时间")).toString().isEmpty());
+            QCOMPARE(l.value(u"发货完毕"_s).toInt(), 1);
+            QCOMPARE(Money::fromDb(l.value(u"已发数量"_s)), Money::fromDb(l.value(u"数量"_s)));
+            QCOMPARE(l.value(u"发货单号"_s).toString(), u"202612120001"_s);
+            QCOMPARE(l.value(u"配送工"_s).toString(), u"张三"_s);
+            QVERIFY(l.value(u"发货时间"_s).toString().isEmpty());
         }
         // The batch's number is stored, so the next shipment does not hand it out again.
-        QCOMPARE(service.ship(s("Old"), s("张三"), false).shippingNumber, s("202612120002"));
+        QCOMPARE(service.ship(u"Old"_s, u"张三"_s, false).shippingNumber, u"202612120002"_s);
     }
 
     // A worker name is a value, never SQL text.
     void workerFilterIsBound()
     {
-        addOrder(*st_, s("A"), kToday, wang_, {LineSpec{.worker = "O'Neil"}});
-        addOrder(*st_, s("B"), kToday, wang_, {LineSpec{}});
-        const auto found = ShippingService(st_->db()).unshipped({.byWorker = true, .worker = s("O'Neil")});
+        addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{.worker = "O'Neil"}});
+        addOrder(*st_, u"B"_s, kToday, wang_, {LineSpec{}});
+        const auto found = ShippingService(st_->db()).unshipped({.byWorker = true, .worker = u"O'Neil"_s});
         QCOMPARE(found.size(), 1);
-        QCOMPARE(found.first().orderNumber, s("A"));
-        QCOMPARE(ShippingService(st_->db()).unshipped({.byWorker = true, .worker = s("x' or '1'='1")}).size(), 0);
+        QCOMPARE(found.first().orderNumber, u"A"_s);
+        QCOMPARE(ShippingService(st_->db()).unshipped({.byWorker = true, .worker = u"x' or '1'='1"_s}).size(), 0);
     }
 
     // Two desks ship at the same time, single and batch shipments mixed: every shipment gets a
@@ -347,23 +349,23 @@ private slots:
             tx.commit();
         }
         QProcess other;
-        other.start(QCoreApplication::applicationFilePath(), {s("--race-desk"), st_->folder()});
+        other.start(QCoreApplication::applicationFilePath(), {u"--race-desk"_s, st_->folder()});
         QVERIFY(other.waitForStarted());
         ShippingService service(st_->db());
         for (int i = 0; i < kRaceOrders; ++i) {
             const QString number = raceOrder(1, i);
             if (i % 2 == 0) {
-                const qint64 id = st_->scalar(s("select min(id) from 产品销售开票 where 单据编号='%1'").arg(number)).toLongLong();
+                const qint64 id = st_->scalar(u"select min(id) from 产品销售开票 where 单据编号='%1'"_s.arg(number)).toLongLong();
                 QVERIFY(service.shipBatch({id, id + 1}, {}).status);
             } else {
-                const ShipResult r = service.ship(number, s("张三"), false);
+                const ShipResult r = service.ship(number, u"张三"_s, false);
                 QVERIFY2(r.status, qPrintable(r.status.message));
             }
         }
         QVERIFY(other.waitForFinished(120000));
         QCOMPARE(other.exitCode(), 0);
         // Each order was one shipment on this desk; on the other desk each batch shipped one line.
-        Sql q(st_->db(), s("select 发货单号,count(distinct 单据编号),count(*) from 产品销售开票 where 单据编号 like 'R%' and 发货单号 is not null group by 发货单号"));
+        Sql q(st_->db(), u"select 发货单号,count(distinct 单据编号),count(*) from 产品销售开票 where 单据编号 like 'R%' and 发货单号 is not null group by 发货单号"_s);
         const RowSet rows = q.rowSet();
         QCOMPARE(rows.count(), 2 * kRaceOrders);
         QSet<QString> numbers;
@@ -372,22 +374,22 @@ private slots:
             numbers << rows.value(r, 0).toString();
         }
         for (int n = 1; n <= 2 * kRaceOrders; ++n)
-            QVERIFY(numbers.contains(s("20261212%1").arg(n, 4, 10, QLatin1Char('0'))));
+            QVERIFY(numbers.contains(u"20261212%1"_s.arg(n, 4, 10, QLatin1Char('0'))));
     }
 
     // The number is taken under the write lock: a desk whose shipment is not committed yet
     // still holds its number against this one.
     void numberTakenUnderTheLock()
     {
-        addOrder(*st_, s("H"), kToday, wang_, {LineSpec{}});
-        addOrder(*st_, s("A"), kToday, wang_, {LineSpec{}});
+        addOrder(*st_, u"H"_s, kToday, wang_, {LineSpec{}});
+        addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}});
         QProcess other;
-        other.start(QCoreApplication::applicationFilePath(), {s("--hold-number"), st_->folder()});
+        other.start(QCoreApplication::applicationFilePath(), {u"--hold-number"_s, st_->folder()});
         QVERIFY(other.waitForReadyRead(20000));
-        const ShipResult r = ShippingService(st_->db()).ship(s("A"), s("张三"), false);
+        const ShipResult r = ShippingService(st_->db()).ship(u"A"_s, u"张三"_s, false);
         QVERIFY(other.waitForFinished(20000));
         QVERIFY2(r.status, qPrintable(r.status.message));
-        QCOMPARE(r.shippingNumber, s("202612120002"));
+        QCOMPARE(r.shippingNumber, u"202612120002"_s);
     }
 
     // The board and the main window find the shipping and editing windows by their commands.
@@ -401,32 +403,32 @@ private slots:
     // The form: opening refusals, confirming, the print and the close-after-save setting.
     void form()
     {
-        const auto a = addOrder(*st_, s("A"), kToday, wang_, {LineSpec{}, LineSpec{.product = "矿泉水", .quantity = "1"}});
-        const auto shipped = addOrder(*st_, s("S"), kToday, wang_, {LineSpec{.shipped = true}});
+        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}, LineSpec{.product = "矿泉水", .quantity = "1"}});
+        const auto shipped = addOrder(*st_, u"S"_s, kToday, wang_, {LineSpec{.shipped = true}});
         QVERIFY(!ShippingForm::openFor(st_->db(), QString(), 0, nullptr));
-        QVERIFY(!ShippingForm::openFor(st_->db(), s("S"), shipped.first(), nullptr));
-        QCOMPARE(prompter_->texts(), (QStringList{s("请先选择订水单据！！"), s("已经发货完毕了")}));
+        QVERIFY(!ShippingForm::openFor(st_->db(), u"S"_s, shipped.first(), nullptr));
+        QCOMPARE(prompter_->texts(), (QStringList{u"请先选择订水单据！！"_s, u"已经发货完毕了"_s}));
 
         QTemporaryDir pdfDir;
         print::PdfOutput pdf(pdfDir.path());
         print::OutputGuard guard(&pdf);
-        Session::current().station.shipFormClosesOnSave = s("是");
-        const ShippingOpening o = ShippingService(st_->db()).open(s("A"), a.first());
+        Session::current().station.shipFormClosesOnSave = u"是"_s;
+        const ShippingOpening o = ShippingService(st_->db()).open(u"A"_s, a.first());
         ShippingForm f(st_->db(), o.order);
-        QCOMPARE(f.objectName(), s("Tfahuo"));
-        QCOMPARE(f.windowTitle(), s("发货"));
+        QCOMPARE(f.objectName(), u"Tfahuo"_s);
+        QCOMPARE(f.windowTitle(), u"发货"_s);
         auto* closes = child<QCheckBox>(f, "closeOnSaveCheck");
         QVERIFY(closes->isChecked());
         closes->click();  // written back at once
-        QCOMPARE(settings::get(st_->folder(), settings::ShipFormClosesOnSave), s("否"));
+        QCOMPARE(settings::get(st_->folder(), settings::ShipFormClosesOnSave), u"否"_s);
         auto* printButton = child<QPushButton>(f, "printButton");
         QVERIFY(!printButton->isEnabled());
-        child<QComboBox>(f, "workerBox")->setCurrentText(s("李四"));
+        child<QComboBox>(f, "workerBox")->setCurrentText(u"李四"_s);
         child<QPushButton>(f, "confirmButton")->click();
-        QCOMPARE(f.lastShipment().shippingNumber, s("202612120001"));
+        QCOMPARE(f.lastShipment().shippingNumber, u"202612120001"_s);
         QVERIFY(!child<QPushButton>(f, "confirmButton")->isEnabled());
         QVERIFY(printButton->isEnabled());
-        QCOMPARE(line(a.first()).value(s("配送工")).toString(), s("李四"));
+        QCOMPARE(line(a.first()).value(u"配送工"_s).toString(), u"李四"_s);
         printButton->click();
         QCOMPARE(pdf.printed().size(), 1);
         const QString text = pdfText(pdf.lastFile());
@@ -441,16 +443,16 @@ private slots:
     // The batch form ships what is ticked and previews the batch shipping note.
     void batchForm()
     {
-        addOrder(*st_, s("C"), kToday, wang_, {LineSpec{.quantity = "2", .amount = "25"}});
-        addOrder(*st_, s("T"), kToday, wang_, {LineSpec{.quantity = "3", .kind = "水票"}});
-        addOrder(*st_, s("L"), kToday, wang_, {LineSpec{.worker = "李四"}});
+        addOrder(*st_, u"C"_s, kToday, wang_, {LineSpec{.quantity = "2", .amount = "25"}});
+        addOrder(*st_, u"T"_s, kToday, wang_, {LineSpec{.quantity = "3", .kind = "水票"}});
+        addOrder(*st_, u"L"_s, kToday, wang_, {LineSpec{.worker = "李四"}});
         QTemporaryDir pdfDir;
         print::PdfOutput pdf(pdfDir.path());
         print::OutputGuard guard(&pdf);
         BatchShippingForm f(st_->db());
-        QCOMPARE(f.objectName(), s("TFchengpi_fahuo"));
+        QCOMPARE(f.objectName(), u"TFchengpi_fahuo"_s);
         child<QCheckBox>(f, "workerCheck")->setChecked(true);
-        child<QComboBox>(f, "workerBox")->setCurrentText(s("张三"));
+        child<QComboBox>(f, "workerBox")->setCurrentText(u"张三"_s);
         child<QPushButton>(f, "queryButton")->click();
         QCOMPARE(prompter_->texts().join(u'|'), QString());
         QCOMPARE(f.rowCount(), 2);
@@ -458,7 +460,7 @@ private slots:
         QVERIFY(f.isTicked(0) && f.isTicked(1));
         child<QPushButton>(f, "shipButton")->click();
         QCOMPARE(f.result(), int(QDialog::Accepted));
-        QCOMPARE(st_->scalar(s("select count(*) from 产品销售开票 where 发货完毕=1")).toInt(), 2);
+        QCOMPARE(st_->scalar(u"select count(*) from 产品销售开票 where 发货完毕=1"_s).toInt(), 2);
         QCOMPARE(pdf.printed().size(), 1);
         QVERIFY(pdf.printed().first().preview);
         const QString text = pdfText(pdf.lastFile());

@@ -5,11 +5,12 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::print;
 
 namespace {
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 // Amounts beyond what a clerk may type ("1000000000000.5") still convert.
 Money amountOf(const QString& text)
@@ -29,7 +30,7 @@ private slots:
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("capital");
-        const auto row = [](const char* a, const char* c) { QTest::newRow(a) << s(a) << s(c); };
+        const auto row = [](const char* a, const char* c) { QTest::newRow(a) << QString::fromUtf8(a) << QString::fromUtf8(c); };
         row("0", "零圆整");
         row("0.5", "伍角");
         row("0.05", "伍分");
@@ -66,10 +67,10 @@ private slots:
     {
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("capital");
-        QTest::newRow("2") << s("2") << s("贰");
-        QTest::newRow("0") << s("0") << s("零");
-        QTest::newRow("12") << s("12") << s("壹拾贰");
-        QTest::newRow("1.5") << s("1.5") << s("壹圆伍角");  // only the suffix "圆整" goes
+        QTest::newRow("2") << u"2"_s << u"贰"_s;
+        QTest::newRow("0") << u"0"_s << u"零"_s;
+        QTest::newRow("12") << u"12"_s << u"壹拾贰"_s;
+        QTest::newRow("1.5") << u"1.5"_s << u"壹圆伍角"_s;  // only the suffix "圆整" goes
     }
     void capitalQuantity()
     {
@@ -84,13 +85,13 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         const QString han23 = QString(23, QChar(0x6C34));  // 23 × 水
         QTest::newRow("23 Chinese: 15 + 8") << han23 << QStringList{QString(15, QChar(0x6C34)), QString(8, QChar(0x6C34))};
-        const QString digitAnd20 = s("1") + QString(20, QChar(0x6C34));
+        const QString digitAnd20 = u"1"_s + QString(20, QChar(0x6C34));
         QTest::newRow("digit + 20 Chinese: 31 bytes then 5")
-            << digitAnd20 << QStringList{s("1") + QString(15, QChar(0x6C34)), QString(5, QChar(0x6C34))};
+            << digitAnd20 << QStringList{u"1"_s + QString(15, QChar(0x6C34)), QString(5, QChar(0x6C34))};
         QTest::newRow("30 ASCII fit") << QString(30, u'a') << QStringList{QString(30, u'a')};
-        QTest::newRow("31 ASCII") << QString(31, u'a') << QStringList{QString(30, u'a'), s("a")};
-        QTest::newRow("mixed") << s("东区花园小区3号楼2单元501室靠近北门的那一栋")
-                               << QStringList{s("东区花园小区3号楼2单元501室靠近"), s("北门的那一栋")};
+        QTest::newRow("31 ASCII") << QString(31, u'a') << QStringList{QString(30, u'a'), u"a"_s};
+        QTest::newRow("mixed") << u"东区花园小区3号楼2单元501室靠近北门的那一栋"_s
+                               << QStringList{u"东区花园小区3号楼2单元501室靠近"_s, u"北门的那一栋"_s};
         QTest::newRow("empty") << QString() << QStringList{QString()};
     }
     void wrapping()
@@ -103,37 +104,37 @@ private slots:
     void fillTemplate()
     {
         NoteData d;
-        d.values.insert(s("水站名称"), s("禾沐<水站>"));
-        d.values.insert(s("联系地址"), s("一行\r二行"));
-        d.values.insert(s("产品名称"), s("不该出现"));
+        d.values.insert(u"水站名称"_s, u"禾沐<水站>"_s);
+        d.values.insert(u"联系地址"_s, u"一行\r二行"_s);
+        d.values.insert(u"产品名称"_s, u"不该出现"_s);
         Values a, b;
-        a.insert(s("产品名称"), s("纯净水"));
-        a.insert(s("数量"), s("2"));
-        b.insert(s("产品名称"), s("矿泉&水"));
-        b.insert(s("数量"), s("1"));
+        a.insert(u"产品名称"_s, u"纯净水"_s);
+        a.insert(u"数量"_s, u"2"_s);
+        b.insert(u"产品名称"_s, u"矿泉&水"_s);
+        b.insert(u"数量"_s, u"1"_s);
         d.rows << a << b;
-        const QString html = s("<h1>[水站名称]</h1><p>[联系地址]</p><table>[#明细]<tr><td>[产品名称]</td><td>[数量]</td>"
-                               "<td>[水站名称]</td></tr>[/明细]</table><p>[注意] [没有这个]</p>");
+        const QString html = u"<h1>[水站名称]</h1><p>[联系地址]</p><table>[#明细]<tr><td>[产品名称]</td><td>[数量]</td>"
+                               "<td>[水站名称]</td></tr>[/明细]</table><p>[注意] [没有这个]</p>"_s;
         QCOMPARE(print::fillTemplate(html, d),
-                 s("<h1>禾沐&lt;水站&gt;</h1><p>一行<br/>二行</p><table><tr><td>纯净水</td><td>2</td>"
+                 u"<h1>禾沐&lt;水站&gt;</h1><p>一行<br/>二行</p><table><tr><td>纯净水</td><td>2</td>"
                    "<td>禾沐&lt;水站&gt;</td></tr><tr><td>矿泉&amp;水</td><td>1</td><td>禾沐&lt;水站&gt;</td></tr>"
-                   "</table><p>[注意] [没有这个]</p>"));
+                   "</table><p>[注意] [没有这个]</p>"_s);
         // No rows: the block disappears.
         d.rows.clear();
-        QCOMPARE(print::fillTemplate(s("a[#明细]<tr>[产品名称]</tr>[/明细]b"), d), s("ab"));
+        QCOMPARE(print::fillTemplate(u"a[#明细]<tr>[产品名称]</tr>[/明细]b"_s, d), u"ab"_s);
     }
 
     void templatePage()
     {
         const PageSetup roll = print::templatePage(
-            s("<head><meta name=\"页宽\" content=\"76.2\"><meta content=\"2\" name=\"页边距\"></head>"));
+            u"<head><meta name=\"页宽\" content=\"76.2\"><meta content=\"2\" name=\"页边距\"></head>"_s);
         QCOMPARE(roll.widthMm, 76.2);
         QCOMPARE(roll.marginMm, 2.0);
         QVERIFY(!roll.heightMm);
-        const PageSetup a4 = print::templatePage(s("<meta name='页高' content='297'>"));
+        const PageSetup a4 = print::templatePage(u"<meta name='页高' content='297'>"_s);
         QCOMPARE(a4.widthMm, 210.0);
         QCOMPARE(*a4.heightMm, 297.0);
-        QVERIFY(!print::templatePage(s("<meta name=\"页高\" content=\"自动\">")).heightMm);
+        QVERIFY(!print::templatePage(u"<meta name=\"页高\" content=\"自动\">"_s).heightMm);
     }
 
     void pageHeights()
@@ -151,10 +152,10 @@ private slots:
 
     void customTemplateNames()
     {
-        QCOMPARE(customTemplateName(s("样式一")), s("自定义送水单.html"));
-        QCOMPARE(customTemplateName(s("样式三")), s("自定义送水单3.html"));
-        QCOMPARE(customTemplateName(s("样式六")), QString());
-        const QStringList shipped = print::customTemplateNames() + QStringList{s("成批送水单.html"), s("订单模板.fodt")};
+        QCOMPARE(customTemplateName(u"样式一"_s), u"自定义送水单.html"_s);
+        QCOMPARE(customTemplateName(u"样式三"_s), u"自定义送水单3.html"_s);
+        QCOMPARE(customTemplateName(u"样式六"_s), QString());
+        const QStringList shipped = print::customTemplateNames() + QStringList{u"成批送水单.html"_s, u"订单模板.fodt"_s};
         for (const QString& name : shipped)
             QVERIFY2(hasBuiltinTemplate(name), qPrintable(name));
     }

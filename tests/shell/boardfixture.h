@@ -28,13 +28,14 @@
 
 namespace wd::test {
 
+using namespace Qt::StringLiterals;
+
 inline void seedBoardDay(TempStation& st)
 {
-    auto s = [](const char* t) { return QString::fromUtf8(t); };
-    st.exec(s("insert into 区域 (区域) values ('东区'),('西区')"));
-    st.exec(s("insert into 小区域 (区域,小区域) values ('东区','花园小区'),('东区','滨江小区'),('西区','河畔小区')"));
-    st.exec(s("insert into 员工列表 (姓名,电话,配送提成,一级区域) values ('张三','1','是','东区'),('李四','2','是','全部'),"
-              "('赵六','3','是','西区'),('O''Brien','4','是','全部')"));
+    st.exec(u"insert into 区域 (区域) values ('东区'),('西区')"_s);
+    st.exec(u"insert into 小区域 (区域,小区域) values ('东区','花园小区'),('东区','滨江小区'),('西区','河畔小区')"_s);
+    st.exec(u"insert into 员工列表 (姓名,电话,配送提成,一级区域) values ('张三','1','是','东区'),('李四','2','是','全部'),"
+              "('赵六','3','是','西区'),('O''Brien','4','是','全部')"_s);
     struct Line {
         const char* number;
         const char* date;
@@ -75,47 +76,47 @@ inline void seedBoardDay(TempStation& st)
     int n = 0;
     for (const Line& l : lines) {
         ++n;
-        Sql q(st.db(), s("insert into 产品销售开票 (单据编号,购物日期,时间,客户编号,客户姓名,电话,地址,产品名称,产品类型,数量,"
+        Sql q(st.db(), u"insert into 产品销售开票 (单据编号,购物日期,时间,客户编号,客户姓名,电话,地址,产品名称,产品类型,数量,"
                          "已发数量,销售单价,应付货款,实付货款,收款方式,交款完毕,发货完毕,回单登记,结算日期,实付票数,签单数,"
                          "签单日期,配送工,区域,小区域,手工编号,操作员,回桶数量,租桶数,借桶数) values (:单据编号,:购物日期,:时间,"
                          ":客户编号,'客户','1390000','某地',:产品名称,:产品类型,:数量,:已发数量,:销售单价,:应付货款,:实付货款,"
                          ":收款方式,:交款完毕,:发货完毕,:回单登记,:结算日期,:实付票数,:签单数,:签单日期,:配送工,:区域,:小区域,"
-                         "'A001','管理员',:已发数量,0,0)"));
-        q.bind(s("单据编号"), s(l.number))
-            .bind(s("购物日期"), s(l.date))
-            .bind(s("时间"), s(l.date) + QStringLiteral(" %1:00:00").arg(8 + n % 10, 2, 10, QLatin1Char('0')))
-            .bind(s("客户编号"), 100 + n)
-            .bind(s("产品名称"), s(l.product))
-            .bind(s("产品类型"), s(l.type))
-            .bind(s("数量"), l.qty)
-            .bind(s("已发数量"), l.sent)
-            .bind(s("销售单价"), l.price)
-            .bind(s("应付货款"), l.amount)
-            .bind(s("实付货款"), l.received)
-            .bind(s("收款方式"), s(l.kind))
-            .bind(s("交款完毕"), l.paid != 0)
-            .bind(s("发货完毕"), l.shipped != 0)
-            .bind(s("回单登记"), opt(l.receipt))
-            .bind(s("结算日期"), opt(l.settled))
-            .bind(s("实付票数"), l.tickets)
-            .bind(s("签单数"), l.signedQty)
-            .bind(s("签单日期"), opt(l.signedDate))
-            .bind(s("配送工"), s(l.worker))
-            .bind(s("区域"), s(l.region))
-            .bind(s("小区域"), s(l.sub));
+                         "'A001','管理员',:已发数量,0,0)"_s);
+        q.bind(u"单据编号"_s, QString::fromUtf8(l.number))
+            .bind(u"购物日期"_s, QString::fromUtf8(l.date))
+            .bind(u"时间"_s, QString::fromUtf8(l.date) + u" %1:00:00"_s.arg(8 + n % 10, 2, 10, QLatin1Char('0')))
+            .bind(u"客户编号"_s, 100 + n)
+            .bind(u"产品名称"_s, QString::fromUtf8(l.product))
+            .bind(u"产品类型"_s, QString::fromUtf8(l.type))
+            .bind(u"数量"_s, l.qty)
+            .bind(u"已发数量"_s, l.sent)
+            .bind(u"销售单价"_s, l.price)
+            .bind(u"应付货款"_s, l.amount)
+            .bind(u"实付货款"_s, l.received)
+            .bind(u"收款方式"_s, QString::fromUtf8(l.kind))
+            .bind(u"交款完毕"_s, l.paid != 0)
+            .bind(u"发货完毕"_s, l.shipped != 0)
+            .bind(u"回单登记"_s, opt(l.receipt))
+            .bind(u"结算日期"_s, opt(l.settled))
+            .bind(u"实付票数"_s, l.tickets)
+            .bind(u"签单数"_s, l.signedQty)
+            .bind(u"签单日期"_s, opt(l.signedDate))
+            .bind(u"配送工"_s, QString::fromUtf8(l.worker))
+            .bind(u"区域"_s, QString::fromUtf8(l.region))
+            .bind(u"小区域"_s, QString::fromUtf8(l.sub));
         q.run();
     }
     // Ledgers: today's rows, a row at the next midnight (not today) and rows of yesterday.
-    st.exec(s("insert into 出租桶明细 (客户编号,桶数,时间) values (1,2,'2026-12-12 08:00:00'),(1,5,'2026-12-13 00:00:00'),"
-              "(1,7,'2026-12-11 23:59:59')"));
-    st.exec(s("insert into 回收桶 (客户编号,桶数,回收桶时间) values (1,1,'2026-12-12 10:00:00'),(1,4,'2026-12-11 10:00:00')"));
-    st.exec(s("insert into 欠桶明细表 (客户编号,桶数,时间) values (1,3,'2026-12-12 00:00:00')"));
-    st.exec(s("insert into 还桶 (客户编号,桶数,时间) values (1,1,'2026-12-12 23:59:59')"));
-    st.exec(s("insert into 水票销售明细 (客户编号,购买数量,实付货款,赠送水票数量,时间) values (1,10,95,1,'2026-12-12 09:00:00'),"
-              "(1,5,50,0,'2026-12-12 11:00:00'),(1,20,190,2,'2026-12-11 11:00:00')"));
-    st.exec(s("insert into 水票回收表 (客户编号,回收数量,日期) values (1,2,'2026-12-12'),(1,9,'2026-12-11')"));
-    st.exec(s("insert into 签单还票明细表 (客户编号,数量,日期) values (1,4,'2026-12-12')"));
-    st.exec(s("insert into 签单还款明细表 (客户编号,金额,日期) values (1,60,'2026-12-12'),(1,15,'2026-12-13')"));
+    st.exec(u"insert into 出租桶明细 (客户编号,桶数,时间) values (1,2,'2026-12-12 08:00:00'),(1,5,'2026-12-13 00:00:00'),"
+              "(1,7,'2026-12-11 23:59:59')"_s);
+    st.exec(u"insert into 回收桶 (客户编号,桶数,回收桶时间) values (1,1,'2026-12-12 10:00:00'),(1,4,'2026-12-11 10:00:00')"_s);
+    st.exec(u"insert into 欠桶明细表 (客户编号,桶数,时间) values (1,3,'2026-12-12 00:00:00')"_s);
+    st.exec(u"insert into 还桶 (客户编号,桶数,时间) values (1,1,'2026-12-12 23:59:59')"_s);
+    st.exec(u"insert into 水票销售明细 (客户编号,购买数量,实付货款,赠送水票数量,时间) values (1,10,95,1,'2026-12-12 09:00:00'),"
+              "(1,5,50,0,'2026-12-12 11:00:00'),(1,20,190,2,'2026-12-11 11:00:00')"_s);
+    st.exec(u"insert into 水票回收表 (客户编号,回收数量,日期) values (1,2,'2026-12-12'),(1,9,'2026-12-11')"_s);
+    st.exec(u"insert into 签单还票明细表 (客户编号,数量,日期) values (1,4,'2026-12-12')"_s);
+    st.exec(u"insert into 签单还款明细表 (客户编号,金额,日期) values (1,60,'2026-12-12'),(1,15,'2026-12-13')"_s);
 }
 
 }  // namespace wd::test

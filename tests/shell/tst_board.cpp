@@ -29,13 +29,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::shell;
 
 namespace {
 
 const QString kTodayCaption =
-    QStringLiteral("程序启动后，默认显示2026-12-12的当日订单，历史订单请在查询统计下的订单查询里查询");
+    u"程序启动后，默认显示2026-12-12的当日订单，历史订单请在查询统计下的订单查询里查询"_s;
 
 template <class T>
 T* child(QObject* parent, const QString& name)
@@ -66,7 +68,7 @@ QList<qint64> modelIds(OrderBoard& board)
 {
     QList<qint64> ids;
     for (int r = 0; r < board.model()->rowCount(); ++r)
-        ids << board.model()->value(r, QStringLiteral("id")).toLongLong();
+        ids << board.model()->value(r, u"id"_s).toLongLong();
     return ids;
 }
 
@@ -123,14 +125,14 @@ void TestBoard::panelQueriesAndRefreshKeepWorkerAndOrder()
     child<QCheckBox>(&board, "workerCheck")->click();
     auto* worker = child<QComboBox>(&board, "workerBox");
     QCOMPARE(worker->count(), 4);  // filled from the worker list when ticked
-    worker->setCurrentText(QStringLiteral("张三"));
+    worker->setCurrentText(u"张三"_s);
     child<QRadioButton>(&board, "orderByRegion")->click();
     child<QRadioButton>(&board, "state4")->click();
-    QCOMPARE(child<QRadioButton>(&board, "state0")->text(), QStringLiteral("全    部"));
+    QCOMPARE(child<QRadioButton>(&board, "state0")->text(), u"全    部"_s);
     child<QRadioButton>(&board, "someRegions")->click();
     auto* region = child<QComboBox>(&board, "regionBox");
     QCOMPARE(region->count(), 2);
-    region->setCurrentText(QStringLiteral("东区"));
+    region->setCurrentText(u"东区"_s);
     emit region->activated(region->currentIndex());
     auto* sub = child<QComboBox>(&board, "subRegionBox");
     QCOMPARE(sub->count(), 3);  // an empty entry and the two second-level regions of 东区
@@ -142,7 +144,7 @@ void TestBoard::panelQueriesAndRefreshKeepWorkerAndOrder()
     // The rows read anew come in the panel's order: the title sort is gone.
     QCOMPARE(shownIds(board), (QList<qint64>{3, 4, 5, 7, 14}));
     QVERIFY(!board.sort()->sorted());
-    QCOMPARE(board.caption(), QStringLiteral("当前显示的是：2026-12-11到2026-12-12的订单"));
+    QCOMPARE(board.caption(), u"当前显示的是：2026-12-11到2026-12-12的订单"_s);
     QCOMPARE(board.selectedLine().periodFrom, QDate(2026, 12, 11));
     QCOMPARE(board.selectedLine().periodTo, QDate(2026, 12, 12));
     board.sort()->clickTitle(5);
@@ -166,7 +168,7 @@ void TestBoard::panelQueriesAndRefreshKeepWorkerAndOrder()
     // Ticking the worker again keeps the chosen name.
     child<QCheckBox>(&board, "workerCheck")->click();
     child<QCheckBox>(&board, "workerCheck")->click();
-    QCOMPARE(worker->currentText(), QStringLiteral("张三"));
+    QCOMPARE(worker->currentText(), u"张三"_s);
 }
 
 void TestBoard::regionListAndQuickQueries()
@@ -179,20 +181,20 @@ void TestBoard::regionListAndQuickQueries()
     board.start();
     child<QRadioButton>(&board, "someRegions")->click();
     auto* region = child<QComboBox>(&board, "regionBox");
-    region->setCurrentText(QStringLiteral("西区"));
+    region->setCurrentText(u"西区"_s);
     // A region added after the start is offered: opening the list reads the regions again and
     // keeps the one chosen.
-    ts.exec(QStringLiteral("insert into 区域 (区域) values ('北区')"));
+    ts.exec(u"insert into 区域 (区域) values ('北区')"_s);
     region->showPopup();
     region->hidePopup();
     QCOMPARE(region->count(), 3);
-    QVERIFY(region->findText(QStringLiteral("北区")) >= 0);
-    QCOMPARE(region->currentText(), QStringLiteral("西区"));
+    QVERIFY(region->findText(u"北区"_s) >= 0);
+    QCOMPARE(region->currentText(), u"西区"_s);
     QVERIFY(prompter.messages().isEmpty());
 
     // The quick queries choose all regions.
     emit region->activated(region->currentIndex());
-    child<QComboBox>(&board, "subRegionBox")->setCurrentText(QStringLiteral("河畔小区"));
+    child<QComboBox>(&board, "subRegionBox")->setCurrentText(u"河畔小区"_s);
     board.query();
     QCOMPARE(shownIds(board), (QList<qint64>{2, 6, 9, 10}));
 
@@ -228,12 +230,12 @@ void TestBoard::colourSwitch()
     // Unticking stores the flag and runs the query of the panel.
     child<QRadioButton>(&board, "state1")->click();
     check->click();
-    QCOMPARE(ts.scalar(QStringLiteral("select 需要颜色 from 颜色显示")).toInt(), 0);
+    QCOMPARE(ts.scalar(u"select 需要颜色 from 颜色显示"_s).toInt(), 0);
     QVERIFY(!board.colourDisplay());
     QCOMPARE(shownIds(board), (QList<qint64>{1, 10}));
     QVERIFY(!board.model()->index(0, 3).data(Qt::BackgroundRole).isValid());
     check->click();
-    QCOMPARE(ts.scalar(QStringLiteral("select 需要颜色 from 颜色显示")).toInt(), 1);
+    QCOMPARE(ts.scalar(u"select 需要颜色 from 颜色显示"_s).toInt(), 1);
     QCOMPARE(colourOf(10), QColor(166, 202, 240));
 
     // The legend names the five colours.
@@ -254,14 +256,14 @@ void TestBoard::figuresAndTheirButtons()
     logIn(ts, QStringList(9, QString(40, QLatin1Char('1'))));
     test::RecordingPrompter prompter;
     OrderBoard board(ts.db());
-    auto figure = [&](Figure f) { return child<QLabel>(&board, QStringLiteral("figure%1").arg(int(f)))->text(); };
-    QCOMPARE(figure(Figure::Ordered), QStringLiteral("0  桶"));  // before the first refresh
+    auto figure = [&](Figure f) { return child<QLabel>(&board, u"figure%1"_s.arg(int(f)))->text(); };
+    QCOMPARE(figure(Figure::Ordered), u"0  桶"_s);  // before the first refresh
     board.start();
-    QCOMPARE(figure(Figure::Ordered), QStringLiteral("24  桶"));
-    QCOMPARE(figure(Figure::Cash), QStringLiteral("80.00 元"));
-    QCOMPARE(figure(Figure::TicketsSold), QStringLiteral("15  张"));
-    QCOMPARE(figure(Figure::TicketMoney), QStringLiteral("145  元"));
-    QCOMPARE(figure(Figure::TicketsReturned), QStringLiteral("2  张"));
+    QCOMPARE(figure(Figure::Ordered), u"24  桶"_s);
+    QCOMPARE(figure(Figure::Cash), u"80.00 元"_s);
+    QCOMPARE(figure(Figure::TicketsSold), u"15  张"_s);
+    QCOMPARE(figure(Figure::TicketMoney), u"145  元"_s);
+    QCOMPARE(figure(Figure::TicketsReturned), u"2  张"_s);
 
     // The labels as the board lists them.
     QStringList labels;
@@ -274,17 +276,17 @@ void TestBoard::figuresAndTheirButtons()
 
     // Clicking "今日订水" explains what it counts.
     QLabel* ordered = child<QLabel>(&board, "figure0");
-    QCOMPARE(ordered->toolTip(), QStringLiteral("此数量不包含明日预约数量"));
+    QCOMPARE(ordered->toolTip(), u"此数量不包含明日预约数量"_s);
     QTest::mouseClick(ordered, Qt::LeftButton);
-    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("此数量不包含预约明日送水桶数！！")});
+    QCOMPARE(prompter.texts(), QStringList{u"此数量不包含预约明日送水桶数！！"_s});
 
     // A "..." button is enabled once its query form exists (the rights allow it), and opens it
     // pre-set to today.
-    auto* more = child<QPushButton>(&board, QStringLiteral("more%1").arg(int(Figure::Rented)));
+    auto* more = child<QPushButton>(&board, u"more%1"_s.arg(int(Figure::Rented)));
     QVERIFY(!more->isEnabled());
     NavContext got;
     int opened = 0;
-    Navigator::instance().registerCommand(QStringLiteral("出租桶情况查询"), [&](QWidget*, const NavContext& c) {
+    Navigator::instance().registerCommand(u"出租桶情况查询"_s, [&](QWidget*, const NavContext& c) {
         got = c;
         ++opened;
     });
@@ -292,20 +294,20 @@ void TestBoard::figuresAndTheirButtons()
     QVERIFY(more->isEnabled());
     more->click();
     QCOMPARE(opened, 1);
-    QCOMPARE(got.mode, QStringLiteral("今日统计"));
-    QVERIFY(!child<QPushButton>(&board, QStringLiteral("more%1").arg(int(Figure::Cash)))->isEnabled());
+    QCOMPARE(got.mode, u"今日统计"_s);
+    QVERIFY(!child<QPushButton>(&board, u"more%1"_s.arg(int(Figure::Cash)))->isEnabled());
     int buttons = 0;
     for (QPushButton* b : board.findChildren<QPushButton*>())
-        if (b->objectName().startsWith(QStringLiteral("more")))
+        if (b->objectName().startsWith(u"more"_s))
             ++buttons;
     QCOMPARE(buttons, 9);
 
     // An order saved elsewhere is counted at once.
-    ts.exec(QStringLiteral("insert into 产品销售开票 (单据编号,购物日期,产品名称,产品类型,数量,已发数量,销售单价) values "
-                           "('202612120011','2026-12-12','纯净水','桶装水',6,0,12.5)"));
+    ts.exec(u"insert into 产品销售开票 (单据编号,购物日期,产品名称,产品类型,数量,已发数量,销售单价) values "
+                           "('202612120011','2026-12-12','纯净水','桶装水',6,0,12.5)"_s);
     Navigator::instance().notifyOrdersChanged();
-    QCOMPARE(figure(Figure::Ordered), QStringLiteral("30  桶"));
-    QCOMPARE(figure(Figure::Unshipped), QStringLiteral("16  桶"));
+    QCOMPARE(figure(Figure::Ordered), u"30  桶"_s);
+    QCOMPARE(figure(Figure::Unshipped), u"16  桶"_s);
 }
 
 void TestBoard::exportReadsBack()
@@ -315,7 +317,7 @@ void TestBoard::exportReadsBack()
     logIn(ts);
     test::RecordingPrompter prompter;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("board.xlsx"));
+    const QString path = dir.filePath(u"board.xlsx"_s);
     QString suggested;
     setSaveFileChooser([&](QWidget*, const QString&, const QString& s) {
         suggested = s;
@@ -327,24 +329,24 @@ void TestBoard::exportReadsBack()
     board.sort()->clickTitle(5);  // most buckets first
     board.exportLines();
     setSaveFileChooser({});
-    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("导出成功！！")});
-    QVERIFY(suggested.endsWith(QStringLiteral("销售记录.xlsx")));
+    QCOMPARE(prompter.texts(), QStringList{u"导出成功！！"_s});
+    QVERIFY(suggested.endsWith(u"销售记录.xlsx"_s));
 
     const SheetData sheet = readSheet(path);
     QVERIFY2(sheet.ok(), qPrintable(sheet.error));
     QCOMPARE(sheet.rows.size(), 13);
     // Every column of the line but its number, the order number first.
     const QStringList header = sheet.rows.first();
-    QCOMPARE(header.first(), QStringLiteral("单据编号"));
-    QVERIFY(!header.contains(QStringLiteral("id")));
-    QCOMPARE(header.size(), ts.db().record(QStringLiteral("产品销售开票")).count() - 1);
-    const int qty = int(header.indexOf(QStringLiteral("数量")));
-    const int kind = int(header.indexOf(QStringLiteral("收款方式")));
+    QCOMPARE(header.first(), u"单据编号"_s);
+    QVERIFY(!header.contains(u"id"_s));
+    QCOMPARE(header.size(), ts.db().record(u"产品销售开票"_s).count() - 1);
+    const int qty = int(header.indexOf(u"数量"_s));
+    const int kind = int(header.indexOf(u"收款方式"_s));
     // In grid order: line 1 (5 buckets) first, then line 11 (3).
-    QCOMPARE(sheet.cell(1, 0), QStringLiteral("202612120001"));
-    QCOMPARE(sheet.cell(1, qty), QStringLiteral("5"));
-    QCOMPARE(sheet.cell(2, 0), QStringLiteral("202612120009"));
-    QCOMPARE(sheet.cell(2, kind), QStringLiteral("水票"));
+    QCOMPARE(sheet.cell(1, 0), u"202612120001"_s);
+    QCOMPARE(sheet.cell(1, qty), u"5"_s);
+    QCOMPARE(sheet.cell(2, 0), u"202612120009"_s);
+    QCOMPARE(sheet.cell(2, kind), u"水票"_s);
 }
 
 void TestBoard::specialModeAndFooter()
@@ -352,7 +354,7 @@ void TestBoard::specialModeAndFooter()
     test::TempStation ts;
     test::seedBoardDay(ts);
     logIn(ts);
-    Session::current().specialMode = QStringLiteral("晴川未晚");
+    Session::current().specialMode = u"晴川未晚"_s;
     OrderBoard board(ts.db());
     board.start();
     auto* footer = child<QTableView>(&board, "boardFooter");
@@ -362,13 +364,13 @@ void TestBoard::specialModeAndFooter()
         QCOMPARE(footer->isColumnHidden(c), hidden);
     }
     auto footerText = [&](int c) { return footer->model()->index(0, c).data().toString(); };
-    QCOMPARE(footerText(21), QStringLiteral("合计："));
-    QCOMPARE(footerText(5), QStringLiteral("21"));
-    QCOMPARE(footerText(6), QStringLiteral("15"));     // 已发数 of today's lines
-    QCOMPARE(footerText(15), QStringLiteral("255.00")); // 应付货款
-    QCOMPARE(footerText(16), QStringLiteral("3"));
+    QCOMPARE(footerText(21), u"合计："_s);
+    QCOMPARE(footerText(5), u"21"_s);
+    QCOMPARE(footerText(6), u"15"_s);     // 已发数 of today's lines
+    QCOMPARE(footerText(15), u"255.00"_s); // 应付货款
+    QCOMPARE(footerText(16), u"3"_s);
     QCOMPARE(footerText(0), QString());
-    QCOMPARE(board.grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("订水时间"));
+    QCOMPARE(board.grid()->model()->headerData(0, Qt::Horizontal).toString(), u"订水时间"_s);
 
     // Scrolled to the far right, each footer cell stays under its column.
     board.resize(700, 500);
@@ -381,7 +383,7 @@ void TestBoard::specialModeAndFooter()
     QCOMPARE(footer->columnWidth(21), 150);
     QCOMPARE(footer->columnViewportPosition(21), board.grid()->columnViewportPosition(21));
     QCOMPARE(footer->columnViewportPosition(23), board.grid()->columnViewportPosition(23));
-    Session::current().specialMode = QStringLiteral("0");
+    Session::current().specialMode = u"0"_s;
 }
 
 void TestBoard::inTheMainWindow()
@@ -389,25 +391,25 @@ void TestBoard::inTheMainWindow()
     test::TempStation ts;
     test::seedBoardDay(ts);
     logIn(ts);  // no rights at all: the board's own buttons still work
-    ts.exec(QStringLiteral("update 短信帐户 set 用户名='u'"));
-    if (ts.scalar(QStringLiteral("select count(*) from 短信帐户")).toInt() == 0)
-        ts.exec(QStringLiteral("insert into 短信帐户 (用户名) values ('u')"));
-    ts.exec(QStringLiteral("update 预约设置 set 提前分钟=10, 间隔分钟=5"));
+    ts.exec(u"update 短信帐户 set 用户名='u'"_s);
+    if (ts.scalar(u"select count(*) from 短信帐户"_s).toInt() == 0)
+        ts.exec(u"insert into 短信帐户 (用户名) values ('u')"_s);
+    ts.exec(u"update 预约设置 set 提前分钟=10, 间隔分钟=5"_s);
     test::RecordingPrompter prompter;
     QStringList started;
     int repeat = 0;
     Tmain::StartHooks& hooks = Tmain::startHooks();
-    hooks.startSmsTimer = [&](Tmain*) { started << QStringLiteral("sms"); };
+    hooks.startSmsTimer = [&](Tmain*) { started << u"sms"_s; };
     hooks.startCallerIdDevice = [&](Tmain* w) {
-        started << QStringLiteral("device");
+        started << u"device"_s;
         QCOMPARE(w->board()->model()->rowCount(), 0);  // the board is filled after the device starts
     };
     hooks.startOverdueReminder = [&](Tmain* w) {
-        started << QStringLiteral("overdue");
+        started << u"overdue"_s;
         QCOMPARE(w->board()->model()->rowCount(), 12);
     };
     hooks.startBookingReminders = [&](Tmain*, int minutes) {
-        started << QStringLiteral("booking");
+        started << u"booking"_s;
         repeat = minutes;
     };
 
@@ -428,64 +430,64 @@ void TestBoard::inTheMainWindow()
 
     for (const char* c : {"查询", "查询未发货", "查询未收款", "显示查询条件", "导出到EXCEL"})
         QVERIFY2(w.isCommandEnabled(button(QString::fromUtf8(c))), c);
-    auto* toggle = qobject_cast<QPushButton*>(w.commandObject(button(QStringLiteral("显示查询条件"))));
+    auto* toggle = qobject_cast<QPushButton*>(w.commandObject(button(u"显示查询条件"_s)));
     auto* panel = child<QWidget>(&w, "filterPanel");
     QVERIFY(!panel->isVisible());
     toggle->click();
     QVERIFY(panel->isVisible());
-    QCOMPARE(toggle->text(), QStringLiteral("隐藏查询条件"));
+    QCOMPARE(toggle->text(), u"隐藏查询条件"_s);
     // With the panel shown the window, frame included, still fits a 1024-pixel screen.
     QVERIFY2(w.minimumSizeHint().width() <= 1010, qPrintable(QString::number(w.minimumSizeHint().width())));
     // The quick queries sit in the panel's worker group, "查询" beside the groups.
-    auto* unpaid = qobject_cast<QPushButton*>(w.commandObject(button(QStringLiteral("查询未收款"))));
+    auto* unpaid = qobject_cast<QPushButton*>(w.commandObject(button(u"查询未收款"_s)));
     QVERIFY(panel->isAncestorOf(unpaid));
     unpaid->click();
     QCOMPARE(shownIds(*w.board()), (QList<qint64>{1, 6, 10, 12}));
     toggle->click();
     QVERIFY(!panel->isVisible());
-    QCOMPARE(toggle->text(), QStringLiteral("显示查询条件"));
-    qobject_cast<QPushButton*>(w.commandObject(button(QStringLiteral("查询"))))->click();
+    QCOMPARE(toggle->text(), u"显示查询条件"_s);
+    qobject_cast<QPushButton*>(w.commandObject(button(u"查询"_s)))->click();
     QCOMPARE(shownIds(*w.board()).size(), 12);
 
     // The selected line and the print styles reach the print commands.
     auto* grid = w.board()->grid();
     grid->setCurrentIndex(grid->model()->index(0, 0));
     auto* style = child<QComboBox>(&w, "singlePrintStyle");
-    style->setCurrentText(QStringLiteral("word2003"));
-    w.runCommand(button(QStringLiteral("单张打印")));
-    QCOMPARE(printCommand, QStringLiteral("单张打印"));
-    QCOMPARE(printed.style, QStringLiteral("word2003"));
-    QCOMPARE(Session::current().station.singlePrintMethod, QStringLiteral("word2003"));
-    QCOMPARE(printed.orderNumber, QStringLiteral("202612120001"));
-    QCOMPARE(printed.customerId, QStringLiteral("101"));
+    style->setCurrentText(u"word2003"_s);
+    w.runCommand(button(u"单张打印"_s));
+    QCOMPARE(printCommand, u"单张打印"_s);
+    QCOMPARE(printed.style, u"word2003"_s);
+    QCOMPARE(Session::current().station.singlePrintMethod, u"word2003"_s);
+    QCOMPARE(printed.orderNumber, u"202612120001"_s);
+    QCOMPARE(printed.customerId, u"101"_s);
     QCOMPARE(printed.lineId, qint64(1));
     QCOMPARE(printed.lineIds.size(), 12);
-    w.runCommand(button(QStringLiteral("成批打印")));
-    QCOMPARE(printCommand, QStringLiteral("成批打印"));
-    QCOMPARE(printed.style, QStringLiteral("A4"));
+    w.runCommand(button(u"成批打印"_s));
+    QCOMPARE(printCommand, u"成批打印"_s);
+    QCOMPARE(printed.style, u"A4"_s);
     QCOMPARE(printed.lineIds, shownIds(*w.board()));
     QCOMPARE(printed.periodFrom, QDate(2026, 12, 12));  // the batch sheet's date is the board's day
     QCOMPARE(printed.periodTo, QDate(2026, 12, 12));
-    QCOMPARE(w.selectedLine().orderNumber, QStringLiteral("202612120001"));
+    QCOMPARE(w.selectedLine().orderNumber, u"202612120001"_s);
 
     // After an order is saved the cursor is on it, whatever title sort was on: the line
     // commands act on the new order.
     w.board()->sort()->clickTitle(5);
     w.board()->sort()->clickTitle(5);  // most buckets first
-    ts.exec(QStringLiteral("insert into 产品销售开票 (单据编号,购物日期,时间,客户编号,产品名称,产品类型,数量,已发数量,销售单价,"
+    ts.exec(u"insert into 产品销售开票 (单据编号,购物日期,时间,客户编号,产品名称,产品类型,数量,已发数量,销售单价,"
                            "收款方式,交款完毕,发货完毕) values ('202612120011','2026-12-12','2026-12-12 11:00:00',120,"
-                           "'纯净水','桶装水',6,0,12.5,'现金',0,0)"));
+                           "'纯净水','桶装水',6,0,12.5,'现金',0,0)"_s);
     Navigator::instance().notifyOrdersChanged();
-    QCOMPARE(w.selectedLine().orderNumber, QStringLiteral("202612120011"));
-    w.runCommand(button(QStringLiteral("单张打印")));
-    QCOMPARE(printed.orderNumber, QStringLiteral("202612120011"));
+    QCOMPARE(w.selectedLine().orderNumber, u"202612120011"_s);
+    w.runCommand(button(u"单张打印"_s));
+    QCOMPARE(printed.orderNumber, u"202612120011"_s);
 
     // Double-click opens the order for editing.
     const QRect cell = grid->visualRect(grid->model()->index(2, 2));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(printCommand, QStringLiteral("订单修改"));
-    QCOMPARE(printed.orderNumber, QStringLiteral("202612120003"));
+    QCOMPARE(printCommand, u"订单修改"_s);
+    QCOMPARE(printed.orderNumber, u"202612120003"_s);
 
     hooks = Tmain::StartHooks{};
     prompter.answer(true);

@@ -10,6 +10,8 @@
 #include <QSqlField>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::shell;
 
@@ -25,7 +27,7 @@ QList<qint64> idsOf(const BoardLines& lines)
 {
     QList<qint64> ids;
     for (int r = 0; r < lines.rows.count(); ++r)
-        ids << lines.rows.value(r, QStringLiteral("id")).toLongLong();
+        ids << lines.rows.value(r, u"id"_s).toLongLong();
     return ids;
 }
 
@@ -37,10 +39,10 @@ QSqlRecord line(const char* kind, bool paid, bool shipped, const QVariant& recei
         f.setValue(v);
         r.append(f);
     };
-    add(QStringLiteral("收款方式"), QString::fromUtf8(kind));
-    add(QStringLiteral("交款完毕"), paid ? 1 : 0);
-    add(QStringLiteral("发货完毕"), shipped ? 1 : 0);
-    add(QStringLiteral("回单登记"), receipt);
+    add(u"收款方式"_s, QString::fromUtf8(kind));
+    add(u"交款完毕"_s, paid ? 1 : 0);
+    add(u"发货完毕"_s, shipped ? 1 : 0);
+    add(u"回单登记"_s, receipt);
     return r;
 }
 
@@ -99,19 +101,19 @@ void TestBoardService::filters_data()
 
     // The refresh and the quick queries take only the worker and the order from the panel.
     QTest::newRow("refresh ignores region, state and time")
-        << BoardLoad::Refresh << QStringLiteral("西区") << QStringLiteral("河畔小区") << QStringLiteral("李四") << false
-        << L::ShippedPaid << yday << kToday << QList<qint64>{2, 8, 9} << QStringLiteral("4");
+        << BoardLoad::Refresh << u"西区"_s << u"河畔小区"_s << u"李四"_s << false
+        << L::ShippedPaid << yday << kToday << QList<qint64>{2, 8, 9} << u"4"_s;
     QTest::newRow("refresh by region") << BoardLoad::Refresh << QString() << QString() << QString() << true << L::All
                                        << none << none << QList<qint64>{11, 1, 3, 4, 5, 7, 8, 12, 2, 6, 9, 10}
-                                       << QStringLiteral("21");
-    QTest::newRow("unshipped today") << BoardLoad::Unshipped << QStringLiteral("西区") << QString() << QString()
+                                       << u"21"_s;
+    QTest::newRow("unshipped today") << BoardLoad::Unshipped << u"西区"_s << QString() << QString()
                                      << false << L::ShippedPaid << yday << kToday << QList<qint64>{1, 2, 8, 10}
-                                     << QStringLiteral("9");
-    QTest::newRow("unshipped of a worker") << BoardLoad::Unshipped << QString() << QString() << QStringLiteral("李四")
+                                     << u"9"_s;
+    QTest::newRow("unshipped of a worker") << BoardLoad::Unshipped << QString() << QString() << u"李四"_s
                                            << false << L::All << none << none << QList<qint64>{2, 8}
-                                           << QStringLiteral("3");
+                                           << u"3"_s;
     QTest::newRow("unpaid today") << BoardLoad::Unpaid << QString() << QString() << QString() << false << L::All
-                                  << none << none << QList<qint64>{1, 6, 10, 12} << QStringLiteral("10");
+                                  << none << none << QList<qint64>{1, 6, 10, 12} << u"10"_s;
 }
 
 void TestBoardService::filters()
@@ -143,11 +145,11 @@ void TestBoardService::filters()
     const BoardLines lines = BoardService(ts.db()).load(kind, f, kToday);
     QCOMPARE(idsOf(lines), ids);
     // The footer comes from the same conditions.
-    QCOMPARE(lines.sums.value(QStringLiteral("数量")).toString(), quantity);
+    QCOMPARE(lines.sums.value(u"数量"_s).toString(), quantity);
     Money sent;
     for (int r = 0; r < lines.rows.count(); ++r)
-        sent += Money::fromDb(lines.rows.value(r, QStringLiteral("已发数量")));
-    QCOMPARE(lines.sums.value(QStringLiteral("已发数量")), sent);
+        sent += Money::fromDb(lines.rows.value(r, u"已发数量"_s));
+    QCOMPARE(lines.sums.value(u"已发数量"_s), sent);
 }
 
 void TestBoardService::lineStates_data()
@@ -157,8 +159,8 @@ void TestBoardService::lineStates_data()
     QTest::addColumn<QColor>("colour");
 
     const QVariant none;
-    const QString no = QStringLiteral("否");
-    const QString yes = QStringLiteral("是");
+    const QString no = u"否"_s;
+    const QString yes = u"是"_s;
     QTest::newRow("not paid, not shipped") << line("现金", false, false, none) << LineState::UnshippedUnpaid
                                            << QColor(166, 202, 240);
     QTest::newRow("paid, not shipped") << line("现金", true, false, none) << LineState::PaidUnshipped
@@ -199,30 +201,30 @@ void TestBoardService::todaysFigures()
     service.computeFigures(kToday, f);
     // Worked by hand from the fixture.
     const QList<QPair<Figure, QString>> expected = {
-        {Figure::Ordered, QStringLiteral("24  桶")},    // bucket water of today, the line without number too
-        {Figure::Shipped, QStringLiteral("14  桶")},
-        {Figure::Unshipped, QStringLiteral("10  桶")},  // 5 ordered, 3 sent on line 1 add 2
-        {Figure::Cash, QStringLiteral("80.00 元")},     // 30 + the three-line order's 30 once + 20 of yesterday's
-        {Figure::Tickets, QStringLiteral("3  张")},
-        {Figure::Signed, QStringLiteral("2  桶")},
-        {Figure::Free, QStringLiteral("1  桶")},
-        {Figure::Rented, QStringLiteral("2  桶")},  // the next midnight belongs to tomorrow
-        {Figure::RentalReturns, QStringLiteral("1  桶")},
-        {Figure::Lent, QStringLiteral("3  桶")},
-        {Figure::LentReturns, QStringLiteral("1  桶")},
-        {Figure::TicketsSold, QStringLiteral("15  张")},
-        {Figure::TicketMoney, QStringLiteral("145  元")},
-        {Figure::TicketsGiven, QStringLiteral("1  张")},
-        {Figure::TicketsReturned, QStringLiteral("2  张")},
-        {Figure::CreditTickets, QStringLiteral("4  张")},
-        {Figure::CreditMoney, QStringLiteral("60  元")},
+        {Figure::Ordered, u"24  桶"_s},    // bucket water of today, the line without number too
+        {Figure::Shipped, u"14  桶"_s},
+        {Figure::Unshipped, u"10  桶"_s},  // 5 ordered, 3 sent on line 1 add 2
+        {Figure::Cash, u"80.00 元"_s},     // 30 + the three-line order's 30 once + 20 of yesterday's
+        {Figure::Tickets, u"3  张"_s},
+        {Figure::Signed, u"2  桶"_s},
+        {Figure::Free, u"1  桶"_s},
+        {Figure::Rented, u"2  桶"_s},  // the next midnight belongs to tomorrow
+        {Figure::RentalReturns, u"1  桶"_s},
+        {Figure::Lent, u"3  桶"_s},
+        {Figure::LentReturns, u"1  桶"_s},
+        {Figure::TicketsSold, u"15  张"_s},
+        {Figure::TicketMoney, u"145  元"_s},
+        {Figure::TicketsGiven, u"1  张"_s},
+        {Figure::TicketsReturned, u"2  张"_s},
+        {Figure::CreditTickets, u"4  张"_s},
+        {Figure::CreditMoney, u"60  元"_s},
     };
     QCOMPARE(expected.size(), kFigureCount);
     for (const auto& [figure, text] : expected)
         QCOMPARE(f.text(figure), text);
 
     // The headless refresh gives today's lines and the same figures.
-    Session::current().specialMode = QStringLiteral("0");
+    Session::current().specialMode = u"0"_s;
     const BoardService::Refreshed r = service.refresh(BoardFilter{});
     QCOMPARE(r.lines.rows.count(), 12);
     QCOMPARE(r.figures.values, f.values);
@@ -236,23 +238,23 @@ void TestBoardService::emptyDay()
     f.values.fill(Money::fromYuan(7));
     service.computeFigures(kToday, f);
     for (const FigureInfo& info : figureInfos())
-        QCOMPARE(f.text(info.figure), (info.money ? QStringLiteral("0.00") : QStringLiteral("0")) + info.unit);
+        QCOMPARE(f.text(info.figure), (info.money ? u"0.00"_s : u"0"_s) + info.unit);
     const BoardLines lines = service.load(BoardLoad::Refresh, {}, kToday);
     QVERIFY(lines.rows.isEmpty());
-    QCOMPARE(lines.sums.value(QStringLiteral("数量")), Money());
+    QCOMPARE(lines.sums.value(u"数量"_s), Money());
 }
 
 void TestBoardService::failingFigureKeepsTheRest()
 {
     test::TempStation ts;
     test::seedBoardDay(ts);
-    ts.exec(QStringLiteral("drop table 回收桶"));
+    ts.exec(u"drop table 回收桶"_s);
     TodayFigures f;
     f.values.fill(Money::fromYuan(99));
     QVERIFY_THROWS_EXCEPTION(SqlError, BoardService(ts.db()).computeFigures(kToday, f));
-    QCOMPARE(f.text(Figure::Rented), QStringLiteral("2  桶"));          // before the failing one
-    QCOMPARE(f.text(Figure::RentalReturns), QStringLiteral("99  桶"));  // the failing one
-    QCOMPARE(f.text(Figure::CreditMoney), QStringLiteral("99  元"));    // after it
+    QCOMPARE(f.text(Figure::Rented), u"2  桶"_s);          // before the failing one
+    QCOMPARE(f.text(Figure::RentalReturns), u"99  桶"_s);  // the failing one
+    QCOMPARE(f.text(Figure::CreditMoney), u"99  元"_s);    // after it
 }
 
 void TestBoardService::colourFlag()
@@ -261,10 +263,10 @@ void TestBoardService::colourFlag()
     BoardService service(ts.db());
     QVERIFY(service.colourDisplay());  // a new station colours the board
     service.setColourDisplay(false);
-    QCOMPARE(ts.scalar(QStringLiteral("select 需要颜色 from 颜色显示")).toInt(), 0);
+    QCOMPARE(ts.scalar(u"select 需要颜色 from 颜色显示"_s).toInt(), 0);
     QVERIFY(!service.colourDisplay());
     service.setColourDisplay(true);
-    QCOMPARE(ts.scalar(QStringLiteral("select 需要颜色 from 颜色显示")).toInt(), 1);
+    QCOMPARE(ts.scalar(u"select 需要颜色 from 颜色显示"_s).toInt(), 1);
 }
 
 void TestBoardService::columns()
@@ -280,7 +282,7 @@ void TestBoardService::columns()
                                   "租桶数", "借桶数", "配送工", "电话", "地址", "单价", "区域", "应付货款", "实付票数",
                                   "小区域", "提成", "签单数", "签单人姓名", "单据编号", "剩余水票", "操作员"}));
     QCOMPARE(summed, (QStringList{"数量", "已发数量", "回桶数量", "租桶数", "借桶数", "应付货款", "实付票数", "签单数"}));
-    QCOMPARE(logisticStateTexts().first(), QStringLiteral("全    部"));
+    QCOMPARE(logisticStateTexts().first(), u"全    部"_s);
 }
 
 QTEST_MAIN(TestBoardService)

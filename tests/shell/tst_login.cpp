@@ -20,6 +20,8 @@
 #include <QSerialPortInfo>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::shell;
 
@@ -56,7 +58,7 @@ void answerPasswordForm(Txiugai_mima& form, const QString& password)
 struct Form {
     explicit Form(QSqlDatabase db) : login(db)
     {
-        login.setPasswordFormRunner([](Txiugai_mima& form) { answerPasswordForm(form, QStringLiteral("水站2027")); });
+        login.setPasswordFormRunner([](Txiugai_mima& form) { answerPasswordForm(form, u"水站2027"_s); });
         login.show();
     }
     void setSerial(bool on, const QString& port, const QString& kind)
@@ -126,7 +128,7 @@ void TestLogin::hardwareChecks_data()
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    const QString boxPorts = QStringLiteral("一路和二路和四路的来电显示接收盒有效串口编号为1-4，请重新进行设置！！");
+    const QString boxPorts = u"一路和二路和四路的来电显示接收盒有效串口编号为1-4，请重新进行设置！！"_s;
     QTest::newRow("modem on port 12") << true << "12" << "MODEM" << "";
     QTest::newRow("four lines on port 5") << true << "5" << "四路" << boxPorts;
     QTest::newRow("one line on port 5") << true << "5" << "一路" << boxPorts;
@@ -156,13 +158,13 @@ void TestLogin::hardwareChecks()
     if (message.isEmpty()) {
         QVERIFY2(w.isEmpty(), qPrintable(w.join(QLatin1Char('|'))));
         QCOMPARE(f.login.result(), int(QDialog::Accepted));
-        QCOMPARE(ts.scalar(QStringLiteral("select 编号 from 串口编号")).toInt(), serial ? port.toInt() : 0);
+        QCOMPARE(ts.scalar(u"select 编号 from 串口编号"_s).toInt(), serial ? port.toInt() : 0);
     } else {
         QCOMPARE(w, QStringList{message});
         QVERIFY(f.login.result() != QDialog::Accepted);
         QVERIFY(child<QPushButton>(f.login, "loginButton")->isEnabled());
         QVERIFY(Session::current().operatorName.isEmpty());
-        QCOMPARE(ts.scalar(QStringLiteral("select 编号 from 串口编号")).toInt(), 0);
+        QCOMPARE(ts.scalar(u"select 编号 from 串口编号"_s).toInt(), 0);
     }
 }
 
@@ -173,10 +175,10 @@ void TestLogin::operatorCheck()
     test::RecordingPrompter prompter;
     Form f(ts.db());
     QCOMPARE(child<QComboBox>(f.login, "userCombo")->currentText(), kAdmin);
-    QCOMPARE(child<QLabel>(f.login, "hintLabel")->text(), QStringLiteral("新数据库的初始用户为“管理员”，初始密码为“888888”"));
+    QCOMPARE(child<QLabel>(f.login, "hintLabel")->text(), u"新数据库的初始用户为“管理员”，初始密码为“888888”"_s);
 
-    f.logIn(kAdmin, QStringLiteral("888887"));
-    QCOMPARE(warnings(prompter), QStringList{QStringLiteral("您无权登陆本系统！！")});
+    f.logIn(kAdmin, u"888887"_s);
+    QCOMPARE(warnings(prompter), QStringList{u"您无权登陆本系统！！"_s});
     QVERIFY(f.login.result() != QDialog::Accepted);
     QVERIFY(child<QPushButton>(f.login, "loginButton")->isEnabled());
     QVERIFY(Session::current().operatorName.isEmpty());
@@ -187,7 +189,7 @@ void TestLogin::operatorCheck()
     QCOMPARE(f.login.result(), int(QDialog::Accepted));
     const Session& s = Session::current();
     QCOMPARE(s.operatorName, kAdmin);
-    QCOMPARE(s.operatorId, ts.scalar(QStringLiteral("select id from 登陆")).toLongLong());
+    QCOMPARE(s.operatorId, ts.scalar(u"select id from 登陆"_s).toLongLong());
     QCOMPARE(s.rights.size(), 9);
     QVERIFY(s.hasRight(2, 1));
     QVERIFY(s.hasRight(3, 32));  // every group is seeded at its full length
@@ -196,13 +198,13 @@ void TestLogin::operatorCheck()
 void TestLogin::emptyOperatorTable()
 {
     test::TempStation ts;
-    ts.exec(QStringLiteral("delete from 登陆"));
+    ts.exec(u"delete from 登陆"_s);
     resetSession(ts);
     test::RecordingPrompter prompter;
     Form f(ts.db());
     QCOMPARE(child<QComboBox>(f.login, "userCombo")->count(), 0);
     f.logIn(QString(), QString());
-    QCOMPARE(warnings(prompter), QStringList{QStringLiteral("您无权登陆本系统！！")});
+    QCOMPARE(warnings(prompter), QStringList{u"您无权登陆本系统！！"_s});
 }
 
 void TestLogin::hardwareChoiceStored_data()
@@ -234,8 +236,8 @@ void TestLogin::hardwareChoiceStored()
     serialports::setPortPathSource([] { return QStringList{"/dev/ttyS1", "/dev/ttyS6"}; });
     test::TempStation ts;
     // The last login chose something else: a one-line box on port 1 and an H-type box.
-    ts.exec(QStringLiteral("update 串口编号 set 编号=1"));
-    ts.exec(QStringLiteral("update 来电路数 set 路数='一路'"));
+    ts.exec(u"update 串口编号 set 编号=1"_s);
+    ts.exec(u"update 来电路数 set 路数='一路'"_s);
     resetSession(ts);
     test::RecordingPrompter prompter;
     {
@@ -246,12 +248,12 @@ void TestLogin::hardwareChoiceStored()
         QCOMPARE(first.login.result(), int(QDialog::Accepted));
     }
     QCOMPARE(Session::current().callerIdMode, mode);
-    QCOMPARE(ts.scalar(QStringLiteral("select 编号 from 串口编号")).toInt(), serial ? port.toInt() : 0);
+    QCOMPARE(ts.scalar(u"select 编号 from 串口编号"_s).toInt(), serial ? port.toInt() : 0);
     if (serial)
-        QCOMPARE(ts.scalar(QStringLiteral("select 路数 from 来电路数")).toString(), kind);
-    QCOMPARE(ts.scalar(QStringLiteral("select 录音设备 from 录音设备")).toString(), usb ? model : QString());
+        QCOMPARE(ts.scalar(u"select 路数 from 来电路数"_s).toString(), kind);
+    QCOMPARE(ts.scalar(u"select 录音设备 from 录音设备"_s).toString(), usb ? model : QString());
     if (usb)
-        QCOMPARE(ts.scalar(QStringLiteral("select 路数 from 录音设备")).toString(), lines);
+        QCOMPARE(ts.scalar(u"select 路数 from 录音设备"_s).toString(), lines);
 
     Form second(ts.db());
     QCOMPARE(child<QCheckBox>(second.login, "serialCheck")->isChecked(), serial);
@@ -266,7 +268,7 @@ void TestLogin::hardwareChoiceStored()
         QCOMPARE(shown.model, model);
         QCOMPARE(shown.lines, lines);
         QCOMPARE(child<QLabel>(second.login, "usbLinesLabel")->text(),
-                 model == QStringLiteral("X型") ? QStringLiteral("编号") : QStringLiteral("路数"));
+                 model == u"X型"_s ? u"编号"_s : u"路数"_s);
     }
 }
 
@@ -302,21 +304,21 @@ void TestLogin::xTypeListsExistingPorts()
     auto* model = child<QComboBox>(f.login, "usbModelCombo");
     auto* lines = child<QComboBox>(f.login, "usbLinesCombo");
     auto* label = child<QLabel>(f.login, "usbLinesLabel");
-    QCOMPARE(label->text(), QStringLiteral("路数"));
-    model->setCurrentText(QStringLiteral("X型"));
-    QCOMPARE(label->text(), QStringLiteral("编号"));
+    QCOMPARE(label->text(), u"路数"_s);
+    model->setCurrentText(u"X型"_s);
+    QCOMPARE(label->text(), u"编号"_s);
     QStringList items;
     for (int i = 0; i < lines->count(); ++i)
         items << lines->itemText(i);
     QCOMPARE(items, (QStringList{"1  /dev/ttyACM0", "2  /dev/ttyUSB0", "3  /dev/ttyS2"}));
     QCOMPARE(lines->currentIndex(), 0);
     lines->setCurrentIndex(1);
-    QCOMPARE(f.login.hardwareChoice().lines, QStringLiteral("2"));
+    QCOMPARE(f.login.hardwareChoice().lines, u"2"_s);
     // The numbers given to the adapters are the station's from now on.
-    QCOMPARE(serialports::devicePath(ts.folder(), 2), QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(serialports::devicePath(ts.folder(), 3), QStringLiteral("/dev/ttyS2"));
-    model->setCurrentText(QStringLiteral("H型无录音"));
-    QCOMPARE(label->text(), QStringLiteral("路数"));
+    QCOMPARE(serialports::devicePath(ts.folder(), 2), u"/dev/ttyUSB0"_s);
+    QCOMPARE(serialports::devicePath(ts.folder(), 3), u"/dev/ttyS2"_s);
+    model->setCurrentText(u"H型无录音"_s);
+    QCOMPARE(label->text(), u"路数"_s);
     QCOMPARE(lines->count(), 5);
 }
 
@@ -328,7 +330,7 @@ void TestLogin::xTypeListsTheSystemsPorts()
     test::RecordingPrompter prompter;
     Form f(ts.db());
     child<QCheckBox>(f.login, "usbCheck")->setChecked(true);
-    child<QComboBox>(f.login, "usbModelCombo")->setCurrentText(QStringLiteral("X型"));
+    child<QComboBox>(f.login, "usbModelCombo")->setCurrentText(u"X型"_s);
     auto* lines = child<QComboBox>(f.login, "usbLinesCombo");
     QStringList expected;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
@@ -348,41 +350,41 @@ void TestLogin::xTypeListsTheSystemsPorts()
 void TestLogin::sessionValues()
 {
     test::TempStation ts;
-    ts.exec(QStringLiteral("update 提成方式 set 方式='客户类型', 业务员提成单价=1.5, 水票循环使用='', 允许多返空桶=null, "
-                           "发货功能=''"));
-    QVERIFY(settings::set(ts.folder(), settings::SpecialMode, QStringLiteral("晴川未晚")));
-    QVERIFY(settings::set(ts.folder(), settings::BrandWord, QStringLiteral("清泉")));
-    QVERIFY(settings::set(ts.folder(), settings::LastBackupDate, QStringLiteral("2026-12-10")));
+    ts.exec(u"update 提成方式 set 方式='客户类型', 业务员提成单价=1.5, 水票循环使用='', 允许多返空桶=null, "
+                           "发货功能=''"_s);
+    QVERIFY(settings::set(ts.folder(), settings::SpecialMode, u"晴川未晚"_s));
+    QVERIFY(settings::set(ts.folder(), settings::BrandWord, u"清泉"_s));
+    QVERIFY(settings::set(ts.folder(), settings::LastBackupDate, u"2026-12-10"_s));
     resetSession(ts);
     test::RecordingPrompter prompter;
     Form f(ts.db());
     f.logIn(kAdmin, kAdminPassword);
     QCOMPARE(f.login.result(), int(QDialog::Accepted));
     const Session& s = Session::current();
-    QCOMPARE(s.business.commissionMode, QStringLiteral("客户类型"));
-    QCOMPARE(s.business.salesmanCommission.toString(2), QStringLiteral("1.50"));
-    QCOMPARE(s.business.ticketRecycling, QStringLiteral("否"));
-    QCOMPARE(s.business.extraBuckets, QStringLiteral("否"));
-    QCOMPARE(s.business.shippingStep, QStringLiteral("需要"));
-    QCOMPARE(s.specialMode, QStringLiteral("晴川未晚"));
-    QCOMPARE(s.brandWord, QStringLiteral("清泉"));
-    QCOMPARE(s.confirmCaption(), QStringLiteral("清泉vavidor"));
-    QCOMPARE(s.station.programName, QStringLiteral("revodezov"));
-    QCOMPARE(s.backupAgeText.left(7), QStringLiteral("最后备份时间："));
-    QVERIFY(s.backupAgeText.endsWith(QStringLiteral("您已经2天没有进行数据备份了")));
+    QCOMPARE(s.business.commissionMode, u"客户类型"_s);
+    QCOMPARE(s.business.salesmanCommission.toString(2), u"1.50"_s);
+    QCOMPARE(s.business.ticketRecycling, u"否"_s);
+    QCOMPARE(s.business.extraBuckets, u"否"_s);
+    QCOMPARE(s.business.shippingStep, u"需要"_s);
+    QCOMPARE(s.specialMode, u"晴川未晚"_s);
+    QCOMPARE(s.brandWord, u"清泉"_s);
+    QCOMPARE(s.confirmCaption(), u"清泉vavidor"_s);
+    QCOMPARE(s.station.programName, u"revodezov"_s);
+    QCOMPARE(s.backupAgeText.left(7), u"最后备份时间："_s);
+    QVERIFY(s.backupAgeText.endsWith(u"您已经2天没有进行数据备份了"_s));
 }
 
 void TestLogin::upgradeFailureDoesNotStopLogin()
 {
     test::TempStation ts;
-    ts.exec(QStringLiteral("drop table 供货商列表"));
+    ts.exec(u"drop table 供货商列表"_s);
     resetSession(ts);
     test::RecordingPrompter prompter;
     Form f(ts.db());
     f.logIn(kAdmin, kAdminPassword);
     const QStringList w = warnings(prompter);
     QCOMPARE(w.size(), 1);
-    QVERIFY2(w.first().contains(QStringLiteral("供货商列表")), qPrintable(w.first()));
+    QVERIFY2(w.first().contains(u"供货商列表"_s), qPrintable(w.first()));
     QCOMPARE(f.login.result(), int(QDialog::Accepted));
 }
 
@@ -397,8 +399,8 @@ void TestLogin::firstLoginAsksForNewPassword()
         asked = true;
         form.show();
         QCOMPARE(child<QLineEdit>(form, "oldPasswordEdit")->text(), kAdminPassword);
-        child<QLineEdit>(form, "newPasswordEdit")->setText(QStringLiteral("水站2027"));
-        child<QLineEdit>(form, "repeatPasswordEdit")->setText(QStringLiteral("水站2027"));
+        child<QLineEdit>(form, "newPasswordEdit")->setText(u"水站2027"_s);
+        child<QLineEdit>(form, "repeatPasswordEdit")->setText(u"水站2027"_s);
         QTest::mouseClick(child<QPushButton>(form, "okButton"), Qt::LeftButton);
         QCOMPARE(form.result(), int(QDialog::Accepted));
     });
@@ -406,12 +408,12 @@ void TestLogin::firstLoginAsksForNewPassword()
     child<QLineEdit>(login, "passwordEdit")->setText(kAdminPassword);
     QTest::keyClick(child<QLineEdit>(login, "passwordEdit"), Qt::Key_Return);  // Enter presses "登陆"
     QVERIFY(asked);
-    QVERIFY(prompter.texts().contains(QStringLiteral("密码修改成功！！")));
+    QVERIFY(prompter.texts().contains(u"密码修改成功！！"_s));
     QCOMPARE(login.result(), int(QDialog::Accepted));
-    const QString stored = ts.scalar(QStringLiteral("select 密码 from 登陆")).toString();
+    const QString stored = ts.scalar(u"select 密码 from 登陆"_s).toString();
     QVERIFY(passwords::isHashed(stored));
-    QVERIFY(!stored.contains(QStringLiteral("水站2027")));
-    QVERIFY(passwords::verify(QStringLiteral("水站2027"), stored));
+    QVERIFY(!stored.contains(u"水站2027"_s));
+    QVERIFY(passwords::verify(u"水站2027"_s, stored));
     QVERIFY(!passwords::verify(kAdminPassword, stored));
 
     // Logging in with the new password asks nothing more.
@@ -420,7 +422,7 @@ void TestLogin::firstLoginAsksForNewPassword()
     bool askedAgain = false;
     again.setPasswordFormRunner([&](Txiugai_mima&) { askedAgain = true; });
     again.show();
-    child<QLineEdit>(again, "passwordEdit")->setText(QStringLiteral("水站2027"));
+    child<QLineEdit>(again, "passwordEdit")->setText(u"水站2027"_s);
     QTest::mouseClick(child<QPushButton>(again, "loginButton"), Qt::LeftButton);
     QCOMPARE(again.result(), int(QDialog::Accepted));
     QVERIFY(!askedAgain);
@@ -433,10 +435,10 @@ void TestLogin::initialPasswordCannotBeKept_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("warned");
     const QString kept = QString::fromUtf8(kInitialPasswordKept);
-    QTest::newRow("取消") << QStringLiteral("cancel") << QStringList{kept};
-    QTest::newRow("Esc") << QStringLiteral("escape") << QStringList{kept};
+    QTest::newRow("取消") << u"cancel"_s << QStringList{kept};
+    QTest::newRow("Esc") << u"escape"_s << QStringList{kept};
     QTest::newRow("the initial password again")
-        << QStringLiteral("same") << QStringList{QStringLiteral("新密码不能与原密码相同！！"), kept};
+        << u"same"_s << QStringList{u"新密码不能与原密码相同！！"_s, kept};
 }
 
 void TestLogin::initialPasswordCannotBeKept()
@@ -449,9 +451,9 @@ void TestLogin::initialPasswordCannotBeKept()
     Form f(ts.db());
     f.login.setPasswordFormRunner([&](Txiugai_mima& form) {
         form.show();
-        if (answer == QStringLiteral("cancel"))
+        if (answer == u"cancel"_s)
             QTest::mouseClick(child<QPushButton>(form, "cancelButton"), Qt::LeftButton);
-        else if (answer == QStringLiteral("escape"))
+        else if (answer == u"escape"_s)
             QTest::keyClick(&form, Qt::Key_Escape);
         else
             answerPasswordForm(form, kAdminPassword);
@@ -461,11 +463,11 @@ void TestLogin::initialPasswordCannotBeKept()
     QVERIFY(f.login.result() != QDialog::Accepted);
     QVERIFY(f.login.isVisible());
     QVERIFY(child<QPushButton>(f.login, "loginButton")->isEnabled());
-    QVERIFY(passwords::verify(kAdminPassword, ts.scalar(QStringLiteral("select 密码 from 登陆")).toString()));
+    QVERIFY(passwords::verify(kAdminPassword, ts.scalar(u"select 密码 from 登陆"_s).toString()));
 
     // Changing it lets the operator in.
     prompter.clear();
-    f.login.setPasswordFormRunner([](Txiugai_mima& form) { answerPasswordForm(form, QStringLiteral("水站2027")); });
+    f.login.setPasswordFormRunner([](Txiugai_mima& form) { answerPasswordForm(form, u"水站2027"_s); });
     f.logIn(kAdmin, kAdminPassword);
     QCOMPARE(warnings(prompter), QStringList{});
     QCOMPARE(f.login.result(), int(QDialog::Accepted));
@@ -489,26 +491,26 @@ void TestLogin::backupAge()
     QFETCH(QString, stored);
     QFETCH(QString, separator);
     QFETCH(QString, text);
-    QCOMPARE(backupAgeText(stored, QDate(2026, 12, 12), separator, QStringLiteral("earlier text")), text);
+    QCOMPARE(backupAgeText(stored, QDate(2026, 12, 12), separator, u"earlier text"_s), text);
 }
 
 void TestLogin::dateSeparator()
 {
-    QCOMPARE(dateSeparatorFor(QStringLiteral("2026/12/12"), QStringLiteral("-")), QStringLiteral("/"));
-    QCOMPARE(dateSeparatorFor(QStringLiteral("2026-12-12"), QStringLiteral("/")), QStringLiteral("-"));
-    QCOMPARE(dateSeparatorFor(QStringLiteral("12.12.2026"), QStringLiteral("/")), QStringLiteral("/"));
+    QCOMPARE(dateSeparatorFor(u"2026/12/12"_s, u"-"_s), u"/"_s);
+    QCOMPARE(dateSeparatorFor(u"2026-12-12"_s, u"/"_s), u"-"_s);
+    QCOMPARE(dateSeparatorFor(u"12.12.2026"_s, u"/"_s), u"/"_s);
 }
 
 void TestLogin::systemDisk()
 {
-    const DiskCheck root = systemDiskCheck(QStringLiteral("/usr"));
+    const DiskCheck root = systemDiskCheck(u"/usr"_s);
     QVERIFY(root.onSystemDisk);
-    QCOMPARE(root.mountPoint, QStringLiteral("/"));
+    QCOMPARE(root.mountPoint, u"/"_s);
     // /proc is a filesystem of its own.
-    QVERIFY(!systemDiskCheck(QStringLiteral("/proc")).onSystemDisk);
-    QVERIFY(!systemDiskCheck(QStringLiteral("/no/such/folder")).onSystemDisk);
-    QCOMPARE(systemDiskStatusText(QStringLiteral("/")),
-             QStringLiteral("软件装到了/盘，/盘为系统盘，数据安全性非常低"));
+    QVERIFY(!systemDiskCheck(u"/proc"_s).onSystemDisk);
+    QVERIFY(!systemDiskCheck(u"/no/such/folder"_s).onSystemDisk);
+    QCOMPARE(systemDiskStatusText(u"/"_s),
+             u"软件装到了/盘，/盘为系统盘，数据安全性非常低"_s);
 }
 
 QTEST_MAIN(TestLogin)

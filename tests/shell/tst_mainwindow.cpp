@@ -26,13 +26,15 @@
 #include <QToolBar>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::shell;
 
 namespace {
 
 // The one command no test registers: its entry must stay disabled whatever the rights.
-const QString kUnregistered = QStringLiteral("水票出库");
+const QString kUnregistered = u"水票出库"_s;
 
 struct Opened {
     QString caption;
@@ -140,42 +142,42 @@ void TestMainWindow::rightsEnableCommands_data()
                        "menu:日常业务管理/发货", "tool:卡付款", "popup:水票销售", "popup:预付款回单登记",
                        "button:今日结账", "button:快速开单"};
     QTest::newRow("shipping only")
-        << rightsWith(2, QStringLiteral("0010000000000000"))
+        << rightsWith(2, u"0010000000000000"_s)
         << QStringList{"tool:单一发货", "tool:成批发货", "popup:发货", "menu:日常业务管理/发货"}
         << QStringList{"menu:日常业务管理/客户追踪", "popup:客户追踪", "tool:成批收款", "popup:单一收款"};
     QTest::newRow("customer tracking only")
-        << rightsWith(2, QStringLiteral("0000000001000000"))
+        << rightsWith(2, u"0000000001000000"_s)
         << QStringList{"menu:日常业务管理/客户追踪", "popup:客户追踪"}
         << QStringList{"tool:单一发货", "tool:成批发货", "popup:发货"};
     QTest::newRow("collection only")
-        << rightsWith(2, QStringLiteral("0001000000000000"))
+        << rightsWith(2, u"0001000000000000"_s)
         << QStringList{"tool:成批收款", "popup:成批收款", "popup:单一收款", "menu:日常业务管理/收款"}
         << QStringList{"tool:收票", "popup:单一收票"};
     QTest::newRow("short string denies the missing positions")
-        << rightsWith(2, QStringLiteral("1"))
+        << rightsWith(2, u"1"_s)
         << QStringList{"menu:日常业务管理/手工订水", "tool:手工订水F1"}
         << QStringList{"menu:日常业务管理/预约信息", "menu:日常业务管理/积分兑换"};
     QTest::newRow("only 1 grants")
-        << rightsWith(2, QStringLiteral("2x 1"))
+        << rightsWith(2, u"2x 1"_s)
         << QStringList{"menu:日常业务管理/收款"}
         << QStringList{"menu:日常业务管理/手工订水", "menu:日常业务管理/预约信息", "menu:日常业务管理/发货"};
     QTest::newRow("bucket stock by two rights")
-        << rightsWith(6, QStringLiteral("00010"))
+        << rightsWith(6, u"00010"_s)
         << QStringList{"menu:库存管理/空桶库存查询"}
         << QStringList{"menu:水票、桶、饮水机管理/空桶库存查询", "menu:库存管理/产品入库", "tool:产品入库"};
     QTest::newRow("bucket issue in both menus")
-        << rightsWith(3, QStringLiteral("0000000000100000000000000000000"))
+        << rightsWith(3, u"0000000000100000000000000000000"_s)
         << QStringList{"menu:库存管理/空桶出库", "menu:水票、桶、饮水机管理/空桶出库"}
         << QStringList{"menu:库存管理/空桶入库", "menu:水票、桶、饮水机管理/空桶入库"};
     QTest::newRow("call history and settlement")
         << [] {
-               QStringList r = rightsWith(7, QStringLiteral("000000000010"));
-               r[4] = QStringLiteral("00001000");
+               QStringList r = rightsWith(7, u"000000000010"_s);
+               r[4] = u"00001000"_s;
                return r;
            }()
         << QStringList{"button:历史来电记录", "menu:查询统计/历史来电记录", "menu:收支管理/今日结帐", "tool:当日结帐"}
         << QStringList{"menu:收支管理/月结"};
-    QTest::newRow("sms menu") << rightsWith(8, QStringLiteral("0000010")) << QStringList{"menu:手机短信/短信帐户设置"}
+    QTest::newRow("sms menu") << rightsWith(8, u"0000010"_s) << QStringList{"menu:手机短信/短信帐户设置"}
                               << QStringList{"menu:系统管理/权限管理"};
 }
 
@@ -188,10 +190,10 @@ void TestMainWindow::rightsEnableCommands()
     logIn(ts, rights);
     Tmain w(ts.db());
     for (const QString& entryText : enabled)
-        QVERIFY2(w.isCommandEnabled(parse(entryText)), qPrintable(entryText + QStringLiteral(" should be enabled")));
+        QVERIFY2(w.isCommandEnabled(parse(entryText)), qPrintable(entryText + u" should be enabled"_s));
     for (const QString& entryText : disabled)
-        QVERIFY2(!w.isCommandEnabled(parse(entryText)), qPrintable(entryText + QStringLiteral(" should be disabled")));
-    auto* sms = w.findChild<QMenu*>(QStringLiteral("menu:手机短信"));
+        QVERIFY2(!w.isCommandEnabled(parse(entryText)), qPrintable(entryText + u" should be disabled"_s));
+    auto* sms = w.findChild<QMenu*>(u"menu:手机短信"_s);
     QVERIFY(sms);
     QCOMPARE(sms->menuAction()->isEnabled(), Session::current().hasRight(8, 6));
 }
@@ -233,8 +235,8 @@ void TestMainWindow::everyCommandByItsRight_data()
     // The board's "..." buttons open query forms that need their rights.
     for (const FigureInfo& info : figureInfos())
         if (!info.moreCommand.isEmpty())
-            QTest::newRow(qPrintable(QStringLiteral("more:") + info.moreCommand))
-                << QStringLiteral("more:") + info.moreCommand << false;
+            QTest::newRow(qPrintable(u"more:"_s + info.moreCommand))
+                << u"more:"_s + info.moreCommand << false;
 }
 
 void TestMainWindow::everyCommandByItsRight()
@@ -247,18 +249,18 @@ void TestMainWindow::everyCommandByItsRight()
         rightsStation_ = std::make_unique<test::TempStation>();
         auto windowFor = [this](QChar bit) {
             logIn(*rightsStation_, QStringList(9, QString(40, bit)));
-            Session::current().callerIdMode = QStringLiteral("录音登陆Q型");
-            Session::current().station.companySite = QStringLiteral("http://127.0.0.1/help");
+            Session::current().callerIdMode = u"录音登陆Q型"_s;
+            Session::current().station.companySite = u"http://127.0.0.1/help"_s;
             return std::make_unique<Tmain>(rightsStation_->db());
         };
         noRights_ = windowFor(QLatin1Char('0'));
         allRights_ = windowFor(QLatin1Char('1'));
     }
     auto enabled = [&](Tmain& w) {
-        if (entry.startsWith(QStringLiteral("more:"))) {
+        if (entry.startsWith(u"more:"_s)) {
             for (const FigureInfo& info : figureInfos())
-                if (QStringLiteral("more:") + info.moreCommand == entry)
-                    return w.findChild<QPushButton*>(QStringLiteral("more%1").arg(int(info.figure)))->isEnabled();
+                if (u"more:"_s + info.moreCommand == entry)
+                    return w.findChild<QPushButton*>(u"more%1"_s.arg(int(info.figure)))->isEnabled();
             qFatal("no button %s", qPrintable(entry));
         }
         return w.isCommandEnabled(parse(entry));
@@ -283,55 +285,55 @@ void TestMainWindow::commandsGetTheirContext()
 
     // An empty board: customer tracking refuses, other line commands get an empty context.
     opened().clear();
-    w.runCommand(entry(Place::Popup, QStringLiteral("客户追踪")));
-    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("没有选择任何客户！！")});
+    w.runCommand(entry(Place::Popup, u"客户追踪"_s));
+    QCOMPARE(prompter.texts(), QStringList{u"没有选择任何客户！！"_s});
     QVERIFY(opened().isEmpty());
-    w.runCommand(entry(Place::Popup, QStringLiteral("水票销售")));
+    w.runCommand(entry(Place::Popup, u"水票销售"_s));
     QCOMPARE(opened().size(), 1);
     QVERIFY(opened().first().context.customerId.isEmpty());
 
     w.setSelectedLineProvider([] {
         NavContext c;
-        c.customerId = QStringLiteral("17");
-        c.orderNumber = QStringLiteral("202612120003");
+        c.customerId = u"17"_s;
+        c.orderNumber = u"202612120003"_s;
         c.lineId = 42;
         return c;
     });
     opened().clear();
-    qobject_cast<QAction*>(w.commandObject(entry(Place::Popup, QStringLiteral("退款"))))->trigger();
-    qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, QStringLiteral("水票销售"))))->trigger();
-    qobject_cast<QAction*>(w.commandObject(entry(Place::Popup, QStringLiteral("客户追踪"))))->trigger();
+    qobject_cast<QAction*>(w.commandObject(entry(Place::Popup, u"退款"_s)))->trigger();
+    qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, u"水票销售"_s)))->trigger();
+    qobject_cast<QAction*>(w.commandObject(entry(Place::Popup, u"客户追踪"_s)))->trigger();
     QCOMPARE(opened().size(), 3);
-    QCOMPARE(opened().at(0).caption, QStringLiteral("退款"));
-    QCOMPARE(opened().at(0).context.orderNumber, QStringLiteral("202612120003"));
+    QCOMPARE(opened().at(0).caption, u"退款"_s);
+    QCOMPARE(opened().at(0).context.orderNumber, u"202612120003"_s);
     QCOMPARE(opened().at(0).context.lineId, qint64(42));
-    QCOMPARE(opened().at(1).caption, QStringLiteral("水票销售"));
+    QCOMPARE(opened().at(1).caption, u"水票销售"_s);
     QVERIFY(opened().at(1).context.customerId.isEmpty());  // the menu's ticket sale starts without a customer
-    QCOMPARE(opened().at(2).context.customerId, QStringLiteral("17"));
+    QCOMPARE(opened().at(2).context.customerId, u"17"_s);
 
     // The rights-only menu entries open nothing.
     opened().clear();
-    qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, QStringLiteral("发货"))))->trigger();
+    qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, u"发货"_s)))->trigger();
     QVERIFY(opened().isEmpty());
 
     // Quick order hands the typed number on.
-    w.quickOrderField()->setText(QStringLiteral("13800001111"));
+    w.quickOrderField()->setText(u"13800001111"_s);
     QTest::keyClick(w.quickOrderField(), Qt::Key_Return);
     QCOMPARE(opened().size(), 1);
-    QCOMPARE(opened().first().caption, QStringLiteral("快速开单"));
-    QCOMPARE(opened().first().context.searchText, QStringLiteral("13800001111"));
+    QCOMPARE(opened().first().caption, u"快速开单"_s);
+    QCOMPARE(opened().first().context.searchText, u"13800001111"_s);
 
     // The Q-type box entries are there only when that box was chosen.
-    const CommandEntry qBoxDebug = entry(Place::Menu, QStringLiteral("Q型来电接收盒调试"));
+    const CommandEntry qBoxDebug = entry(Place::Menu, u"Q型来电接收盒调试"_s);
     QVERIFY(!qobject_cast<QAction*>(w.commandObject(qBoxDebug))->isVisible());
     QVERIFY(!w.isCommandEnabled(qBoxDebug));
-    Session::current().callerIdMode = QStringLiteral("录音登陆Q型");
+    Session::current().callerIdMode = u"录音登陆Q型"_s;
     Tmain q(ts.db());
     QVERIFY(qobject_cast<QAction*>(q.commandObject(qBoxDebug))->isVisible());
     opened().clear();
     q.runCommand(qBoxDebug);
     QCOMPARE(opened().size(), 1);
-    QVERIFY(!qobject_cast<QPushButton*>(q.commandObject(entry(Place::Button, QStringLiteral("重启Q型来电接收盒"))))
+    QVERIFY(!qobject_cast<QPushButton*>(q.commandObject(entry(Place::Button, u"重启Q型来电接收盒"_s)))
                  ->isHidden());
 }
 
@@ -340,33 +342,33 @@ void TestMainWindow::menusAndStatusBar()
     test::TempStation ts;
     logIn(ts, QStringList(9, QString(31, QLatin1Char('1'))));
     Session& s = Session::current();
-    s.station.programName = QStringLiteral("清泉水站");
-    s.backupAgeText = QStringLiteral("您从未进行过数据备份，请及时进行数据备份");
+    s.station.programName = u"清泉水站"_s;
+    s.backupAgeText = u"您从未进行过数据备份，请及时进行数据备份"_s;
     Tmain w(ts.db());
-    w.setDiskWarning(systemDiskStatusText(QStringLiteral("/")));
-    QCOMPARE(w.windowTitle(), QStringLiteral("清泉水站---推荐在1024*768分辨率下运行  版本号：2013.02.27.18.00"));
+    w.setDiskWarning(systemDiskStatusText(u"/"_s));
+    QCOMPARE(w.windowTitle(), u"清泉水站---推荐在1024*768分辨率下运行  版本号：2013.02.27.18.00"_s);
     QStringList menus;
     for (QAction* a : w.menuBar()->actions())
         menus << a->text();
     QCOMPARE(menus, (QStringList{"基本数据", "日常业务管理", "水票、桶、饮水机管理", "水卡及预付费", "提醒设置",
                                  "收支管理", "库存管理", "查询统计", "手机短信", "系统管理", "帮助.."}));
     QStringList tools;
-    for (QAction* a : w.findChild<QToolBar*>(QStringLiteral("mainToolBar"))->actions())
+    for (QAction* a : w.findChild<QToolBar*>(u"mainToolBar"_s)->actions())
         if (!a->isSeparator())
             tools << a->text();
     QCOMPARE(tools, (QStringList{"手工订水F1", "客户资料", "产品入库", "单一发货", "成批发货", "成批收款", "收票",
                                  "签单", "卡付款", "删除订货单", "当日结帐", "退出系统"}));
-    QVERIFY(w.findChild<QWidget*>(QStringLiteral("boardArea")));
-    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("statusOperator"))->text(), QStringLiteral("操作员：管理员"));
-    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("statusDisk"))->text(),
-             QStringLiteral("软件装到了/盘，/盘为系统盘，数据安全性非常低"));
-    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("statusBackup"))->text(), s.backupAgeText);
+    QVERIFY(w.findChild<QWidget*>(u"boardArea"_s));
+    QCOMPARE(w.findChild<QLabel*>(u"statusOperator"_s)->text(), u"操作员：管理员"_s);
+    QCOMPARE(w.findChild<QLabel*>(u"statusDisk"_s)->text(),
+             u"软件装到了/盘，/盘为系统盘，数据安全性非常低"_s);
+    QCOMPARE(w.findChild<QLabel*>(u"statusBackup"_s)->text(), s.backupAgeText);
     // No help site: the entry "帮助" is hidden; the default brand shows the tutorials.
-    QVERIFY(!qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, QStringLiteral("帮助"))))->isVisible());
-    QVERIFY(qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, QStringLiteral("网络视频教程"))))->isVisible());
-    s.brandWord = QStringLiteral("石渡");
+    QVERIFY(!qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, u"帮助"_s)))->isVisible());
+    QVERIFY(qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, u"网络视频教程"_s)))->isVisible());
+    s.brandWord = u"石渡"_s;
     Tmain hidden(ts.db());
-    QVERIFY(!hidden.findChild<QMenu*>(QStringLiteral("menu:帮助.."))->menuAction()->isVisible());
+    QVERIFY(!hidden.findChild<QMenu*>(u"menu:帮助.."_s)->menuAction()->isVisible());
 }
 
 void TestMainWindow::newOperatorSeesOnlyGranted()
@@ -374,19 +376,19 @@ void TestMainWindow::newOperatorSeesOnlyGranted()
     test::TempStation ts;
     OperatorService service(ts.db());
     qint64 id = 0;
-    QVERIFY(service.create(QStringLiteral("小王"), QStringLiteral("w1"), QStringLiteral("w1"), &id));
-    QVERIFY(service.setGroupRights(id, 2, QStringLiteral("1000000000000000")));
+    QVERIFY(service.create(u"小王"_s, u"w1"_s, u"w1"_s, &id));
+    QVERIFY(service.setGroupRights(id, 2, u"1000000000000000"_s));
     Session::current() = Session{};
     Session::current().stationFolder = ts.folder();
     LoginRequest request;
-    request.user = QStringLiteral("小王");
-    request.password = QStringLiteral("w1");
+    request.user = u"小王"_s;
+    request.password = u"w1"_s;
     const LoginOutcome out = login(ts.db(), request, Session::current());
     QVERIFY(out.ok);
     QVERIFY(!out.initialPassword);
     Tmain w(ts.db());
-    QVERIFY(w.isCommandEnabled(entry(Place::Menu, QStringLiteral("手工订水"))));
-    QVERIFY(w.isCommandEnabled(entry(Place::Tool, QStringLiteral("手工订水F1"))));
+    QVERIFY(w.isCommandEnabled(entry(Place::Menu, u"手工订水"_s)));
+    QVERIFY(w.isCommandEnabled(entry(Place::Tool, u"手工订水F1"_s)));
     int controlledOn = 0;
     for (const CommandEntry& e : commandTable())
         if (e.group > 0 && w.isCommandEnabled(e))
@@ -400,14 +402,14 @@ void TestMainWindow::newOperatorSeesOnlyGranted()
     opened().clear();
     QTest::keyClick(&w, Qt::Key_F1);
     QCOMPARE(opened().size(), 1);
-    QCOMPARE(opened().first().caption, QStringLiteral("手工订水F1"));
-    QVERIFY(service.setGroupRights(id, 2, QStringLiteral("0000000000000000")));
+    QCOMPARE(opened().first().caption, u"手工订水F1"_s);
+    QVERIFY(service.setGroupRights(id, 2, u"0000000000000000"_s));
     test::RecordingPrompter prompter;
     w.reloadOperator();
     opened().clear();
     QTest::keyClick(&w, Qt::Key_F1);
     QVERIFY(opened().isEmpty());
-    QVERIFY(!w.isCommandEnabled(entry(Place::Tool, QStringLiteral("手工订水F1"))));
+    QVERIFY(!w.isCommandEnabled(entry(Place::Tool, u"手工订水F1"_s)));
     prompter.answer(true);
     w.close();
 }
@@ -416,16 +418,16 @@ void TestMainWindow::exitKeepsOrDeletesOwnBaskets()
 {
     test::TempStation ts;
     logIn(ts, QStringList(9, QString(31, QLatin1Char('1'))));
-    Session::current().brandWord = QStringLiteral("禾沐");
+    Session::current().brandWord = u"禾沐"_s;
     Baskets::instance().clear();
     const QString mine = Baskets::instance().newKey();
-    const QString editing = QStringLiteral("202612120001");
+    const QString editing = u"202612120001"_s;
     Baskets::instance().add(editing);
-    const QString otherDesk = QStringLiteral("篮-另一台电脑");
+    const QString otherDesk = u"篮-另一台电脑"_s;
     for (const QString& key : {mine, editing, otherDesk})
-        ts.exec(QStringLiteral("insert into 销售临时表 (电话号码, 产品名称, 数量) values ('%1', '桶装水', 1)").arg(key));
+        ts.exec(u"insert into 销售临时表 (电话号码, 产品名称, 数量) values ('%1', '桶装水', 1)"_s.arg(key));
     auto count = [&](const QString& key) {
-        return ts.scalar(QStringLiteral("select count(*) from 销售临时表 where 电话号码='%1'").arg(key)).toInt();
+        return ts.scalar(u"select count(*) from 销售临时表 where 电话号码='%1'"_s.arg(key)).toInt();
     };
 
     test::RecordingPrompter prompter;
@@ -440,8 +442,8 @@ void TestMainWindow::exitKeepsOrDeletesOwnBaskets()
     prompter.answer(false);
     QVERIFY(!w.close());
     QCOMPARE(prompter.messages().size(), 1);
-    QCOMPARE(prompter.messages().first().text, QStringLiteral("确实要退出吗？"));
-    QCOMPARE(prompter.messages().first().caption, QStringLiteral("禾沐vavidor"));
+    QCOMPARE(prompter.messages().first().text, u"确实要退出吗？"_s);
+    QCOMPARE(prompter.messages().first().caption, u"禾沐vavidor"_s);
     QVERIFY(w.isVisible());
     QVERIFY(timer->isActive());
     QCOMPARE(count(mine) + count(editing) + count(otherDesk), 3);
@@ -458,7 +460,7 @@ void TestMainWindow::exitKeepsOrDeletesOwnBaskets()
     QVERIFY(!backedUp);  // automatic backup is off on a new station
 
     // With automatic backup on, the hook runs after the baskets are gone.
-    Session::current().station.autoBackup = QStringLiteral("是");
+    Session::current().station.autoBackup = u"是"_s;
     Tmain second(ts.db());
     second.show();
     prompter.answer(true);

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::shell;
 
@@ -46,7 +48,7 @@ void fill(Tcaozuoyuan_add& form, const QString& name, const QString& password, c
 
 qint64 adminId(const test::TempStation& ts)
 {
-    return ts.scalar(QStringLiteral("select id from 登陆 where 用户='管理员'")).toLongLong();
+    return ts.scalar(u"select id from 登陆 where 用户='管理员'"_s).toLongLong();
 }
 
 void logInAs(const test::TempStation& ts, qint64 id, const QString& name)
@@ -101,18 +103,18 @@ void TestOperators::initialOperatorHasEveryRight()
     // A station seeded with 31 "1"s in every group: the login fills the initial operator's
     // missing positions, and only where the group is still that seed.
     const QString old(31, QLatin1Char('1'));
-    sqlRun(ts.db(), QStringLiteral("update 登陆 set right1=:old, right3=:old, right4=:edited where id=:id"),
-           {{QStringLiteral("old"), old}, {QStringLiteral("edited"), QStringLiteral("10")}, {QStringLiteral("id"), adminId(ts)}});
+    sqlRun(ts.db(), u"update 登陆 set right1=:old, right3=:old, right4=:edited where id=:id"_s,
+           {{u"old"_s, old}, {u"edited"_s, u"10"_s}, {u"id"_s, adminId(ts)}});
     qint64 other = 0;
-    QVERIFY(OperatorService(ts.db()).create(QStringLiteral("小王"), QStringLiteral("w1"), QStringLiteral("w1"), &other));
-    sqlRun(ts.db(), QStringLiteral("update 登陆 set right3=:old where id=:id"),
-           {{QStringLiteral("old"), old}, {QStringLiteral("id"), other}});
+    QVERIFY(OperatorService(ts.db()).create(u"小王"_s, u"w1"_s, u"w1"_s, &other));
+    sqlRun(ts.db(), u"update 登陆 set right3=:old where id=:id"_s,
+           {{u"old"_s, old}, {u"id"_s, other}});
     logIn();
     QVERIFY(Session::current().hasRight(3, 32));
     QCOMPARE(Session::current().rights.at(2), QString(32, QLatin1Char('1')));
     QCOMPARE(Session::current().rights.at(0), old);  // longer than its group: left alone
-    QCOMPARE(Session::current().rights.at(3), QStringLiteral("10"));  // set by an operator: left alone
-    QCOMPARE(ts.scalar(QStringLiteral("select right3 from 登陆 where id=%1").arg(other)).toString(), old);
+    QCOMPARE(Session::current().rights.at(3), u"10"_s);  // set by an operator: left alone
+    QCOMPARE(ts.scalar(u"select right3 from 登陆 where id=%1"_s.arg(other)).toString(), old);
 }
 
 void TestOperators::newOperator_data()
@@ -140,7 +142,7 @@ void TestOperators::newOperator()
     Tcaozuoyuan_list list(ts.db());
     list.setFormRunner([&](Tcaozuoyuan_add& form) {
         form.show();
-        QCOMPARE(form.windowTitle(), QStringLiteral("操作员添加"));
+        QCOMPARE(form.windowTitle(), u"操作员添加"_s);
         fill(form, name, password, repeat);
     });
     list.show();
@@ -148,17 +150,17 @@ void TestOperators::newOperator()
     auto* tree = child<QTreeWidget>(list, "operatorTree");
     if (!message.isEmpty()) {
         QCOMPARE(prompter.texts(), QStringList{message});
-        QCOMPARE(ts.scalar(QStringLiteral("select count(*) from 登陆")).toInt(), 1);
+        QCOMPARE(ts.scalar(u"select count(*) from 登陆"_s).toInt(), 1);
         return;
     }
     QCOMPARE(prompter.texts(), QStringList{});
     QCOMPARE(tree->topLevelItemCount(), 2);
     QCOMPARE(tree->topLevelItem(1)->text(0), name);
-    const QString stored = ts.scalar(QStringLiteral("select 密码 from 登陆 where 用户='小王'")).toString();
+    const QString stored = ts.scalar(u"select 密码 from 登陆 where 用户='小王'"_s).toString();
     QVERIFY(passwords::isHashed(stored));
     QVERIFY(passwords::verify(password, stored));
     for (int g = 1; g <= 9; ++g)
-        QCOMPARE(ts.scalar(QStringLiteral("select right%1 from 登陆 where 用户='小王'").arg(g)).toString(),
+        QCOMPARE(ts.scalar(u"select right%1 from 登陆 where 用户='小王'"_s.arg(g)).toString(),
                  QString(31, QLatin1Char('0')));
 }
 
@@ -169,9 +171,9 @@ void TestOperators::editOperator()
     logInAs(ts, admin, kAdmin);
     OperatorService service(ts.db());
     qint64 wang = 0, li = 0;
-    QVERIFY(service.create(QStringLiteral("小王"), QStringLiteral("w1"), QStringLiteral("w1"), &wang));
-    QVERIFY(service.create(QStringLiteral("小李"), QStringLiteral("l1"), QStringLiteral("l1"), &li));
-    QVERIFY(service.setGroupRights(wang, 2, QStringLiteral("1100000000000000")));
+    QVERIFY(service.create(u"小王"_s, u"w1"_s, u"w1"_s, &wang));
+    QVERIFY(service.create(u"小李"_s, u"l1"_s, u"l1"_s, &li));
+    QVERIFY(service.setGroupRights(wang, 2, u"1100000000000000"_s));
     test::RecordingPrompter prompter;
     Tcaozuoyuan_list list(ts.db());
     list.show();
@@ -180,16 +182,16 @@ void TestOperators::editOperator()
     // A group node is not an operator.
     tree->setCurrentItem(operatorNode(tree, wang)->child(0));
     click(list, "editButton");
-    QCOMPARE(prompter.last(), QStringLiteral("请选择低一层节点"));
+    QCOMPARE(prompter.last(), u"请选择低一层节点"_s);
 
     struct Step {
         QString name, password, repeat, message;
     };
     const QList<Step> steps = {
-        {QStringLiteral("小李"), {}, {}, QStringLiteral("此用户名已经存在！！")},
-        {QString(), {}, {}, QStringLiteral("请输入用户名")},
-        {QStringLiteral("王师傅"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("两次密码输入的不一致！！")},
-        {QStringLiteral("王师傅"), {}, {}, QStringLiteral("修改完毕")},
+        {u"小李"_s, {}, {}, u"此用户名已经存在！！"_s},
+        {QString(), {}, {}, u"请输入用户名"_s},
+        {u"王师傅"_s, u"a"_s, u"b"_s, u"两次密码输入的不一致！！"_s},
+        {u"王师傅"_s, {}, {}, u"修改完毕"_s},
     };
     for (const Step& step : steps) {
         prompter.clear();
@@ -206,18 +208,18 @@ void TestOperators::editOperator()
     }
     // Renamed in place: same row, same rights, the password kept because its fields stayed empty.
     const OperatorRow row = service.find(wang);
-    QCOMPARE(row.name, QStringLiteral("王师傅"));
-    QCOMPARE(row.rights.at(1), QStringLiteral("1100000000000000"));
-    QVERIFY(passwords::verify(QStringLiteral("w1"),
-                              ts.scalar(QStringLiteral("select 密码 from 登陆 where id=%1").arg(wang)).toString()));
-    QCOMPARE(operatorNode(tree, wang)->text(0), QStringLiteral("王师傅"));
-    QCOMPARE(service.find(li).name, QStringLiteral("小李"));
+    QCOMPARE(row.name, u"王师傅"_s);
+    QCOMPARE(row.rights.at(1), u"1100000000000000"_s);
+    QVERIFY(passwords::verify(u"w1"_s,
+                              ts.scalar(u"select 密码 from 登陆 where id=%1"_s.arg(wang)).toString()));
+    QCOMPARE(operatorNode(tree, wang)->text(0), u"王师傅"_s);
+    QCOMPARE(service.find(li).name, u"小李"_s);
 
     // A typed password replaces it.
-    QVERIFY(service.update(wang, QStringLiteral("王师傅"), QStringLiteral("w2"), QStringLiteral("w2")));
-    const QString stored = ts.scalar(QStringLiteral("select 密码 from 登陆 where id=%1").arg(wang)).toString();
-    QVERIFY(passwords::verify(QStringLiteral("w2"), stored));
-    QVERIFY(!passwords::verify(QStringLiteral("w1"), stored));
+    QVERIFY(service.update(wang, u"王师傅"_s, u"w2"_s, u"w2"_s));
+    const QString stored = ts.scalar(u"select 密码 from 登陆 where id=%1"_s.arg(wang)).toString();
+    QVERIFY(passwords::verify(u"w2"_s, stored));
+    QVERIFY(!passwords::verify(u"w1"_s, stored));
 }
 
 void TestOperators::treeAndRights()
@@ -226,13 +228,13 @@ void TestOperators::treeAndRights()
     const qint64 admin = adminId(ts);
     logInAs(ts, admin, kAdmin);
     // An older file may hold two operators of one name: rights are written by id.
-    ts.exec(QStringLiteral("insert into 登陆 (用户, 密码, right1, right2) values ('老张', 'x', '000000000', '0')"));
-    ts.exec(QStringLiteral("insert into 登陆 (用户, 密码, right1, right2) values ('老张', 'y', '000000000', '0')"));
-    const qint64 first = ts.scalar(QStringLiteral("select min(id) from 登陆 where 用户='老张'")).toLongLong();
-    const qint64 second = ts.scalar(QStringLiteral("select max(id) from 登陆 where 用户='老张'")).toLongLong();
+    ts.exec(u"insert into 登陆 (用户, 密码, right1, right2) values ('老张', 'x', '000000000', '0')"_s);
+    ts.exec(u"insert into 登陆 (用户, 密码, right1, right2) values ('老张', 'y', '000000000', '0')"_s);
+    const qint64 first = ts.scalar(u"select min(id) from 登陆 where 用户='老张'"_s).toLongLong();
+    const qint64 second = ts.scalar(u"select max(id) from 登陆 where 用户='老张'"_s).toLongLong();
     test::RecordingPrompter prompter;
     Tcaozuoyuan_list list(ts.db());
-    QCOMPARE(list.windowTitle(), QStringLiteral("操作员列表"));
+    QCOMPARE(list.windowTitle(), u"操作员列表"_s);
     list.show();
     auto* tree = child<QTreeWidget>(list, "operatorTree");
     auto* rights = child<QListWidget>(list, "rightsList");
@@ -251,33 +253,33 @@ void TestOperators::treeAndRights()
         QCOMPARE(int(rightsGroups().at(g).rights.size()), lengths.at(g));
     tree->setCurrentItem(node->child(8));
     QCOMPARE(rights->count(), 2);
-    QCOMPARE(rights->item(0)->text(), QStringLiteral("帮助文件"));
-    QCOMPARE(rights->item(1)->text(), QStringLiteral("关于"));
+    QCOMPARE(rights->item(0)->text(), u"帮助文件"_s);
+    QCOMPARE(rights->item(1)->text(), u"关于"_s);
 
     // Group 1 of the first 老张: ticks follow the string; ticking writes the whole group.
     tree->setCurrentItem(node->child(0));
     QCOMPARE(rights->count(), 9);
-    QCOMPARE(rights->item(4)->text(), QStringLiteral("客户资料查看"));
+    QCOMPARE(rights->item(4)->text(), u"客户资料查看"_s);
     QCOMPARE(rights->item(4)->checkState(), Qt::Unchecked);
     rights->item(4)->setCheckState(Qt::Checked);
-    QCOMPARE(ts.scalar(QStringLiteral("select right1 from 登陆 where id=%1").arg(first)).toString(),
-             QStringLiteral("000010000"));
-    QCOMPARE(ts.scalar(QStringLiteral("select right1 from 登陆 where id=%1").arg(second)).toString(),
-             QStringLiteral("000000000"));
+    QCOMPARE(ts.scalar(u"select right1 from 登陆 where id=%1"_s.arg(first)).toString(),
+             u"000010000"_s);
+    QCOMPARE(ts.scalar(u"select right1 from 登陆 where id=%1"_s.arg(second)).toString(),
+             u"000000000"_s);
 
     // A short stored string: the missing positions show unticked and the group is written whole.
     tree->setCurrentItem(node->child(1));
     QCOMPARE(rights->count(), 16);
-    QCOMPARE(rights->item(15)->text(), QStringLiteral("积分兑换"));
+    QCOMPARE(rights->item(15)->text(), u"积分兑换"_s);
     rights->item(15)->setCheckState(Qt::Checked);
-    QCOMPARE(ts.scalar(QStringLiteral("select right2 from 登陆 where id=%1").arg(first)).toString(),
-             QStringLiteral("0000000000000001"));
+    QCOMPARE(ts.scalar(u"select right2 from 登陆 where id=%1"_s.arg(first)).toString(),
+             u"0000000000000001"_s);
 
     // Group 3 is written with its 32 characters.
     tree->setCurrentItem(node->child(2));
     QCOMPARE(rights->count(), 32);
     rights->item(31)->setCheckState(Qt::Checked);
-    QCOMPARE(ts.scalar(QStringLiteral("select right3 from 登陆 where id=%1").arg(first)).toString(),
+    QCOMPARE(ts.scalar(u"select right3 from 登陆 where id=%1"_s.arg(first)).toString(),
              QString(31, QLatin1Char('0')) + QLatin1Char('1'));
     QVERIFY(prompter.texts().isEmpty());
 }
@@ -288,11 +290,11 @@ void TestOperators::deleteOperator()
     const qint64 admin = adminId(ts);
     OperatorService service(ts.db());
     qint64 wang = 0;
-    QVERIFY(service.create(QStringLiteral("小王"), QStringLiteral("1"), QStringLiteral("1"), &wang));
+    QVERIFY(service.create(u"小王"_s, u"1"_s, u"1"_s, &wang));
     logInAs(ts, admin, kAdmin);
-    Session::current().brandWord = QStringLiteral("禾沐");
+    Session::current().brandWord = u"禾沐"_s;
     // The logged-in operator renamed himself: still himself, found by id.
-    QVERIFY(service.update(admin, QStringLiteral("站长"), QString(), QString()));
+    QVERIFY(service.update(admin, u"站长"_s, QString(), QString()));
     test::RecordingPrompter prompter;
     Tcaozuoyuan_list list(ts.db());
     list.show();
@@ -300,31 +302,31 @@ void TestOperators::deleteOperator()
 
     tree->setCurrentItem(operatorNode(tree, admin));
     click(list, "deleteButton");
-    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("不能删除自己")});
+    QCOMPARE(prompter.texts(), QStringList{u"不能删除自己"_s});
     QVERIFY(!service.remove(admin, admin));
 
     prompter.clear();
     tree->setCurrentItem(operatorNode(tree, wang)->child(3));
     click(list, "deleteButton");
-    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("请选择低一层节点")});
+    QCOMPARE(prompter.texts(), QStringList{u"请选择低一层节点"_s});
 
     prompter.clear();
     prompter.answer(false);
     tree->setCurrentItem(operatorNode(tree, wang));
     click(list, "deleteButton");
     QCOMPARE(prompter.messages().size(), 1);
-    QCOMPARE(prompter.messages().first().kind, QStringLiteral("confirm"));
-    QCOMPARE(prompter.messages().first().text, QStringLiteral("确实要删除吗？"));
-    QCOMPARE(prompter.messages().first().caption, QStringLiteral("禾沐桶装水配送管理"));
-    QCOMPARE(ts.scalar(QStringLiteral("select count(*) from 登陆")).toInt(), 2);
+    QCOMPARE(prompter.messages().first().kind, u"confirm"_s);
+    QCOMPARE(prompter.messages().first().text, u"确实要删除吗？"_s);
+    QCOMPARE(prompter.messages().first().caption, u"禾沐桶装水配送管理"_s);
+    QCOMPARE(ts.scalar(u"select count(*) from 登陆"_s).toInt(), 2);
 
     // A legacy second row under the same name survives the deletion of the first.
-    ts.exec(QStringLiteral("insert into 登陆 (用户, 密码) values ('小王', 'x')"));
+    ts.exec(u"insert into 登陆 (用户, 密码) values ('小王', 'x')"_s);
     prompter.answer(true);
     tree->setCurrentItem(operatorNode(tree, wang));
     click(list, "deleteButton");
-    QCOMPARE(ts.scalar(QStringLiteral("select count(*) from 登陆 where id=%1").arg(wang)).toInt(), 0);
-    QCOMPARE(ts.scalar(QStringLiteral("select count(*) from 登陆 where 用户='小王'")).toInt(), 1);
+    QCOMPARE(ts.scalar(u"select count(*) from 登陆 where id=%1"_s.arg(wang)).toInt(), 0);
+    QCOMPARE(ts.scalar(u"select count(*) from 登陆 where 用户='小王'"_s).toInt(), 1);
     QVERIFY(!operatorNode(tree, wang));
 }
 
@@ -352,17 +354,17 @@ void TestOperators::ownPassword()
     test::RecordingPrompter prompter;
     Txiugai_mima form(ts.db(), admin);
     form.show();
-    QCOMPARE(form.windowTitle(), QStringLiteral("修改密码"));
+    QCOMPARE(form.windowTitle(), u"修改密码"_s);
     child<QLineEdit>(form, "oldPasswordEdit")->setText(oldPassword);
     child<QLineEdit>(form, "newPasswordEdit")->setText(newPassword);
     child<QLineEdit>(form, "repeatPasswordEdit")->setText(repeat);
     click(form, "okButton");
     QCOMPARE(prompter.texts(), QStringList{message});
-    const bool changed = message == QStringLiteral("密码修改成功！！");
+    const bool changed = message == u"密码修改成功！！"_s;
     QCOMPARE(form.result() == QDialog::Accepted, changed);
-    const QString stored = ts.scalar(QStringLiteral("select 密码 from 登陆")).toString();
+    const QString stored = ts.scalar(u"select 密码 from 登陆"_s).toString();
     QCOMPARE(passwords::verify(newPassword, stored), changed);
-    QCOMPARE(passwords::verify(QStringLiteral("888888"), stored), !changed);
+    QCOMPARE(passwords::verify(u"888888"_s, stored), !changed);
 
     // The fields are empty each time the form opens.
     form.hide();

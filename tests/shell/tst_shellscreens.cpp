@@ -40,7 +40,7 @@ private:
 
 void TestShellScreens::initTestCase()
 {
-    const QString face = QStringLiteral("WenQuanYi Micro Hei");
+    const QString face = u"WenQuanYi Micro Hei"_s;
     if (QFontDatabase::families().contains(face)) {
         QFont f = QApplication::font();
         f.setFamily(face);
@@ -79,7 +79,7 @@ void TestShellScreens::save(QWidget& w, const QString& name)
     const QString dir = qEnvironmentVariable("WD_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
-        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+        QVERIFY(image.save(QDir(dir).filePath(name + u".png"_s)));
     }
 }
 
@@ -90,23 +90,23 @@ void TestShellScreens::forms()
     Session::current().stationFolder = ts.folder();
     test::RecordingPrompter prompter;
 
-    Twelcome splash(ts.folder(), QStringLiteral("禾沐"), QStringLiteral("禾沐纯净水配送管理系统"));
-    save(splash, QStringLiteral("welcome"));
+    Twelcome splash(ts.folder(), u"禾沐"_s, u"禾沐纯净水配送管理系统"_s);
+    save(splash, u"welcome"_s);
 
     Tlogin login(ts.db());
-    save(login, QStringLiteral("login"));
+    save(login, u"login"_s);
 
     Session& s = Session::current();
     s.operatorName = QString::fromUtf8(schema::kInitialOperator);
     s.rights = QStringList(9, QString(31, QLatin1Char('1')));
-    s.station.programName = QStringLiteral("revodezov");
-    s.backupAgeText = QStringLiteral("您从未进行过数据备份，请及时进行数据备份");
+    s.station.programName = u"revodezov"_s;
+    s.backupAgeText = u"您从未进行过数据备份，请及时进行数据备份"_s;
     // The main window with a day of orders on its board.
     test::seedBoardDay(ts);
     Tmain w(ts.db());
-    w.setDiskWarning(QStringLiteral("软件装到了/盘，/盘为系统盘，数据安全性非常低"));
+    w.setDiskWarning(u"软件装到了/盘，/盘为系统盘，数据安全性非常低"_s);
     w.resize(1024, 700);  // what the window takes on a 1024×768 desk
-    save(w, QStringLiteral("main"));
+    save(w, u"main"_s);
     // The board shows the day's twelve lines with every column headed and at least the first
     // columns in view, and each of today's figures filled in.
     QTableView* grid = w.board()->grid();
@@ -133,7 +133,7 @@ void TestShellScreens::forms()
     QVERIFY(filled > 0);
 
     Tcaozuoyuan_list rights(ts.db());
-    save(rights, QStringLiteral("rights"));
+    save(rights, u"rights"_s);
 }
 
 QTEST_MAIN(TestShellScreens)

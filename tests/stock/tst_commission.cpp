@@ -15,22 +15,22 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using wd::test::RecordingPrompter;
 using wd::test::TempStation;
 
 namespace {
 
-QString s(const char* t) { return QString::fromUtf8(t); }
-
 void line(TempStation& st, const char* worker, const char* day, double quantity, double amount, double commission,
           bool paid)
 {
     QSqlQuery q(st.db());
-    q.prepare(s("insert into 产品销售开票 (单据编号, 购物日期, 配送工, 产品名称, 数量, 应付货款, 提成, 交款完毕, 客户编号, "
-                "客户姓名) values ('x', ?, ?, '纯净水', ?, ?, ?, ?, 1, '王先生')"));
-    q.addBindValue(s(day));
-    q.addBindValue(s(worker));
+    q.prepare(u"insert into 产品销售开票 (单据编号, 购物日期, 配送工, 产品名称, 数量, 应付货款, 提成, 交款完毕, 客户编号, "
+                "客户姓名) values ('x', ?, ?, '纯净水', ?, ?, ?, ?, 1, '王先生')"_s);
+    q.addBindValue(QString::fromUtf8(day));
+    q.addBindValue(QString::fromUtf8(worker));
     q.addBindValue(quantity);
     q.addBindValue(amount);
     q.addBindValue(commission);
@@ -83,24 +83,24 @@ void TestCommission::totalsCountPaidLinesOfWholeDays()
     seed(st);
     const auto totals = commission::workerTotals(st.db(), first, last);
     QCOMPARE(totals.size(), 3);  // 李 earned nothing
-    QCOMPARE(totals[0].worker, s("赵"));
-    QCOMPARE(totals[1].worker, s("张"));
+    QCOMPARE(totals[0].worker, u"赵"_s);
+    QCOMPARE(totals[1].worker, u"张"_s);
     QCOMPARE(totals[1].quantity, Money::fromYuan(5));
     QCOMPARE(totals[1].amount, Money::fromYuan(50));
     QCOMPARE(totals[1].commission, Money::fromYuan(5));
-    QCOMPARE(totals[2].worker, s("王"));
-    QCOMPARE(totals[2].commission, *Money::parse(s("1.5")));
+    QCOMPARE(totals[2].worker, u"王"_s);
+    QCOMPARE(totals[2].commission, *Money::parse(u"1.5"_s));
 }
 
 void TestCommission::detailListsEveryLine()
 {
     TempStation st;
     seed(st);
-    const auto lines = commission::workerLines(st.db(), QDate(2026, 12, 1), QDate(2026, 12, 5), s("张"));
+    const auto lines = commission::workerLines(st.db(), QDate(2026, 12, 1), QDate(2026, 12, 5), u"张"_s);
     QCOMPARE(lines.size(), 3);  // the unpaid line too
     Money sum;
     for (const auto& r : lines)
-        sum += Money::fromDb(r.value(s("提成")));
+        sum += Money::fromDb(r.value(u"提成"_s));
     QCOMPARE(sum, Money::fromYuan(10));
 }
 
@@ -110,56 +110,56 @@ void TestCommission::queryFormAndDetail()
     seed(st);
     RecordingPrompter prompter;
     Tchaxun form(st.db());
-    QCOMPARE(form.windowTitle(), s("配送提成查询"));
-    auto* start = form.findChild<QDateEdit*>(s("startDate"));
-    auto* end = form.findChild<QDateEdit*>(s("endDate"));
+    QCOMPARE(form.windowTitle(), u"配送提成查询"_s);
+    auto* start = form.findChild<QDateEdit*>(u"startDate"_s);
+    auto* end = form.findChild<QDateEdit*>(u"endDate"_s);
     QCOMPARE(start->date(), QDate(2026, 12, 12));
     QCOMPARE(end->date(), QDate(2026, 12, 12));
     start->setDate(QDate(2026, 12, 1));
     end->setDate(QDate(2026, 12, 5));
-    QTest::mouseClick(form.findChild<QPushButton*>(s("queryButton")), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton*>(u"queryButton"_s), Qt::LeftButton);
 
-    auto* view = form.findChild<QTableView*>(s("grid"));
+    auto* view = form.findChild<QTableView*>(u"grid"_s);
     QCOMPARE(view->model()->rowCount(), 3);
-    QCOMPARE(view->model()->index(1, 0).data().toString(), s("张"));
-    QCOMPARE(view->model()->index(1, 1).data().toString(), s("5"));
-    QCOMPARE(view->model()->index(1, 2).data().toString(), s("50.00"));
-    QCOMPARE(view->model()->index(1, 3).data().toString(), s("5.00"));
-    QCOMPARE(form.findChild<QLabel*>(s("sumLabel"))->text(), s("提成合计：7.50"));
+    QCOMPARE(view->model()->index(1, 0).data().toString(), u"张"_s);
+    QCOMPARE(view->model()->index(1, 1).data().toString(), u"5"_s);
+    QCOMPARE(view->model()->index(1, 2).data().toString(), u"50.00"_s);
+    QCOMPARE(view->model()->index(1, 3).data().toString(), u"5.00"_s);
+    QCOMPARE(form.findChild<QLabel*>(u"sumLabel"_s)->text(), u"提成合计：7.50"_s);
 
     // The detail keeps the period that was queried, whatever the pickers show now.
     start->setDate(QDate(2026, 12, 12));
     int lines = -1;
     QString worker, sum;
     wd::test::whenModal<Tticheng_mingxi>([&](Tticheng_mingxi* detail) {
-        QCOMPARE(detail->windowTitle(), s("提成明细"));
+        QCOMPARE(detail->windowTitle(), u"提成明细"_s);
         lines = detail->lineCount();
-        worker = detail->findChild<QLabel*>(s("workerLabel"))->text();
-        sum = detail->findChild<QLabel*>(s("sumLabel"))->text();
+        worker = detail->findChild<QLabel*>(u"workerLabel"_s)->text();
+        sum = detail->findChild<QLabel*>(u"sumLabel"_s)->text();
         detail->reject();
     });
     emit view->doubleClicked(view->model()->index(1, 0));
     QCOMPARE(lines, 3);
-    QCOMPARE(worker, s("配送员：张"));
-    QCOMPARE(sum, s("提成合计：10.00"));
+    QCOMPARE(worker, u"配送员：张"_s);
+    QCOMPARE(sum, u"提成合计：10.00"_s);
     QVERIFY(prompter.messages().isEmpty());
 }
 
 void TestCommission::reportHasItsHeadings()
 {
     const QList<commission::WorkerTotal> totals{
-        {s("张<1>"), Money::fromYuan(5), Money::fromYuan(50), Money::fromYuan(5)}};
+        {u"张<1>"_s, Money::fromYuan(5), Money::fromYuan(50), Money::fromYuan(5)}};
     const QString html = Tchaxun::reportHtml(totals, QDate(2026, 12, 1), QDate(2026, 12, 5));
     for (const char* t : {"配送提成查询", "<th>配送工</th>", "<th>桶数</th>", "<th>金额</th>", "<th>提成 </th>",
                           "张&lt;1&gt;", "50.00", "2026-12-01"})
-        QVERIFY2(html.contains(s(t)), t);
+        QVERIFY2(html.contains(QString::fromUtf8(t)), t);
 }
 
 void TestCommission::commandsRegistered()
 {
     registerStockCommands();
     for (const char* c : {"商品资料设定", "配送员工管理", "业务员管理", "供货商资料", "配送员销售情况"})
-        QVERIFY2(Navigator::instance().has(s(c)), c);
+        QVERIFY2(Navigator::instance().has(QString::fromUtf8(c)), c);
 }
 
 QTEST_MAIN(TestCommission)

@@ -15,13 +15,13 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using wd::test::RecordingPrompter;
 using wd::test::TempStation;
 
 namespace {
-
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 template <class W>
 W* child(QObject* parent, const char* name)
@@ -49,11 +49,11 @@ void typeInto(QLineEdit* edit, const QString& text)
 
 void click(QWidget* form, const char* name) { QTest::mouseClick(child<QPushButton>(form, name), Qt::LeftButton); }
 
-qint64 insertProduct(TempStation& st, const QString& name, const QString& type = s("桶装水"))
+qint64 insertProduct(TempStation& st, const QString& name, const QString& type = u"桶装水"_s)
 {
     QSqlQuery q(st.db());
-    q.prepare(s("insert into 产品列表 (产品编号, 产品类型, 产品名称, 产品单位, 单价, 业务员提成, 空桶名称) "
-                "values ('01', ?, ?, '桶', 10, 1, ?)"));
+    q.prepare(u"insert into 产品列表 (产品编号, 产品类型, 产品名称, 产品单位, 单价, 业务员提成, 空桶名称) "
+                "values ('01', ?, ?, '桶', 10, 1, ?)"_s);
     q.addBindValue(type);
     q.addBindValue(name);
     q.addBindValue(name);
@@ -108,30 +108,30 @@ void TestProducts::formChecks_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");  // empty: saved
 
-    const QString water = s("桶装水");
+    const QString water = u"桶装水"_s;
     QTest::newRow("no code though all else filled")
-        << s("纯净水") << s("12") << s("1") << s("6") << s("10") << water << s("") << s("请填写产品自编码，方便订水时快速查询！！");
+        << u"纯净水"_s << u"12"_s << u"1"_s << u"6"_s << u"10"_s << water << u""_s << u"请填写产品自编码，方便订水时快速查询！！"_s;
     QTest::newRow("all empty: code first")
-        << s("") << s("") << s("") << s("") << s("") << s("") << s("") << s("请填写产品自编码，方便订水时快速查询！！");
+        << u""_s << u""_s << u""_s << u""_s << u""_s << u""_s << u""_s << u"请填写产品自编码，方便订水时快速查询！！"_s;
     QTest::newRow("no commission, no type: commission first")
-        << s("纯净水") << s("12") << s("") << s("") << s("") << s("") << s("01") << s("请填写送水员提成！！");
+        << u"纯净水"_s << u"12"_s << u""_s << u""_s << u""_s << u""_s << u"01"_s << u"请填写送水员提成！！"_s;
     QTest::newRow("no type")
-        << s("纯净水") << s("12") << s("1") << s("") << s("") << s("") << s("01") << s("请填写产品类型！！");
+        << u"纯净水"_s << u"12"_s << u"1"_s << u""_s << u""_s << u""_s << u"01"_s << u"请填写产品类型！！"_s;
     QTest::newRow("no name")
-        << s("  ") << s("12") << s("1") << s("") << s("") << water << s("01") << s("请填写产品名称！！");
+        << u"  "_s << u"12"_s << u"1"_s << u""_s << u""_s << water << u"01"_s << u"请填写产品名称！！"_s;
     QTest::newRow("price not a number")
-        << s("纯净水") << s("12元") << s("1") << s("") << s("") << water << s("01") << s("销售单价必须是数字！！");
+        << u"纯净水"_s << u"12元"_s << u"1"_s << u""_s << u""_s << water << u"01"_s << u"销售单价必须是数字！！"_s;
     QTest::newRow("commission with two points")
-        << s("纯净水") << s("12") << s("1.2.") << s("") << s("") << water << s("01") << s("送水员提成必须是数字！！");
+        << u"纯净水"_s << u"12"_s << u"1.2."_s << u""_s << u""_s << water << u"01"_s << u"送水员提成必须是数字！！"_s;
     QTest::newRow("purchase price not a number")
-        << s("纯净水") << s("12") << s("1") << s("六") << s("") << water << s("01") << s("进货单价必须是数字！！");
+        << u"纯净水"_s << u"12"_s << u"1"_s << u"六"_s << u""_s << water << u"01"_s << u"进货单价必须是数字！！"_s;
     QTest::newRow("ticket price with comma")
-        << s("纯净水") << s("12") << s("1") << s("6") << s("1,5") << water << s("01") << s("水票优惠单价必须是数字！！");
+        << u"纯净水"_s << u"12"_s << u"1"_s << u"6"_s << u"1,5"_s << water << u"01"_s << u"水票优惠单价必须是数字！！"_s;
     QTest::newRow("negative price")
-        << s("纯净水") << s("-12") << s("1") << s("6") << s("") << water << s("01") << s("销售单价不能小于0！！");
-    QTest::newRow("saved") << s("纯净水") << s("12.5") << s("1.2") << s("6") << s("10") << water << s("01") << s("");
+        << u"纯净水"_s << u"-12"_s << u"1"_s << u"6"_s << u""_s << water << u"01"_s << u"销售单价不能小于0！！"_s;
+    QTest::newRow("saved") << u"纯净水"_s << u"12.5"_s << u"1.2"_s << u"6"_s << u"10"_s << water << u"01"_s << u""_s;
     QTest::newRow("saved, empty prices are 0")
-        << s("水杯") << s("") << s("0") << s("") << s("") << s("杯") << s("B1") << s("");
+        << u"水杯"_s << u""_s << u"0"_s << u""_s << u""_s << u"杯"_s << u"B1"_s << u""_s;
 }
 
 void TestProducts::formChecks()
@@ -148,9 +148,9 @@ void TestProducts::formChecks()
     TempStation st;
     RecordingPrompter prompter;
     Tshangpin_add form(st.db(), 0);
-    QCOMPARE(form.windowTitle(), s("商品添加"));
+    QCOMPARE(form.windowTitle(), u"商品添加"_s);
     fill(&form, "nameEdit", name);
-    fill(&form, "unitEdit", s("桶"));
+    fill(&form, "unitEdit", u"桶"_s);
     fill(&form, "priceEdit", price);
     fill(&form, "commissionEdit", commission);
     fill(&form, "purchasePriceEdit", purchase);
@@ -162,16 +162,16 @@ void TestProducts::formChecks()
     if (!message.isEmpty()) {
         QCOMPARE(prompter.texts(), QStringList{message});
         QCOMPARE(form.result(), int(QDialog::Rejected));
-        QCOMPARE(count(st, s("select count(*) from 产品列表")), 0);
+        QCOMPARE(count(st, u"select count(*) from 产品列表"_s), 0);
         return;
     }
     QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.last()));
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QSqlQuery q(st.db());
-    QVERIFY(q.exec(s("select 产品名称, 产品单位, 单价, 业务员提成, 进货价, 水票优惠单价, 产品类型, 产品编号 from 产品列表")));
+    QVERIFY(q.exec(u"select 产品名称, 产品单位, 单价, 业务员提成, 进货价, 水票优惠单价, 产品类型, 产品编号 from 产品列表"_s));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), name);
-    QCOMPARE(q.value(1).toString(), s("桶"));
+    QCOMPARE(q.value(1).toString(), u"桶"_s);
     QCOMPARE(q.value(2).toDouble(), price.isEmpty() ? 0.0 : price.toDouble());
     QCOMPARE(q.value(3).toDouble(), commission.toDouble());
     QCOMPARE(q.value(4).toDouble(), purchase.isEmpty() ? 0.0 : purchase.toDouble());
@@ -187,8 +187,8 @@ void TestProducts::commissionEditorTakesDigitsAndOnePoint()
     TempStation st;
     Tshangpin_add form(st.db(), 0);
     auto* edit = child<QLineEdit>(&form, "commissionEdit");
-    QTest::keyClicks(edit, s("a1.2.5b-"));
-    QCOMPARE(edit->text(), s("1.25"));
+    QTest::keyClicks(edit, u"a1.2.5b-"_s);
+    QCOMPARE(edit->text(), u"1.25"_s);
 }
 
 void TestProducts::enterMovesBetweenFields()
@@ -220,11 +220,11 @@ void TestProducts::bucketNameFollowsOnlyNewWaterProducts()
     qint64 id = 0;
     {
         Tshangpin_add form(st.db(), 0);
-        chooseType(&form, s("桶装水"));
-        typeInto(child<QLineEdit>(&form, "nameEdit"), s("山泉水"));
-        QCOMPARE(child<QComboBox>(&form, "bucketCombo")->currentText(), s("山泉水"));
-        fill(&form, "commissionEdit", s("1"));
-        fill(&form, "codeEdit", s("01"));
+        chooseType(&form, u"桶装水"_s);
+        typeInto(child<QLineEdit>(&form, "nameEdit"), u"山泉水"_s);
+        QCOMPARE(child<QComboBox>(&form, "bucketCombo")->currentText(), u"山泉水"_s);
+        fill(&form, "commissionEdit", u"1"_s);
+        fill(&form, "codeEdit", u"01"_s);
         click(&form, "okButton");
         QVERIFY(prompter.messages().isEmpty());
         id = form.savedId();
@@ -232,57 +232,57 @@ void TestProducts::bucketNameFollowsOnlyNewWaterProducts()
     }
     {
         Tshangpin_add form(st.db(), 0);
-        chooseType(&form, s("杯"));
-        typeInto(child<QLineEdit>(&form, "nameEdit"), s("纸杯"));
+        chooseType(&form, u"杯"_s);
+        typeInto(child<QLineEdit>(&form, "nameEdit"), u"纸杯"_s);
         QCOMPARE(child<QComboBox>(&form, "bucketCombo")->currentText(), QString());
     }
     {
         // Renaming later leaves the bucket name alone.
         Tshangpin_add form(st.db(), id);
-        QCOMPARE(child<QComboBox>(&form, "bucketCombo")->currentText(), s("山泉水"));
+        QCOMPARE(child<QComboBox>(&form, "bucketCombo")->currentText(), u"山泉水"_s);
         auto* name = child<QLineEdit>(&form, "nameEdit");
         name->clear();
-        typeInto(name, s("矿泉水"));
+        typeInto(name, u"矿泉水"_s);
         click(&form, "okButton");
         QVERIFY(prompter.messages().isEmpty());
     }
-    QCOMPARE(st.scalar(s("select 产品名称 || '/' || 空桶名称 from 产品列表")).toString(), s("矿泉水/山泉水"));
+    QCOMPARE(st.scalar(u"select 产品名称 || '/' || 空桶名称 from 产品列表"_s).toString(), u"矿泉水/山泉水"_s);
 }
 
 void TestProducts::cancelWritesNothing()
 {
     TempStation st;
     RecordingPrompter prompter;
-    const qint64 id = insertProduct(st, s("纯净水"));
+    const qint64 id = insertProduct(st, u"纯净水"_s);
     {
         Tshangpin_add form(st.db(), 0);
-        fill(&form, "nameEdit", s("新水"));
-        fill(&form, "commissionEdit", s("1"));
-        fill(&form, "codeEdit", s("02"));
-        chooseType(&form, s("桶装水"));
+        fill(&form, "nameEdit", u"新水"_s);
+        fill(&form, "commissionEdit", u"1"_s);
+        fill(&form, "codeEdit", u"02"_s);
+        chooseType(&form, u"桶装水"_s);
         click(&form, "cancelButton");
     }
     {
         Tshangpin_add form(st.db(), id);
-        QCOMPARE(child<QLineEdit>(&form, "priceEdit")->text(), s("10"));
-        fill(&form, "priceEdit", s("99"));
+        QCOMPARE(child<QLineEdit>(&form, "priceEdit")->text(), u"10"_s);
+        fill(&form, "priceEdit", u"99"_s);
         click(&form, "cancelButton");
     }
-    QCOMPARE(count(st, s("select count(*) from 产品列表")), 1);
-    QCOMPARE(st.scalar(s("select 单价 from 产品列表")).toDouble(), 10.0);
+    QCOMPARE(count(st, u"select count(*) from 产品列表"_s), 1);
+    QCOMPARE(st.scalar(u"select 单价 from 产品列表"_s).toDouble(), 10.0);
     QVERIFY(prompter.messages().isEmpty());
 }
 
 void TestProducts::duplicateNameRefused()
 {
     TempStation st;
-    insertProduct(st, s("纯净水"));
-    const qint64 other = insertProduct(st, s("矿泉水"));
-    products::ProductFields f{s("纯净水"), s("桶"), s("10"), s("1"), {}, {}, s("桶装水"), s("03"), s("纯净水")};
-    QCOMPARE(products::saveProduct(st.db(), 0, f).message, s("已有同名的商品！！"));
-    QCOMPARE(products::saveProduct(st.db(), other, f).message, s("已有同名的商品！！"));
-    QCOMPARE(count(st, s("select count(*) from 产品列表 where 产品名称='纯净水'")), 1);
-    f.name = s("矿泉水");
+    insertProduct(st, u"纯净水"_s);
+    const qint64 other = insertProduct(st, u"矿泉水"_s);
+    products::ProductFields f{u"纯净水"_s, u"桶"_s, u"10"_s, u"1"_s, {}, {}, u"桶装水"_s, u"03"_s, u"纯净水"_s};
+    QCOMPARE(products::saveProduct(st.db(), 0, f).message, u"已有同名的商品！！"_s);
+    QCOMPARE(products::saveProduct(st.db(), other, f).message, u"已有同名的商品！！"_s);
+    QCOMPARE(count(st, u"select count(*) from 产品列表 where 产品名称='纯净水'"_s), 1);
+    f.name = u"矿泉水"_s;
     QVERIFY(products::saveProduct(st.db(), other, f).ok);  // its own name
 }
 
@@ -291,34 +291,34 @@ void TestProducts::listNewThenEditThroughForms()
     TempStation st;
     RecordingPrompter prompter;
     Tshangpin_list list(st.db());
-    QCOMPARE(list.windowTitle(), s("商品列表"));
+    QCOMPARE(list.windowTitle(), u"商品列表"_s);
     auto* view = child<QTableView>(&list, "grid");
     QCOMPARE(view->model()->rowCount(), 0);
 
     bool filled = false;
     wd::test::whenModal<Tshangpin_add>([&](Tshangpin_add* form) {
-        fill(form, "nameEdit", s("纯净水"));
-        fill(form, "priceEdit", s("12"));
-        fill(form, "commissionEdit", s("1"));
-        fill(form, "codeEdit", s("01"));
-        chooseType(form, s("桶装水"));
+        fill(form, "nameEdit", u"纯净水"_s);
+        fill(form, "priceEdit", u"12"_s);
+        fill(form, "commissionEdit", u"1"_s);
+        fill(form, "codeEdit", u"01"_s);
+        chooseType(form, u"桶装水"_s);
         click(form, "okButton");
         filled = true;
     });
     click(&list, "newButton");
     QVERIFY(filled);
     QCOMPARE(view->model()->rowCount(), 1);
-    QCOMPARE(view->model()->index(0, 2).data().toString(), s("纯净水"));
-    QCOMPARE(view->model()->index(0, 4).data().toString(), s("12.00"));
+    QCOMPARE(view->model()->index(0, 2).data().toString(), u"纯净水"_s);
+    QCOMPARE(view->model()->index(0, 4).data().toString(), u"12.00"_s);
 
     wd::test::whenModal<Tshangpin_add>([&](Tshangpin_add* form) {
-        QCOMPARE(child<QLineEdit>(form, "nameEdit")->text(), s("纯净水"));
-        fill(form, "priceEdit", s("13"));
+        QCOMPARE(child<QLineEdit>(form, "nameEdit")->text(), u"纯净水"_s);
+        fill(form, "priceEdit", u"13"_s);
         click(form, "okButton");
     });
-    selectRow(view, 2, s("纯净水"));
+    selectRow(view, 2, u"纯净水"_s);
     click(&list, "editButton");
-    QCOMPARE(view->model()->index(0, 4).data().toString(), s("13.00"));
+    QCOMPARE(view->model()->index(0, 4).data().toString(), u"13.00"_s);
     QVERIFY(prompter.messages().isEmpty());
 }
 
@@ -326,57 +326,57 @@ void TestProducts::deleteRemovesStockEverywhereButKeepsOrderLines()
 {
     TempStation st;
     RecordingPrompter prompter;
-    insertProduct(st, s("纯净水"));
-    insertProduct(st, s("矿泉水"));
-    st.exec(s("insert into 库存总表 (库房名称, 产品名称, 数量) values ('主库房', '纯净水', 5), ('二库', '纯净水', 3), "
-              "('主库房', '矿泉水', 7)"));
-    st.exec(s("insert into 产品销售开票 (单据编号, 购物日期, 产品名称, 数量) values ('202612120001', '2026-12-12', "
-              "'纯净水', 2)"));
+    insertProduct(st, u"纯净水"_s);
+    insertProduct(st, u"矿泉水"_s);
+    st.exec(u"insert into 库存总表 (库房名称, 产品名称, 数量) values ('主库房', '纯净水', 5), ('二库', '纯净水', 3), "
+              "('主库房', '矿泉水', 7)"_s);
+    st.exec(u"insert into 产品销售开票 (单据编号, 购物日期, 产品名称, 数量) values ('202612120001', '2026-12-12', "
+              "'纯净水', 2)"_s);
 
     Tshangpin_list list(st.db());
     auto* view = child<QTableView>(&list, "grid");
-    selectRow(view, 2, s("纯净水"));
+    selectRow(view, 2, u"纯净水"_s);
     prompter.answer(false);
     click(&list, "deleteButton");
     QCOMPARE(prompter.messages().size(), 1);
-    QCOMPARE(prompter.messages().first().kind, s("confirm"));
-    QCOMPARE(prompter.messages().first().text, s("删除该商品后，库存数量也同时删除，确实要继续吗？"));
-    QCOMPARE(prompter.messages().first().caption, s("禾沐vavidor"));
-    QCOMPARE(count(st, s("select count(*) from 产品列表")), 2);
-    QCOMPARE(count(st, s("select count(*) from 库存总表")), 3);
+    QCOMPARE(prompter.messages().first().kind, u"confirm"_s);
+    QCOMPARE(prompter.messages().first().text, u"删除该商品后，库存数量也同时删除，确实要继续吗？"_s);
+    QCOMPARE(prompter.messages().first().caption, u"禾沐vavidor"_s);
+    QCOMPARE(count(st, u"select count(*) from 产品列表"_s), 2);
+    QCOMPARE(count(st, u"select count(*) from 库存总表"_s), 3);
 
     prompter.clear();
     click(&list, "deleteButton");
-    QCOMPARE(prompter.texts(), QStringList{s("删除该商品后，库存数量也同时删除，确实要继续吗？")});
-    QCOMPARE(count(st, s("select count(*) from 产品列表 where 产品名称='纯净水'")), 0);
-    QCOMPARE(count(st, s("select count(*) from 库存总表 where 产品名称='纯净水'")), 0);
-    QCOMPARE(count(st, s("select count(*) from 库存总表 where 产品名称='矿泉水'")), 1);
-    QCOMPARE(count(st, s("select count(*) from 产品销售开票 where 产品名称='纯净水'")), 1);
+    QCOMPARE(prompter.texts(), QStringList{u"删除该商品后，库存数量也同时删除，确实要继续吗？"_s});
+    QCOMPARE(count(st, u"select count(*) from 产品列表 where 产品名称='纯净水'"_s), 0);
+    QCOMPARE(count(st, u"select count(*) from 库存总表 where 产品名称='纯净水'"_s), 0);
+    QCOMPARE(count(st, u"select count(*) from 库存总表 where 产品名称='矿泉水'"_s), 1);
+    QCOMPARE(count(st, u"select count(*) from 产品销售开票 where 产品名称='纯净水'"_s), 1);
     QCOMPARE(view->model()->rowCount(), 1);
 }
 
 void TestProducts::deleteIsAllOrNothing()
 {
     TempStation st;
-    const qint64 id = insertProduct(st, s("纯净水"));
-    st.exec(s("insert into 库存总表 (库房名称, 产品名称, 数量) values ('主库房', '纯净水', 5)"));
-    st.exec(s("create trigger keep_products before delete on 产品列表 begin select raise(abort, 'kept'); end"));
+    const qint64 id = insertProduct(st, u"纯净水"_s);
+    st.exec(u"insert into 库存总表 (库房名称, 产品名称, 数量) values ('主库房', '纯净水', 5)"_s);
+    st.exec(u"create trigger keep_products before delete on 产品列表 begin select raise(abort, 'kept'); end"_s);
     const Status done = products::deleteProduct(st.db(), id);
     QVERIFY(!done.ok);
-    QVERIFY(done.message.contains(s("kept")));
-    QCOMPARE(count(st, s("select count(*) from 库存总表")), 1);
-    QCOMPARE(count(st, s("select count(*) from 产品列表")), 1);
+    QVERIFY(done.message.contains(u"kept"_s));
+    QCOMPARE(count(st, u"select count(*) from 库存总表"_s), 1);
+    QCOMPARE(count(st, u"select count(*) from 产品列表"_s), 1);
 }
 
 void TestProducts::addType_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("message");  // empty: added
-    QTest::newRow("empty") << s("") << s("请输入添加的商品类型");
-    QTest::newRow("old water type") << s("水") << s("[水]类型为老版本使用，不允许创建");
-    QTest::newRow("duplicate") << s("杯") << s("已有重复的类型！！");
-    QTest::newRow("trailing blank is another type") << s("杯 ") << s("");
-    QTest::newRow("new") << s("茶叶") << s("");
+    QTest::newRow("empty") << u""_s << u"请输入添加的商品类型"_s;
+    QTest::newRow("old water type") << u"水"_s << u"[水]类型为老版本使用，不允许创建"_s;
+    QTest::newRow("duplicate") << u"杯"_s << u"已有重复的类型！！"_s;
+    QTest::newRow("trailing blank is another type") << u"杯 "_s << u""_s;
+    QTest::newRow("new") << u"茶叶"_s << u""_s;
 }
 
 void TestProducts::addType()
@@ -385,21 +385,21 @@ void TestProducts::addType()
     QFETCH(QString, message);
     TempStation st;
     RecordingPrompter prompter;
-    const int before = count(st, s("select count(*) from 商品类型"));
+    const int before = count(st, u"select count(*) from 商品类型"_s);
     TFshangpin_leixing form(st.db());
-    QCOMPARE(form.windowTitle(), s("商品类型"));
+    QCOMPARE(form.windowTitle(), u"商品类型"_s);
     auto* list = child<QListWidget>(&form, "typeList");
     QCOMPARE(list->count(), before);
     fill(&form, "typeEdit", input);
     click(&form, "addButton");
     if (message.isEmpty()) {
         QVERIFY(prompter.messages().isEmpty());
-        QCOMPARE(count(st, s("select count(*) from 商品类型")), before + 1);
+        QCOMPARE(count(st, u"select count(*) from 商品类型"_s), before + 1);
         QCOMPARE(list->count(), before + 1);
         QCOMPARE(list->item(before)->text(), input);
     } else {
         QCOMPARE(prompter.texts(), QStringList{message});
-        QCOMPARE(count(st, s("select count(*) from 商品类型")), before);
+        QCOMPARE(count(st, u"select count(*) from 商品类型"_s), before);
     }
 }
 
@@ -409,12 +409,12 @@ void TestProducts::deleteType_data()
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("left");  // types left among 桶装水, 饮水机, 杯, "杯 "
-    const QStringList all{s("桶装水"), s("饮水机"), s("杯"), s("杯 ")};
-    QTest::newRow("bucket water reserved") << s("桶装水") << true << QStringList{s("桶装水为保留关键字，不能删除")} << all;
-    QTest::newRow("dispenser reserved") << s("饮水机") << true << QStringList{s("饮水机为保留关键字，不能删除")} << all;
-    QTest::newRow("cancelled") << s("杯") << false << QStringList{s("确实要删除[杯]吗？")} << all;
-    QTest::newRow("deleted exactly") << s("杯") << true << QStringList{s("确实要删除[杯]吗？")}
-                                     << QStringList{s("桶装水"), s("饮水机"), s("杯 ")};
+    const QStringList all{u"桶装水"_s, u"饮水机"_s, u"杯"_s, u"杯 "_s};
+    QTest::newRow("bucket water reserved") << u"桶装水"_s << true << QStringList{u"桶装水为保留关键字，不能删除"_s} << all;
+    QTest::newRow("dispenser reserved") << u"饮水机"_s << true << QStringList{u"饮水机为保留关键字，不能删除"_s} << all;
+    QTest::newRow("cancelled") << u"杯"_s << false << QStringList{u"确实要删除[杯]吗？"_s} << all;
+    QTest::newRow("deleted exactly") << u"杯"_s << true << QStringList{u"确实要删除[杯]吗？"_s}
+                                     << QStringList{u"桶装水"_s, u"饮水机"_s, u"杯 "_s};
 }
 
 void TestProducts::deleteType()
@@ -425,17 +425,17 @@ void TestProducts::deleteType()
     QFETCH(QStringList, left);
     TempStation st;
     RecordingPrompter prompter;
-    QVERIFY(products::addProductType(st.db(), s("杯 ")).ok);
+    QVERIFY(products::addProductType(st.db(), u"杯 "_s).ok);
     TFshangpin_leixing form(st.db());
     auto* list = child<QListWidget>(&form, "typeList");
     list->setCurrentItem(list->findItems(type, Qt::MatchExactly).value(0));
     prompter.answer(answer);
     click(&form, "deleteButton");
     QCOMPARE(prompter.texts(), messages);
-    if (prompter.messages().first().kind == s("confirm"))
-        QCOMPARE(prompter.messages().first().caption, s("禾沐桶装水配送管理"));
+    if (prompter.messages().first().kind == u"confirm"_s)
+        QCOMPARE(prompter.messages().first().caption, u"禾沐桶装水配送管理"_s);
     const QStringList types = products::productTypes(st.db());
-    for (const QString& t : {s("桶装水"), s("饮水机"), s("杯"), s("杯 ")})
+    for (const QString& t : {u"桶装水"_s, u"饮水机"_s, u"杯"_s, u"杯 "_s})
         QCOMPARE(types.contains(t), left.contains(t));
     QCOMPARE(list->count(), types.size());
 }

@@ -14,13 +14,13 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using wd::test::RecordingPrompter;
 using wd::test::TempStation;
 
 namespace {
-
-QString s(const char* t) { return QString::fromUtf8(t); }
 
 template <class W>
 W* child(QObject* parent, const char* name)
@@ -79,9 +79,9 @@ void TestStaff::workerFormRegion_data()
 {
     QTest::addColumn<QString>("region");  // empty: none chosen
     QTest::addColumn<QString>("message");
-    QTest::newRow("no region") << s("") << s("请选择配送区域");
-    QTest::newRow("all regions") << s("全部") << s("");
-    QTest::newRow("one region") << s("城东") << s("");
+    QTest::newRow("no region") << u""_s << u"请选择配送区域"_s;
+    QTest::newRow("all regions") << u"全部"_s << u""_s;
+    QTest::newRow("one region") << u"城东"_s << u""_s;
 }
 
 void TestStaff::workerFormRegion()
@@ -89,107 +89,107 @@ void TestStaff::workerFormRegion()
     QFETCH(QString, region);
     QFETCH(QString, message);
     TempStation st;
-    st.exec(s("insert into 区域 (区域) values ('城东'), ('城西')"));
+    st.exec(u"insert into 区域 (区域) values ('城东'), ('城西')"_s);
     RecordingPrompter prompter;
     Tpeisongyuan_add form(st.db(), {});
-    QCOMPARE(form.windowTitle(), s("配送员管理"));
+    QCOMPARE(form.windowTitle(), u"配送员管理"_s);
     auto* regions = child<QComboBox>(&form, "regionCombo");
     QCOMPARE(regions->currentIndex(), -1);
     QStringList items;
     for (int i = 0; i < regions->count(); ++i)
         items << regions->itemText(i);
-    QCOMPARE(items, (QStringList{s("全部"), s("城东"), s("城西")}));
-    QCOMPARE(child<QComboBox>(&form, "commissionCombo")->currentText(), s("是"));
+    QCOMPARE(items, (QStringList{u"全部"_s, u"城东"_s, u"城西"_s}));
+    QCOMPARE(child<QComboBox>(&form, "commissionCombo")->currentText(), u"是"_s);
 
-    fill(&form, "nameEdit", s("张师傅"));
-    fill(&form, "phoneEdit", s("13800000000"));
-    fill(&form, "vehicleEdit", s("三轮车"));
+    fill(&form, "nameEdit", u"张师傅"_s);
+    fill(&form, "phoneEdit", u"13800000000"_s);
+    fill(&form, "vehicleEdit", u"三轮车"_s);
     if (!region.isEmpty())
         choose(&form, "regionCombo", region);
     click(&form, "okButton");
     if (!message.isEmpty()) {
         QCOMPARE(prompter.texts(), QStringList{message});
-        QCOMPARE(st.scalar(s("select count(*) from 员工列表")).toInt(), 0);
+        QCOMPARE(st.scalar(u"select count(*) from 员工列表"_s).toInt(), 0);
         QCOMPARE(form.result(), int(QDialog::Rejected));
         return;
     }
     QVERIFY(prompter.messages().isEmpty());
     QCOMPARE(form.result(), int(QDialog::Accepted));
-    QCOMPARE(column(st, s("select 姓名 || '|' || 电话 || '|' || 所用车辆 || '|' || 配送提成 || '|' || 一级区域 from 员工列表")),
-             QStringList{s("张师傅|13800000000|三轮车|是|") + region});
+    QCOMPARE(column(st, u"select 姓名 || '|' || 电话 || '|' || 所用车辆 || '|' || 配送提成 || '|' || 一级区域 from 员工列表"_s),
+             QStringList{u"张师傅|13800000000|三轮车|是|"_s + region});
 }
 
 void TestStaff::workerListEditAndDeleteByRow()
 {
     TempStation st;
-    st.exec(s("insert into 区域 (区域) values ('城东')"));
-    st.exec(s("insert into 员工列表 (姓名, 电话, 配送提成, 一级区域) values ('张三', '1', '是', '全部'), "
-              "('李四', '2', '是', '城东'), ('王五', '3', '否', '全部')"));
+    st.exec(u"insert into 区域 (区域) values ('城东')"_s);
+    st.exec(u"insert into 员工列表 (姓名, 电话, 配送提成, 一级区域) values ('张三', '1', '是', '全部'), "
+              "('李四', '2', '是', '城东'), ('王五', '3', '否', '全部')"_s);
     RecordingPrompter prompter;
     Tpeisongyuan_list list(st.db());
-    QCOMPARE(list.windowTitle(), s("配送员列表"));
+    QCOMPARE(list.windowTitle(), u"配送员列表"_s);
     auto* view = child<QTableView>(&list, "grid");
     QCOMPARE(view->model()->rowCount(), 3);
 
     // Edit the middle row through its form: only that row changes.
     bool edited = false;
     wd::test::whenModal<Tpeisongyuan_add>([&](Tpeisongyuan_add* form) {
-        QCOMPARE(child<QLineEdit>(form, "nameEdit")->text(), s("李四"));
-        QCOMPARE(child<QComboBox>(form, "regionCombo")->currentText(), s("城东"));
-        fill(form, "nameEdit", s("李师傅"));
-        choose(form, "commissionCombo", s("否"));
-        choose(form, "regionCombo", s("全部"));
+        QCOMPARE(child<QLineEdit>(form, "nameEdit")->text(), u"李四"_s);
+        QCOMPARE(child<QComboBox>(form, "regionCombo")->currentText(), u"城东"_s);
+        fill(form, "nameEdit", u"李师傅"_s);
+        choose(form, "commissionCombo", u"否"_s);
+        choose(form, "regionCombo", u"全部"_s);
         click(form, "okButton");
         edited = true;
     });
-    selectRow(view, s("李四"));
+    selectRow(view, u"李四"_s);
     click(&list, "editButton");
     QVERIFY(edited);
-    QCOMPARE(column(st, s("select 姓名 || '|' || 配送提成 || '|' || 一级区域 from 员工列表 order by rowid")),
-             (QStringList{s("张三|是|全部"), s("李师傅|否|全部"), s("王五|否|全部")}));
+    QCOMPARE(column(st, u"select 姓名 || '|' || 配送提成 || '|' || 一级区域 from 员工列表 order by rowid"_s),
+             (QStringList{u"张三|是|全部"_s, u"李师傅|否|全部"_s, u"王五|否|全部"_s}));
 
     // Delete asks first; Cancel keeps the row.
-    selectRow(view, s("王五"));
+    selectRow(view, u"王五"_s);
     prompter.answer(false);
     click(&list, "deleteButton");
     QCOMPARE(prompter.messages().size(), 1);
-    QCOMPARE(prompter.messages().first().text, s("确实要删除吗？"));
-    QCOMPARE(prompter.messages().first().caption, s("禾沐vavidor"));
-    QCOMPARE(st.scalar(s("select count(*) from 员工列表")).toInt(), 3);
+    QCOMPARE(prompter.messages().first().text, u"确实要删除吗？"_s);
+    QCOMPARE(prompter.messages().first().caption, u"禾沐vavidor"_s);
+    QCOMPARE(st.scalar(u"select count(*) from 员工列表"_s).toInt(), 3);
     click(&list, "deleteButton");
-    QCOMPARE(column(st, s("select 姓名 from 员工列表 order by rowid")), (QStringList{s("张三"), s("李师傅")}));
+    QCOMPARE(column(st, u"select 姓名 from 员工列表 order by rowid"_s), (QStringList{u"张三"_s, u"李师傅"_s}));
     QCOMPARE(view->model()->rowCount(), 2);
 }
 
 void TestStaff::staleRowIsRefused()
 {
     TempStation st;
-    st.exec(s("insert into 员工列表 (姓名, 一级区域) values ('张三', '全部'), ('李四', '全部')"));
+    st.exec(u"insert into 员工列表 (姓名, 一级区域) values ('张三', '全部'), ('李四', '全部')"_s);
     const auto rows = staff::workerRows(st.db());
-    const staff::RowRef zhang = staff::refOf(rows.at(0), s("姓名"));
+    const staff::RowRef zhang = staff::refOf(rows.at(0), u"姓名"_s);
     // Another desk renames the row after this list was read.
-    st.exec(s("update 员工列表 set 姓名='张三丰' where 姓名='张三'"));
-    staff::WorkerFields f{s("张三"), {}, {}, s("是"), s("全部")};
-    QCOMPARE(staff::saveWorker(st.db(), zhang, f).message, s("该记录已不存在，请重新打开列表！！"));
-    QCOMPARE(staff::deleteWorker(st.db(), zhang).message, s("该记录已不存在，请重新打开列表！！"));
-    QCOMPARE(column(st, s("select 姓名 from 员工列表 order by rowid")), (QStringList{s("张三丰"), s("李四")}));
+    st.exec(u"update 员工列表 set 姓名='张三丰' where 姓名='张三'"_s);
+    staff::WorkerFields f{u"张三"_s, {}, {}, u"是"_s, u"全部"_s};
+    QCOMPARE(staff::saveWorker(st.db(), zhang, f).message, u"该记录已不存在，请重新打开列表！！"_s);
+    QCOMPARE(staff::deleteWorker(st.db(), zhang).message, u"该记录已不存在，请重新打开列表！！"_s);
+    QCOMPARE(column(st, u"select 姓名 from 员工列表 order by rowid"_s), (QStringList{u"张三丰"_s, u"李四"_s}));
 }
 
 void TestStaff::salesmen()
 {
     TempStation st;
-    st.exec(s("insert into 业务员表 (姓名) values ('赵一'), ('赵一'), ('钱二')"));
+    st.exec(u"insert into 业务员表 (姓名) values ('赵一'), ('赵一'), ('钱二')"_s);
     RecordingPrompter prompter;
     TFyewuyuan_guanli list(st.db());
-    QCOMPARE(list.windowTitle(), s("业务员管理"));
+    QCOMPARE(list.windowTitle(), u"业务员管理"_s);
     auto* view = child<QTableView>(&list, "grid");
 
     bool added = false;
     wd::test::whenModal<TFyewuyuan_add>([&](TFyewuyuan_add* form) {
-        QCOMPARE(form->windowTitle(), s("业务员信息添加"));
+        QCOMPARE(form->windowTitle(), u"业务员信息添加"_s);
         click(form, "okButton");  // an empty name is refused, the form stays
-        QCOMPARE(prompter.last(), s("请填写业务员姓名！！"));
-        fill(form, "nameEdit", s("孙三"));
+        QCOMPARE(prompter.last(), u"请填写业务员姓名！！"_s);
+        fill(form, "nameEdit", u"孙三"_s);
         click(form, "okButton");
         added = true;
     });
@@ -200,7 +200,7 @@ void TestStaff::salesmen()
     // Of two rows with one name, only the chosen one goes.
     view->setCurrentIndex(view->model()->index(1, 0));
     click(&list, "deleteButton");
-    QCOMPARE(column(st, s("select 姓名 from 业务员表 order by rowid")), (QStringList{s("赵一"), s("钱二"), s("孙三")}));
+    QCOMPARE(column(st, u"select 姓名 from 业务员表 order by rowid"_s), (QStringList{u"赵一"_s, u"钱二"_s, u"孙三"_s}));
 }
 
 void TestStaff::supplierNumbers_data()
@@ -210,12 +210,12 @@ void TestStaff::supplierNumbers_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<double>("storedOwed");
     QTest::addColumn<double>("storedUnpaid");
-    QTest::newRow("zeros") << s("0") << s("0") << s("") << 0.0 << 0.0;
-    QTest::newRow("empty is zero") << s("") << s(" ") << s("") << 0.0 << 0.0;
-    QTest::newRow("numbers") << s("12") << s("350.5") << s("") << 12.0 << 350.5;
-    QTest::newRow("buckets not a number") << s("十二") << s("0") << s("欠空桶必须是数字！！") << 0.0 << 0.0;
-    QTest::newRow("buckets not whole") << s("1.5") << s("0") << s("欠空桶必须是整数！！") << 0.0 << 0.0;
-    QTest::newRow("money not a number") << s("3") << s("12元") << s("未付货款必须是数字！！") << 0.0 << 0.0;
+    QTest::newRow("zeros") << u"0"_s << u"0"_s << u""_s << 0.0 << 0.0;
+    QTest::newRow("empty is zero") << u""_s << u" "_s << u""_s << 0.0 << 0.0;
+    QTest::newRow("numbers") << u"12"_s << u"350.5"_s << u""_s << 12.0 << 350.5;
+    QTest::newRow("buckets not a number") << u"十二"_s << u"0"_s << u"欠空桶必须是数字！！"_s << 0.0 << 0.0;
+    QTest::newRow("buckets not whole") << u"1.5"_s << u"0"_s << u"欠空桶必须是整数！！"_s << 0.0 << 0.0;
+    QTest::newRow("money not a number") << u"3"_s << u"12元"_s << u"未付货款必须是数字！！"_s << 0.0 << 0.0;
 }
 
 void TestStaff::supplierNumbers()
@@ -228,53 +228,53 @@ void TestStaff::supplierNumbers()
     TempStation st;
     RecordingPrompter prompter;
     TFgonghuoshang_add form(st.db(), {});
-    QCOMPARE(form.windowTitle(), s("增加供货商"));
-    QCOMPARE(child<QLineEdit>(&form, "owedBucketsEdit")->text(), s("0"));
-    fill(&form, "nameEdit", s("清泉水厂"));
-    fill(&form, "contactEdit", s("周"));
+    QCOMPARE(form.windowTitle(), u"增加供货商"_s);
+    QCOMPARE(child<QLineEdit>(&form, "owedBucketsEdit")->text(), u"0"_s);
+    fill(&form, "nameEdit", u"清泉水厂"_s);
+    fill(&form, "contactEdit", u"周"_s);
     fill(&form, "owedBucketsEdit", owed);
     fill(&form, "unpaidEdit", unpaid);
     click(&form, "okButton");
     if (!message.isEmpty()) {
         QCOMPARE(prompter.texts(), QStringList{message});
-        QCOMPARE(st.scalar(s("select count(*) from 供货商列表")).toInt(), 0);
+        QCOMPARE(st.scalar(u"select count(*) from 供货商列表"_s).toInt(), 0);
         return;
     }
     QVERIFY(prompter.messages().isEmpty());
-    QCOMPARE(st.scalar(s("select 欠空桶 from 供货商列表 where 供货商='清泉水厂'")).toDouble(), storedOwed);
-    QCOMPARE(st.scalar(s("select 未付货款 from 供货商列表 where 供货商='清泉水厂'")).toDouble(), storedUnpaid);
+    QCOMPARE(st.scalar(u"select 欠空桶 from 供货商列表 where 供货商='清泉水厂'"_s).toDouble(), storedOwed);
+    QCOMPARE(st.scalar(u"select 未付货款 from 供货商列表 where 供货商='清泉水厂'"_s).toDouble(), storedUnpaid);
 }
 
 void TestStaff::supplierListEditAndDelete()
 {
     TempStation st;
-    st.exec(s("insert into 供货商列表 (供货商, 欠空桶, 未付货款) values ('甲厂', 5, 1000), ('乙厂', 0, 0)"));
+    st.exec(u"insert into 供货商列表 (供货商, 欠空桶, 未付货款) values ('甲厂', 5, 1000), ('乙厂', 0, 0)"_s);
     RecordingPrompter prompter;
     TFgonghuoshang_list list(st.db());
-    QCOMPARE(list.windowTitle(), s("供货商列表"));
+    QCOMPARE(list.windowTitle(), u"供货商列表"_s);
     auto* view = child<QTableView>(&list, "grid");
-    QCOMPARE(view->model()->index(0, 6).data().toString(), s("1000.00"));
+    QCOMPARE(view->model()->index(0, 6).data().toString(), u"1000.00"_s);
 
     // A bad number in an edit keeps the stored row as it was.
     wd::test::whenModal<TFgonghuoshang_add>([&](TFgonghuoshang_add* form) {
-        QCOMPARE(child<QLineEdit>(form, "unpaidEdit")->text(), s("1000"));
-        fill(form, "unpaidEdit", s("一千"));
+        QCOMPARE(child<QLineEdit>(form, "unpaidEdit")->text(), u"1000"_s);
+        fill(form, "unpaidEdit", u"一千"_s);
         click(form, "okButton");
-        QCOMPARE(prompter.last(), s("未付货款必须是数字！！"));
+        QCOMPARE(prompter.last(), u"未付货款必须是数字！！"_s);
         click(form, "cancelButton");
     });
-    selectRow(view, s("甲厂"));
+    selectRow(view, u"甲厂"_s);
     child<QAction>(&list, "editAction")->trigger();
-    QCOMPARE(st.scalar(s("select 未付货款 from 供货商列表 where 供货商='甲厂'")).toDouble(), 1000.0);
+    QCOMPARE(st.scalar(u"select 未付货款 from 供货商列表 where 供货商='甲厂'"_s).toDouble(), 1000.0);
 
     // A supplier still owed money may be deleted; the box is captioned "deda2008".
     prompter.clear();
-    selectRow(view, s("甲厂"));
+    selectRow(view, u"甲厂"_s);
     child<QAction>(&list, "deleteAction")->trigger();
     QCOMPARE(prompter.messages().size(), 1);
-    QCOMPARE(prompter.messages().first().text, s("确实要删除吗？"));
-    QCOMPARE(prompter.messages().first().caption, s("deda2008"));
-    QCOMPARE(column(st, s("select 供货商 from 供货商列表")), QStringList{s("乙厂")});
+    QCOMPARE(prompter.messages().first().text, u"确实要删除吗？"_s);
+    QCOMPARE(prompter.messages().first().caption, u"deda2008"_s);
+    QCOMPARE(column(st, u"select 供货商 from 供货商列表"_s), QStringList{u"乙厂"_s});
 }
 
 QTEST_MAIN(TestStaff)

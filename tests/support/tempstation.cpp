@@ -8,12 +8,14 @@
 #include <QTest>
 #include <QUuid>
 
+using namespace Qt::StringLiterals;
+
 namespace wd::test {
 
 TempStation::TempStation(const QDateTime& at) : clock_(at)
 {
     guard_ = std::make_unique<ClockGuard>(&clock_);
-    connection_ = QStringLiteral("station-") + QUuid::createUuid().toString(QUuid::Id128);
+    connection_ = u"station-"_s + QUuid::createUuid().toString(QUuid::Id128);
     const auto opened = station::openDatabase(dir_.path(), connection_, true);
     if (!opened.ok)
         qFatal("cannot open temporary station: %s", qPrintable(opened.error));

@@ -10,6 +10,8 @@
 
 namespace wd::test {
 
+using namespace Qt::StringLiterals;
+
 class TempStation {
 public:
     // Opens a new station; at is the fixed "now" of the test.
@@ -23,7 +25,7 @@ public:
     FixedClock& clock() { return clock_; }
 
     // A second, independent connection to the same file (another desk).
-    QSqlDatabase openSecondConnection(const QString& suffix = QStringLiteral("2"));
+    QSqlDatabase openSecondConnection(const QString& suffix = u"2"_s);
 
     // Runs a statement and returns its first value; fails the test on error.
     QVariant scalar(const QString& sql) const;
