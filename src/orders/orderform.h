@@ -30,16 +30,18 @@ class QTimeEdit;
 
 namespace wd::orders {
 
+using namespace Qt::StringLiterals;
+
 struct FormVariant {
     EntryRules rules;
-    QString saveCaption = QStringLiteral("订水(&S)");
-    QString basketGridName = QStringLiteral("DBGridEh1");
+    QString saveCaption = u"订水(&S)"_s;
+    QString basketGridName = u"DBGridEh1"_s;
     bool nameList = true;               // the name field lists every customer; choosing one looks it up
     bool addressLookup = true;          // "查询" beside the address
     bool regionNarrowsWorkers = true;   // choosing a region reloads the worker list
     bool pickersFollowAppointment = true;  // the date and time pickers show only with an appointment
     bool appointmentNotice = true;      // the notice about an appointment on another day
-    QString pickerMode = QStringLiteral("销售1");
+    QString pickerMode = u"销售1"_s;
 };
 
 class OrderEntryForm : public QDialog {

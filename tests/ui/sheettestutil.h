@@ -18,6 +18,8 @@
 
 namespace wd::test {
 
+using namespace Qt::StringLiterals;
+
 inline bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -91,14 +93,14 @@ inline QList<QPair<QByteArray, QByteArray>> zipMembers(const QString& path)
 // "csv:Text - txt - csv (StarCalc):44,34,76".
 inline QString officeConvert(const QString& file, const QString& filter, const QString& outDir, const QString& suffix)
 {
-    const QString exe = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    const QString exe = QStandardPaths::findExecutable(u"soffice"_s);
     if (exe.isEmpty())
         return {};
     QTemporaryDir profile;
     QProcess p;
     p.setProgram(exe);
-    p.setArguments({QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                    QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
+    p.setArguments({u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile.path()).toString(),
+                    u"--headless"_s, u"--convert-to"_s, filter, u"--outdir"_s,
                     outDir, file});
     p.start();
     if (!p.waitForFinished(180000)) {
@@ -110,6 +112,6 @@ inline QString officeConvert(const QString& file, const QString& filter, const Q
     return QFile::exists(out) ? out : QString();
 }
 
-inline bool officeAvailable() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
+inline bool officeAvailable() { return !QStandardPaths::findExecutable(u"soffice"_s).isEmpty(); }
 
 }  // namespace wd::test

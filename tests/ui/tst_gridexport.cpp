@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using wd::test::RecordingPrompter;
 
@@ -24,11 +26,11 @@ namespace {
 std::unique_ptr<QStandardItemModel> customerModel()
 {
     auto model = std::make_unique<QStandardItemModel>(0, 5);
-    model->setHorizontalHeaderLabels({QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("订水总数量"),
-                                      QStringLiteral("预付款剩余"), QStringLiteral("id")});
+    model->setHorizontalHeaderLabels({u"客户姓名"_s, u"联系电话"_s, u"订水总数量"_s,
+                                      u"预付款剩余"_s, u"id"_s});
     const QList<QVariantList> rows{
-        {QStringLiteral("张三"), QStringLiteral("07558888"), 12, 50.5, 1},
-        {QStringLiteral("李四"), QStringLiteral("13800001111"), 0, -3.25, 2},
+        {u"张三"_s, u"07558888"_s, 12, 50.5, 1},
+        {u"李四"_s, u"13800001111"_s, 0, -3.25, 2},
     };
     for (const auto& row : rows) {
         QList<QStandardItem*> items;
@@ -60,7 +62,7 @@ public:
                 }
             }
         }
-        return index.column() == 0 ? QVariant(index.row()) : QVariant(QStringLiteral("客户"));
+        return index.column() == 0 ? QVariant(index.row()) : QVariant(u"客户"_s);
     }
     mutable bool sawDialog = false;
 };
@@ -94,22 +96,22 @@ private slots:
             return dir_.filePath(file);
         });
         ExportSpec layout;
-        layout.title = QStringLiteral("客户资料");
+        layout.title = u"客户资料"_s;
         layout.dropLast = 1;
         layout.textColumns = {1};
         const ExportResult result = exportGrid(nullptr, model.get(), layout);
 
         QVERIFY2(result.written(), qPrintable(result.error));
         QCOMPARE(result.path, dir_.filePath(written));
-        QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("客户资料.xlsx"));
-        QCOMPARE(prompter.texts(), QStringList{QStringLiteral("导出成功！！")});
+        QCOMPARE(QFileInfo(offered).fileName(), u"客户资料.xlsx"_s);
+        QCOMPARE(prompter.texts(), QStringList{u"导出成功！！"_s});
         const SheetData data = readSheet(result.path);
         QVERIFY2(data.ok(), qPrintable(data.error));
         QCOMPARE(data.rows, (QList<QStringList>{
-                                {QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("订水总数量"),
-                                 QStringLiteral("预付款剩余")},
-                                {QStringLiteral("张三"), QStringLiteral("07558888"), QStringLiteral("12"), QStringLiteral("50.5")},
-                                {QStringLiteral("李四"), QStringLiteral("13800001111"), QStringLiteral("0"), QStringLiteral("-3.25")},
+                                {u"客户姓名"_s, u"联系电话"_s, u"订水总数量"_s,
+                                 u"预付款剩余"_s},
+                                {u"张三"_s, u"07558888"_s, u"12"_s, u"50.5"_s},
+                                {u"李四"_s, u"13800001111"_s, u"0"_s, u"-3.25"_s},
                             }));
     }
 
@@ -118,19 +120,19 @@ private slots:
     {
         RecordingPrompter prompter;
         auto model = customerModel();
-        const QString path = dir_.filePath(QStringLiteral("选列.xlsx"));
+        const QString path = dir_.filePath(u"选列.xlsx"_s);
         setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
         ExportSpec layout;
-        layout.title = QStringLiteral("欠桶记录");
-        layout.columns = {{4, QStringLiteral("编号"), true}, {0, {}, false}, {9, QStringLiteral("不存在"), false}};
+        layout.title = u"欠桶记录"_s;
+        layout.columns = {{4, u"编号"_s, true}, {0, {}, false}, {9, u"不存在"_s, false}};
         QVERIFY(exportGrid(nullptr, model.get(), layout).written());
-        QCOMPARE(readXlsx(path).rows, (QList<QStringList>{{QStringLiteral("编号"), QStringLiteral("客户姓名")},
-                                                           {QStringLiteral("1"), QStringLiteral("张三")},
-                                                           {QStringLiteral("2"), QStringLiteral("李四")}}));
+        QCOMPARE(readXlsx(path).rows, (QList<QStringList>{{u"编号"_s, u"客户姓名"_s},
+                                                           {u"1"_s, u"张三"_s},
+                                                           {u"2"_s, u"李四"_s}}));
 
         model->removeRows(0, model->rowCount());
         QVERIFY(exportGrid(nullptr, model.get(), layout).written());
-        QCOMPARE(readXlsx(path).rows, (QList<QStringList>{{QStringLiteral("编号"), QStringLiteral("客户姓名")}}));
+        QCOMPARE(readXlsx(path).rows, (QList<QStringList>{{u"编号"_s, u"客户姓名"_s}}));
     }
 
     // A query model that loads its rows in batches is exported whole, in its order.
@@ -138,41 +140,41 @@ private slots:
     {
         RecordingPrompter prompter;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("export"));
-            db.setDatabaseName(QStringLiteral(":memory:"));
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"export"_s);
+            db.setDatabaseName(u":memory:"_s);
             QVERIFY(db.open());
             QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("create table 客户资料 (id integer primary key, 客户姓名 text, 联系电话 text, 积分 real)")));
+            QVERIFY(q.exec(u"create table 客户资料 (id integer primary key, 客户姓名 text, 联系电话 text, 积分 real)"_s));
             QVERIFY(db.transaction());
-            QVERIFY(q.prepare(QStringLiteral("insert into 客户资料 (客户姓名, 联系电话, 积分) values (?, ?, ?)")));
+            QVERIFY(q.prepare(u"insert into 客户资料 (客户姓名, 联系电话, 积分) values (?, ?, ?)"_s));
             for (int i = 1; i <= 3000; ++i) {
-                q.addBindValue(QStringLiteral("客户%1").arg(i));
-                q.addBindValue(QStringLiteral("0%1").arg(i, 6, 10, QLatin1Char('0')));
+                q.addBindValue(u"客户%1"_s.arg(i));
+                q.addBindValue(u"0%1"_s.arg(i, 6, 10, QLatin1Char('0')));
                 q.addBindValue(i * 1.5);
                 QVERIFY(q.exec());
             }
             QVERIFY(db.commit());
 
             QSqlQueryModel model;
-            model.setQuery(QStringLiteral("select 客户姓名, 联系电话, 积分, id from 客户资料 order by id desc"), db);
+            model.setQuery(u"select 客户姓名, 联系电话, 积分, id from 客户资料 order by id desc"_s, db);
             QVERIFY(model.canFetchMore());
-            const QString path = dir_.filePath(QStringLiteral("查询.csv"));
+            const QString path = dir_.filePath(u"查询.csv"_s);
             setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
             ExportSpec layout;
-            layout.title = QStringLiteral("客户资料");
+            layout.title = u"客户资料"_s;
             layout.dropLast = 1;
             layout.textColumns = {1};
             const ExportResult result = exportGrid(nullptr, &model, layout);
             QVERIFY2(result.written(), qPrintable(result.error));
-            QCOMPARE(prompter.last(), QStringLiteral("导出成功！！"));
+            QCOMPARE(prompter.last(), u"导出成功！！"_s);
 
             const SheetData data = readCsv(path);
             QCOMPARE(data.rows.size(), 3001);
-            QCOMPARE(data.rows[0], (QStringList{QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("积分")}));
-            QCOMPARE(data.rows[1], (QStringList{QStringLiteral("客户3000"), QStringLiteral("0003000"), QStringLiteral("4500")}));
-            QCOMPARE(data.rows[3000], (QStringList{QStringLiteral("客户1"), QStringLiteral("0000001"), QStringLiteral("1.5")}));
+            QCOMPARE(data.rows[0], (QStringList{u"客户姓名"_s, u"联系电话"_s, u"积分"_s}));
+            QCOMPARE(data.rows[1], (QStringList{u"客户3000"_s, u"0003000"_s, u"4500"_s}));
+            QCOMPARE(data.rows[3000], (QStringList{u"客户1"_s, u"0000001"_s, u"1.5"_s}));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("export"));
+        QSqlDatabase::removeDatabase(u"export"_s);
     }
 
     // Cancelling the file choice does nothing; a file that cannot be written is explained.
@@ -181,21 +183,21 @@ private slots:
         RecordingPrompter prompter;
         auto model = customerModel();
         ExportSpec layout;
-        layout.title = QStringLiteral("客户资料");
+        layout.title = u"客户资料"_s;
 
         setSaveFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
         const ExportResult cancelled = exportGrid(nullptr, model.get(), layout);
         QCOMPARE(cancelled.outcome, ExportOutcome::Cancelled);
         QVERIFY(prompter.messages().isEmpty());
 
-        const QString bad = dir_.filePath(QStringLiteral("没有此文件夹/客户.xlsx"));
+        const QString bad = dir_.filePath(u"没有此文件夹/客户.xlsx"_s);
         setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return bad; });
         const ExportResult failed = exportGrid(nullptr, model.get(), layout);
         QCOMPARE(failed.outcome, ExportOutcome::Failed);
         QCOMPARE(prompter.messages().size(), 1);
-        QCOMPARE(prompter.messages().first().kind, QStringLiteral("warn"));
+        QCOMPARE(prompter.messages().first().kind, u"warn"_s);
         QCOMPARE(prompter.last(), failed.error);
-        QVERIFY2(failed.error.startsWith(QStringLiteral("无法写入文件：文件夹不存在")), qPrintable(failed.error));
+        QVERIFY2(failed.error.startsWith(u"无法写入文件：文件夹不存在"_s), qPrintable(failed.error));
     }
 
     // A long export shows a progress dialog; its cancel stops the writing and leaves no file.
@@ -204,10 +206,10 @@ private slots:
         RecordingPrompter prompter;
         CancellingModel model;
         QTemporaryDir folder;
-        const QString path = QDir(folder.path()).filePath(QStringLiteral("长表.xlsx"));
+        const QString path = QDir(folder.path()).filePath(u"长表.xlsx"_s);
         setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
         ExportSpec layout;
-        layout.title = QStringLiteral("租借桶流水账");
+        layout.title = u"租借桶流水账"_s;
         const ExportResult result = exportGrid(nullptr, &model, layout);
         QVERIFY(model.sawDialog);
         QCOMPARE(result.outcome, ExportOutcome::Cancelled);

@@ -5,6 +5,8 @@
 #include <QTableView>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using wd::HeaderSortCycle;
 
 namespace {
@@ -23,12 +25,12 @@ private slots:
     void titleClicksCycleNoneAscendingDescendingNone()
     {
         QStandardItemModel model(0, 3);
-        model.setHorizontalHeaderLabels({QStringLiteral("客户姓名"), QStringLiteral("数量"), QStringLiteral("a;b")});
-        const QList<QPair<QString, int>> rows{{QStringLiteral("乙"), 10}, {QStringLiteral("甲"), 2}, {QStringLiteral("丙"), 33}};
+        model.setHorizontalHeaderLabels({u"客户姓名"_s, u"数量"_s, u"a;b"_s});
+        const QList<QPair<QString, int>> rows{{u"乙"_s, 10}, {u"甲"_s, 2}, {u"丙"_s, 33}};
         for (const auto& [name, n] : rows) {
             auto* qty = new QStandardItem;
             qty->setData(n, Qt::EditRole);
-            model.appendRow({new QStandardItem(name), qty, new QStandardItem(QStringLiteral("x"))});
+            model.appendRow({new QStandardItem(name), qty, new QStandardItem(u"x"_s)});
         }
         QTableView view;
         HeaderSortCycle sort(&view, &model);

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::test;
 
@@ -17,9 +19,9 @@ namespace {
 
 SheetTable sample()
 {
-    SheetTable t{QStringLiteral("客户资料"), {QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("金额")}, {1}, {}};
+    SheetTable t{u"客户资料"_s, {u"客户姓名"_s, u"联系电话"_s, u"金额"_s}, {1}, {}};
     for (int i = 0; i < 60; ++i)
-        t.rows << QVariantList{QStringLiteral("客户\"%1\",\n楼").arg(i), QStringLiteral("0%1").arg(i), i * 1.25};
+        t.rows << QVariantList{u"客户\"%1\",\n楼"_s.arg(i), u"0%1"_s.arg(i), i * 1.25};
     return t;
 }
 
@@ -77,13 +79,13 @@ private slots:
     {
         QFETCH(QString, suffix);
         QFETCH(int, cases);
-        const QString goodPath = dir_.filePath(QStringLiteral("good.") + suffix);
+        const QString goodPath = dir_.filePath(u"good."_s + suffix);
         if (suffix == QLatin1String("xls")) {
-            QList<QVariantList> cells{{QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("金额"),
-                                       QStringLiteral("日期")}};
+            QList<QVariantList> cells{{u"客户姓名"_s, u"联系电话"_s, u"金额"_s,
+                                       u"日期"_s}};
             for (const QVariantList& row : sample().rows)
                 cells << QVariantList{row[0], row[1], row[2], QDate(2026, 1, 1).addDays(row[2].toInt())};
-            QVERIFY(writeFile(goodPath, makeXls(QStringLiteral("客户"), cells)));
+            QVERIFY(writeFile(goodPath, makeXls(u"客户"_s, cells)));
         } else {
             QVERIFY(writeSheet(goodPath, sample()));
         }
@@ -93,14 +95,14 @@ private slots:
 
         const QByteArray bytes = readFile(goodPath);
         QRandomGenerator rng(20261212);
-        const QString path = dir_.filePath(QStringLiteral("bad.") + suffix);
+        const QString path = dir_.filePath(u"bad."_s + suffix);
         int refused = 0;
         for (int i = 0; i < cases; ++i) {
             QVERIFY(writeFile(path, mutate(rng, bytes, i)));
             for (const SheetData& d : {readSheet(path), suffix == QLatin1String("xlsx") ? readXlsx(path)
                                                         : suffix == QLatin1String("xls") ? readXls(path)
                                                                                          : readCsv(path)}) {
-                QVERIFY2(d.ok() || d.error.startsWith(QStringLiteral("无法读取文件：")), qPrintable(d.error));
+                QVERIFY2(d.ok() || d.error.startsWith(u"无法读取文件："_s), qPrintable(d.error));
                 QVERIFY(d.ok() || d.rows.isEmpty());
                 refused += d.ok() ? 0 : 1;
             }
@@ -112,13 +114,13 @@ private slots:
     // A sound zip around damaged XML: the parts themselves are cut short or garbled.
     void damagedXmlInsideSoundZip()
     {
-        const QString goodPath = dir_.filePath(QStringLiteral("parts.xlsx"));
+        const QString goodPath = dir_.filePath(u"parts.xlsx"_s);
         SheetTable small = sample();
         QVERIFY(writeXlsx(goodPath, small));
         const auto members = zipMembers(goodPath);
         QVERIFY(members.size() > 5);
         QRandomGenerator rng(7);
-        const QString path = dir_.filePath(QStringLiteral("parts-bad.xlsx"));
+        const QString path = dir_.filePath(u"parts-bad.xlsx"_s);
         const QList<QByteArray> targets{"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/workbook.xml",
                                         "xl/_rels/workbook.xml.rels", "_rels/.rels"};
         for (int i = 0; i < 250; ++i) {
@@ -134,7 +136,7 @@ private slots:
             }
             QVERIFY(makeZip(path, changed));
             const SheetData d = readXlsx(path);
-            QVERIFY2(d.ok() || d.error.startsWith(QStringLiteral("无法读取文件：")), qPrintable(d.error));
+            QVERIFY2(d.ok() || d.error.startsWith(u"无法读取文件："_s), qPrintable(d.error));
         }
         // Cells far out of a sheet's range are refused, not allocated.
         auto far = members;
@@ -143,7 +145,7 @@ private slots:
                 data = R"(<worksheet><sheetData><row r="99999999"><c r="A99999999"><v>1</v></c></row></sheetData></worksheet>)";
         }
         QVERIFY(makeZip(path, far));
-        QCOMPARE(readXlsx(path).error, QStringLiteral("无法读取文件：文件内容有误（单元格位置超出范围）"));
+        QCOMPARE(readXlsx(path).error, u"无法读取文件：文件内容有误（单元格位置超出范围）"_s);
     }
 
 private:

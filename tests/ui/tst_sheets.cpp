@@ -10,6 +10,8 @@
 
 #include <iconv.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace wd;
 using namespace wd::test;
 
@@ -17,24 +19,24 @@ Q_DECLARE_METATYPE(QList<QStringList>)
 
 namespace {
 
-const QString kTitle = QStringLiteral("客户资料");
-const QStringList kColumns{QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("手工编码"),
-                           QStringLiteral("订单号"),   QStringLiteral("数量"),     QStringLiteral("金额"),
-                           QStringLiteral("最后订水时间"), QStringLiteral("备用1")};
+const QString kTitle = u"客户资料"_s;
+const QStringList kColumns{u"客户姓名"_s, u"联系电话"_s, u"手工编码"_s,
+                           u"订单号"_s,   u"数量"_s,     u"金额"_s,
+                           u"最后订水时间"_s, u"备用1"_s};
 const QSet<int> kText{1, 2, 3};
 
 // Rows with the values that get lost most easily, and what a spreadsheet shows for them.
 QList<QVariantList> trickyRows()
 {
     return {
-        {QStringLiteral("张三"), QStringLiteral("13800001111"), QStringLiteral("0012"), qlonglong(202612120001LL), 3, 12.5,
-         QDate(2026, 12, 12), QStringLiteral("楼下&<门卫>")},
-        {QStringLiteral("李四"), 13912345678.0, QStringLiteral("007"), QStringLiteral("202612120002"), QVariant(),
+        {u"张三"_s, u"13800001111"_s, u"0012"_s, qlonglong(202612120001LL), 3, 12.5,
+         QDate(2026, 12, 12), u"楼下&<门卫>"_s},
+        {u"李四"_s, 13912345678.0, u"007"_s, u"202612120002"_s, QVariant(),
          0.1 + 0.2, QDateTime(QDate(2026, 12, 12), QTime(8, 30)), QVariant()},
-        {QStringLiteral("王五\n二楼"), QStringLiteral("+8613800001111"), QStringLiteral("=1+2"), QVariant(), 0, -0.00001,
-         QString(), QStringLiteral("\"引号\",逗号")},
-        {QStringLiteral("赵六"), QStringLiteral("0755-8888"), QString(), QVariant(), qlonglong(1234567890123456789LL),
-         -7, QVariant(), QStringLiteral("  前后空格 ")},
+        {u"王五\n二楼"_s, u"+8613800001111"_s, u"=1+2"_s, QVariant(), 0, -0.00001,
+         QString(), u"\"引号\",逗号"_s},
+        {u"赵六"_s, u"0755-8888"_s, QString(), QVariant(), qlonglong(1234567890123456789LL),
+         -7, QVariant(), u"  前后空格 "_s},
     };
 }
 
@@ -42,14 +44,14 @@ QList<QStringList> trickyExpected()
 {
     return {
         kColumns,
-        {QStringLiteral("张三"), QStringLiteral("13800001111"), QStringLiteral("0012"), QStringLiteral("202612120001"),
-         QStringLiteral("3"), QStringLiteral("12.5"), QStringLiteral("2026-12-12"), QStringLiteral("楼下&<门卫>")},
-        {QStringLiteral("李四"), QStringLiteral("13912345678"), QStringLiteral("007"), QStringLiteral("202612120002"),
-         QString(), QStringLiteral("0.3"), QStringLiteral("2026-12-12 08:30:00")},
-        {QStringLiteral("王五\n二楼"), QStringLiteral("+8613800001111"), QStringLiteral("=1+2"), QString(),
-         QStringLiteral("0"), QStringLiteral("-0.00001"), QString(), QStringLiteral("\"引号\",逗号")},
-        {QStringLiteral("赵六"), QStringLiteral("0755-8888"), QString(), QString(), QStringLiteral("1234567890123456789"),
-         QStringLiteral("-7"), QString(), QStringLiteral("  前后空格 ")},
+        {u"张三"_s, u"13800001111"_s, u"0012"_s, u"202612120001"_s,
+         u"3"_s, u"12.5"_s, u"2026-12-12"_s, u"楼下&<门卫>"_s},
+        {u"李四"_s, u"13912345678"_s, u"007"_s, u"202612120002"_s,
+         QString(), u"0.3"_s, u"2026-12-12 08:30:00"_s},
+        {u"王五\n二楼"_s, u"+8613800001111"_s, u"=1+2"_s, QString(),
+         u"0"_s, u"-0.00001"_s, QString(), u"\"引号\",逗号"_s},
+        {u"赵六"_s, u"0755-8888"_s, QString(), QString(), u"1234567890123456789"_s,
+         u"-7"_s, QString(), u"  前后空格 "_s},
     };
 }
 
@@ -57,8 +59,8 @@ SheetTable trickyTable(int extraRows)
 {
     SheetTable t{kTitle, kColumns, kText, trickyRows()};
     for (int i = 0; i < extraRows; ++i)
-        t.rows << QVariantList{QStringLiteral("客户%1").arg(i), QStringLiteral("0%1").arg(13800000000LL + i),
-                               QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), QVariant(), i, i * 0.25};
+        t.rows << QVariantList{u"客户%1"_s.arg(i), u"0%1"_s.arg(13800000000LL + i),
+                               u"%1"_s.arg(i, 4, 10, QLatin1Char('0')), QVariant(), i, i * 0.25};
     return t;
 }
 
@@ -66,8 +68,8 @@ QList<QStringList> trickyExpected(int extraRows)
 {
     QList<QStringList> rows = trickyExpected();
     for (int i = 0; i < extraRows; ++i)
-        rows << QStringList{QStringLiteral("客户%1").arg(i), QStringLiteral("0%1").arg(13800000000LL + i),
-                            QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), QString(), QString::number(i),
+        rows << QStringList{u"客户%1"_s.arg(i), u"0%1"_s.arg(13800000000LL + i),
+                            u"%1"_s.arg(i, 4, 10, QLatin1Char('0')), QString(), QString::number(i),
                             sheetNumberText(i * 0.25)};
     // A row ends at its last non-empty cell.
     for (QStringList& r : rows)
@@ -109,7 +111,7 @@ private slots:
     void xlsxRoundTrip()
     {
         QFETCH(int, extraRows);
-        const QString path = dir_.filePath(QStringLiteral("往返%1.xlsx").arg(extraRows));
+        const QString path = dir_.filePath(u"往返%1.xlsx"_s.arg(extraRows));
         QString error;
         QVERIFY2(writeXlsx(path, trickyTable(extraRows), &error), qPrintable(error));
         QVERIFY(error.isEmpty());
@@ -129,7 +131,7 @@ private slots:
         QVERIFY(zipMember(path, "xl/styles.xml").contains("formatCode=\"@\""));
         QVERIFY(zipMember(path, "xl/workbook.xml").contains(kTitle.toUtf8()));
         QVERIFY(zipMember(path, "docProps/core.xml").contains("<dc:title>" + kTitle.toUtf8()));
-        QVERIFY(QDir(dir_.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")).isEmpty());
+        QVERIFY(QDir(dir_.path()).entryList(QDir::Hidden | QDir::Files).filter(u".part"_s).isEmpty());
     }
 
     void numberText_data()
@@ -156,30 +158,30 @@ private slots:
     // skipped rows, booleans, formulas, escapes, prefixed element names.
     void xlsxFromOtherWriters()
     {
-        const QString path = dir_.filePath(QStringLiteral("外来.xlsx"));
+        const QString path = dir_.filePath(u"外来.xlsx"_s);
         QVERIFY(makeZip(path, foreignXlsxParts()));
         const SheetData data = readXlsx(path);
         QVERIFY2(data.ok(), qPrintable(data.error));
         QStringList row4(27);
-        row4[1] = QStringLiteral("A\rB_x0041_");
-        row4[3] = QStringLiteral("#N/A");
-        row4[26] = QStringLiteral("2.5");
+        row4[1] = u"A\rB_x0041_"_s;
+        row4[3] = u"#N/A"_s;
+        row4[26] = u"2.5"_s;
         const QList<QStringList> expected{
-            {QStringLiteral("客户姓名"), QString(), QStringLiteral("联系电话")},
+            {u"客户姓名"_s, QString(), u"联系电话"_s},
             {},
-            {QStringLiteral("张三 "), QStringLiteral("TRUE"), QStringLiteral("13800001111"), QString(),
-             QStringLiteral("张三 x"), QStringLiteral("46368")},
+            {u"张三 "_s, u"TRUE"_s, u"13800001111"_s, QString(),
+             u"张三 x"_s, u"46368"_s},
             row4,
         };
         QCOMPARE(data.rows, expected);
-        QCOMPARE(data.cell(2, 5), QStringLiteral("46368"));
+        QCOMPARE(data.cell(2, 5), u"46368"_s);
         QCOMPARE(data.cell(9, 9), QString());
     }
 
     // Commas, quotes and line breaks survive; formulas are defused in the file and restored on reading.
     void csvRoundTrip()
     {
-        const QString path = dir_.filePath(QStringLiteral("往返.csv"));
+        const QString path = dir_.filePath(u"往返.csv"_s);
         QString error;
         QVERIFY2(writeCsv(path, trickyTable(3), &error), qPrintable(error));
         const QByteArray bytes = readFile(path);
@@ -200,40 +202,40 @@ private slots:
     void everyTextReadsBackExactly_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("xlsx escape written literally") << QStringLiteral("_x0041_");
-        QTest::newRow("escape of the underscore itself") << QStringLiteral("a_x005F_b");
-        QTest::newRow("escape in lower-case hex") << QStringLiteral("_x00e9__x0041_");
-        QTest::newRow("not an escape") << QStringLiteral("_x00G1_ _x41_ _X0041_");
-        QTest::newRow("guard-like apostrophe and =") << QStringLiteral("'=1+1");
-        QTest::newRow("guard-like apostrophe and -") << QStringLiteral("'-5");
-        QTest::newRow("two apostrophes and @") << QStringLiteral("''@x");
-        QTest::newRow("apostrophe before text") << QStringLiteral("'abc");
-        QTest::newRow("lone apostrophe") << QStringLiteral("'");
-        QTest::newRow("formula") << QStringLiteral("=1+1");
-        QTest::newRow("plus") << QStringLiteral("+8613800001111");
-        QTest::newRow("minus") << QStringLiteral("-5");
-        QTest::newRow("at") << QStringLiteral("@x");
-        QTest::newRow("tab-led") << QStringLiteral("\t东区");
-        QTest::newRow("carriage return") << QStringLiteral("\r东区\r\n二楼");
-        QTest::newRow("control characters") << QStringLiteral("a\x01b\x1F");
-        QTest::newRow("quotes, percent, underscore, backslash") << QStringLiteral("\"王\"%_\\x");
-        QTest::newRow("emoji") << QStringLiteral("水\U0001F4A7站");
+        QTest::newRow("xlsx escape written literally") << u"_x0041_"_s;
+        QTest::newRow("escape of the underscore itself") << u"a_x005F_b"_s;
+        QTest::newRow("escape in lower-case hex") << u"_x00e9__x0041_"_s;
+        QTest::newRow("not an escape") << u"_x00G1_ _x41_ _X0041_"_s;
+        QTest::newRow("guard-like apostrophe and =") << u"'=1+1"_s;
+        QTest::newRow("guard-like apostrophe and -") << u"'-5"_s;
+        QTest::newRow("two apostrophes and @") << u"''@x"_s;
+        QTest::newRow("apostrophe before text") << u"'abc"_s;
+        QTest::newRow("lone apostrophe") << u"'"_s;
+        QTest::newRow("formula") << u"=1+1"_s;
+        QTest::newRow("plus") << u"+8613800001111"_s;
+        QTest::newRow("minus") << u"-5"_s;
+        QTest::newRow("at") << u"@x"_s;
+        QTest::newRow("tab-led") << u"\t东区"_s;
+        QTest::newRow("carriage return") << u"\r东区\r\n二楼"_s;
+        QTest::newRow("control characters") << u"a\x01b\x1F"_s;
+        QTest::newRow("quotes, percent, underscore, backslash") << u"\"王\"%_\\x"_s;
+        QTest::newRow("emoji") << u"水\U0001F4A7站"_s;
         QTest::newRow("300 characters") << QString(300, QChar(u'长'));
-        QTest::newRow("full-width digits") << QStringLiteral("１３８０００");
-        QTest::newRow("surrounding blanks") << QStringLiteral("  人民路17号 \u3000");
+        QTest::newRow("full-width digits") << u"１３８０００"_s;
+        QTest::newRow("surrounding blanks") << u"  人民路17号 \u3000"_s;
     }
     void everyTextReadsBackExactly()
     {
         QFETCH(QString, text);
         for (const char* suffix : {"xlsx", "csv"}) {
-            const QString path = dir_.filePath(QStringLiteral("原样.") + QLatin1String(suffix));
+            const QString path = dir_.filePath(u"原样."_s + QLatin1String(suffix));
             // In a text column and in a plain one, and as a title.
-            const SheetTable table{kTitle, {text, QStringLiteral("b")}, {0}, {QVariantList{text, text}}};
+            const SheetTable table{kTitle, {text, u"b"_s}, {0}, {QVariantList{text, text}}};
             QString error;
             QVERIFY2(writeSheet(path, table, &error), qPrintable(error));
             const SheetData data = readSheet(path);
             QVERIFY2(data.ok(), qPrintable(data.error));
-            QCOMPARE(data.rows, (QList<QStringList>{{text, QStringLiteral("b")}, {text, text}}));
+            QCOMPARE(data.rows, (QList<QStringList>{{text, u"b"_s}, {text, text}}));
         }
     }
 
@@ -241,16 +243,16 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QList<QStringList>>("rows");
-        const QList<QStringList> names{{QStringLiteral("姓名"), QStringLiteral("电话")},
-                                       {QStringLiteral("张三"), QStringLiteral("0012")}};
-        const QString text = QStringLiteral("姓名,电话\r\n张三,0012\r\n");
+        const QList<QStringList> names{{u"姓名"_s, u"电话"_s},
+                                       {u"张三"_s, u"0012"_s}};
+        const QString text = u"姓名,电话\r\n张三,0012\r\n"_s;
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << names;
-        QTest::newRow("UTF-8 without BOM, LF") << QStringLiteral("姓名,电话\n张三,0012").toUtf8() << names;
+        QTest::newRow("UTF-8 without BOM, LF") << u"姓名,电话\n张三,0012"_s.toUtf8() << names;
         QTest::newRow("GBK") << toGbk(text) << names;
         QByteArray utf16("\xFF\xFE");
         utf16 += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         QTest::newRow("UTF-16 with BOM") << utf16 << names;
-        QTest::newRow("tab separated") << QStringLiteral("姓名\t电话\r\n张三\t0012\r\n").toUtf8() << names;
+        QTest::newRow("tab separated") << u"姓名\t电话\r\n张三\t0012\r\n"_s.toUtf8() << names;
         QTest::newRow("quoted comma, quote, line break")
             << QByteArray("a,\"b,c\"\r\n\"x\r\ny\",\"he said \"\"hi\"\"\",\r\n")
             << QList<QStringList>{{"a", "b,c"}, {"x\r\ny", "he said \"hi\""}};
@@ -265,7 +267,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QList<QStringList>, rows);
-        const QString path = dir_.filePath(QStringLiteral("读入.csv"));
+        const QString path = dir_.filePath(u"读入.csv"_s);
         QVERIFY(writeFile(path, bytes));
         const SheetData data = readCsv(path);
         QVERIFY2(data.ok(), qPrintable(data.error));
@@ -275,21 +277,21 @@ private slots:
 
     void readXlsBuiltByHand()
     {
-        const QString path = dir_.filePath(QStringLiteral("手工.xls"));
-        QVERIFY(writeFile(path, makeXls(QStringLiteral("客户"), {
-                                            {QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("数量"),
-                                             QStringLiteral("金额"), QStringLiteral("最后订水时间")},
-                                            {QStringLiteral("张三"), QStringLiteral("0012"), 3, 12.5, QDate(2026, 12, 12)},
-                                            {QStringLiteral("李四"), 13800001111.0, QVariant(), -0.25, QVariant(),
-                                             QStringLiteral("备注")},
+        const QString path = dir_.filePath(u"手工.xls"_s);
+        QVERIFY(writeFile(path, makeXls(u"客户"_s, {
+                                            {u"客户姓名"_s, u"联系电话"_s, u"数量"_s,
+                                             u"金额"_s, u"最后订水时间"_s},
+                                            {u"张三"_s, u"0012"_s, 3, 12.5, QDate(2026, 12, 12)},
+                                            {u"李四"_s, 13800001111.0, QVariant(), -0.25, QVariant(),
+                                             u"备注"_s},
                                         })));
         const QList<QStringList> expected{
-            {QStringLiteral("客户姓名"), QStringLiteral("联系电话"), QStringLiteral("数量"), QStringLiteral("金额"),
-             QStringLiteral("最后订水时间")},
-            {QStringLiteral("张三"), QStringLiteral("0012"), QStringLiteral("3"), QStringLiteral("12.5"),
-             QStringLiteral("2026-12-12")},
-            {QStringLiteral("李四"), QStringLiteral("13800001111"), QString(), QStringLiteral("-0.25"), QString(),
-             QStringLiteral("备注")},
+            {u"客户姓名"_s, u"联系电话"_s, u"数量"_s, u"金额"_s,
+             u"最后订水时间"_s},
+            {u"张三"_s, u"0012"_s, u"3"_s, u"12.5"_s,
+             u"2026-12-12"_s},
+            {u"李四"_s, u"13800001111"_s, QString(), u"-0.25"_s, QString(),
+             u"备注"_s},
         };
         const SheetData data = readXls(path);
         QVERIFY2(data.ok(), qPrintable(data.error));
@@ -303,21 +305,21 @@ private slots:
     {
         if (!officeAvailable())
             QSKIP("no office suite (soffice) on this machine");
-        const QString path = dir_.filePath(QStringLiteral("suite.xlsx"));
+        const QString path = dir_.filePath(u"suite.xlsx"_s);
         SheetTable table = trickyTable(20);
         QString error;
         QVERIFY2(writeXlsx(path, table, &error), qPrintable(error));
         const QList<QStringList> expected = trickyExpected(20);
 
         QTemporaryDir out;
-        const QString csv = officeConvert(path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), out.path(),
-                                          QStringLiteral("csv"));
+        const QString csv = officeConvert(path, u"csv:Text - txt - csv (StarCalc):44,34,76"_s, out.path(),
+                                          u"csv"_s);
         QVERIFY2(!csv.isEmpty(), "the office suite could not convert the .xlsx");
         const SheetData viaCsv = readCsv(csv);
         QVERIFY2(viaCsv.ok(), qPrintable(viaCsv.error));
         QCOMPARE(viaCsv.rows, expected);
 
-        const QString xls = officeConvert(path, QStringLiteral("xls"), out.path(), QStringLiteral("xls"));
+        const QString xls = officeConvert(path, u"xls"_s, out.path(), u"xls"_s);
         QVERIFY2(!xls.isEmpty(), "the office suite could not write an .xls");
         const SheetData viaXls = readXls(xls);
         QVERIFY2(viaXls.ok(), qPrintable(viaXls.error));
@@ -330,7 +332,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");  // "-" for no file, "/" for a folder
         QTest::addColumn<QString>("error");
-        const QString corrupt = QStringLiteral("无法读取文件：文件已损坏或不是有效的电子表格文件");
+        const QString corrupt = u"无法读取文件：文件已损坏或不是有效的电子表格文件"_s;
         QTest::newRow("missing") << "无.xlsx" << QByteArray("-") << "无法读取文件：文件不存在";
         QTest::newRow("folder") << "夹.csv" << QByteArray("/") << "无法读取文件：这是一个文件夹，不是文件";
         QTest::newRow("text named .xlsx") << "假.xlsx" << QByteArray("姓名,电话\n") << corrupt;
@@ -361,12 +363,12 @@ private slots:
     // The content decides the reader, whatever the extension says.
     void readSheetSniffsContent()
     {
-        const QString xlsxAsXls = dir_.filePath(QStringLiteral("实为xlsx.xls"));
+        const QString xlsxAsXls = dir_.filePath(u"实为xlsx.xls"_s);
         QVERIFY(writeXlsx(xlsxAsXls, trickyTable(0)));
         QCOMPARE(readSheet(xlsxAsXls).rows, trickyExpected(0));
-        const QString xlsAsXlsx = dir_.filePath(QStringLiteral("实为xls.xlsx"));
-        QVERIFY(writeFile(xlsAsXlsx, makeXls(QStringLiteral("S"), {{QStringLiteral("甲"), 1}})));
-        QCOMPARE(readSheet(xlsAsXlsx).rows, (QList<QStringList>{{QStringLiteral("甲"), QStringLiteral("1")}}));
+        const QString xlsAsXlsx = dir_.filePath(u"实为xls.xlsx"_s);
+        QVERIFY(writeFile(xlsAsXlsx, makeXls(u"S"_s, {{u"甲"_s, 1}})));
+        QCOMPARE(readSheet(xlsAsXlsx).rows, (QList<QStringList>{{u"甲"_s, u"1"_s}}));
     }
 
     void writeErrorsKeepExistingFile_data()
@@ -379,23 +381,23 @@ private slots:
     {
         QFETCH(QString, suffix);
         QString error;
-        QVERIFY(!writeSheet(dir_.filePath(QStringLiteral("没有/文件夹.") + suffix), trickyTable(0), &error));
-        QVERIFY2(error.startsWith(QStringLiteral("无法写入文件：文件夹不存在")), qPrintable(error));
+        QVERIFY(!writeSheet(dir_.filePath(u"没有/文件夹."_s + suffix), trickyTable(0), &error));
+        QVERIFY2(error.startsWith(u"无法写入文件：文件夹不存在"_s), qPrintable(error));
 
         // A cancelled export leaves the earlier file as it was and no partial file behind.
         QTemporaryDir folder;
-        const QString path = QDir(folder.path()).filePath(QStringLiteral("旧.") + suffix);
+        const QString path = QDir(folder.path()).filePath(u"旧."_s + suffix);
         QVERIFY(writeFile(path, "old content"));
         auto w = SheetWriter::create(path);
         w->setProgress([](qint64 done, qint64) { return done < 1000; });
         QVERIFY(w->begin(kTitle, kColumns, kText, 0));
         bool ok = true;
         for (int i = 0; ok && i < 5000; ++i)
-            ok = w->addRow({QStringLiteral("客户"), i});
+            ok = w->addRow({u"客户"_s, i});
         QVERIFY(!ok);
         QVERIFY(w->cancelled());
         QCOMPARE(w->rowsWritten(), 1024);
-        QCOMPARE(w->error(), QStringLiteral("导出已取消"));
+        QCOMPARE(w->error(), u"导出已取消"_s);
         QVERIFY(!w->finish());
         w.reset();
         QCOMPARE(readFile(path), QByteArray("old content"));
@@ -405,16 +407,16 @@ private slots:
     // 100,000 rows go through the streaming writer with progress reports and read back whole.
     void streamingLargeSheet()
     {
-        const QString path = dir_.filePath(QStringLiteral("大表.xlsx"));
+        const QString path = dir_.filePath(u"大表.xlsx"_s);
         auto w = SheetWriter::create(path);
         QList<qint64> reports;
         w->setProgress([&](qint64 done, qint64 total) {
             reports << done;
             return total == 100000;
         });
-        QVERIFY(w->begin(kTitle, {QStringLiteral("编号"), QStringLiteral("电话"), QStringLiteral("金额")}, {1}, 100000));
+        QVERIFY(w->begin(kTitle, {u"编号"_s, u"电话"_s, u"金额"_s}, {1}, 100000));
         for (int i = 0; i < 100000; ++i)
-            QVERIFY(w->addRow({i, QStringLiteral("0%1").arg(13800000000LL + i), i / 4.0}));
+            QVERIFY(w->addRow({i, u"0%1"_s.arg(13800000000LL + i), i / 4.0}));
         QVERIFY2(w->finish(), qPrintable(w->error()));
         QCOMPARE(w->rowsWritten(), 100000);
         QVERIFY(reports.size() > 100);
@@ -424,8 +426,8 @@ private slots:
         const SheetData data = readSheet(path);
         QVERIFY2(data.ok(), qPrintable(data.error));
         QCOMPARE(data.rows.size(), 100001);
-        QCOMPARE(data.rows[50001], (QStringList{QStringLiteral("50000"), QStringLiteral("013800050000"), QStringLiteral("12500")}));
-        QCOMPARE(data.rows.last(), (QStringList{QStringLiteral("99999"), QStringLiteral("013800099999"), QStringLiteral("24999.75")}));
+        QCOMPARE(data.rows[50001], (QStringList{u"50000"_s, u"013800050000"_s, u"12500"_s}));
+        QCOMPARE(data.rows.last(), (QStringList{u"99999"_s, u"013800099999"_s, u"24999.75"_s}));
     }
 
 private:

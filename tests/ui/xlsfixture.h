@@ -13,6 +13,8 @@
 
 namespace wd::test {
 
+using namespace Qt::StringLiterals;
+
 namespace xls {
 
 inline void put16(QByteArray& b, quint16 v)
@@ -115,8 +117,8 @@ inline QByteArray compoundFile(QByteArray stream)
         return e;
     };
     QByteArray dir;
-    dir += entry(QStringLiteral("Root Entry"), 5, 1, end, 0);
-    dir += entry(QStringLiteral("Workbook"), 2, none, 2, quint32(stream.size()));
+    dir += entry(u"Root Entry"_s, 5, 1, end, 0);
+    dir += entry(u"Workbook"_s, 2, none, 2, quint32(stream.size()));
     dir += entry(QString(), 0, none, 0, 0);
     dir += entry(QString(), 0, none, 0, 0);
     return header + fat + dir + stream;
