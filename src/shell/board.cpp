@@ -191,22 +191,7 @@ QColor OrderBoard::stateColour(LineState state)
     return QColor(0, 255, 255);
 }
 
-QString OrderBoard::stateLegend(LineState state)
-{
-    switch (state) {
-    case LineState::UnshippedUnpaid:
-        return u"未发货并且未交款："_s;
-    case LineState::PaidUnshipped:
-        return u"未发货，已收款："_s;
-    case LineState::ShippedUnpaid:
-        return u"已发货未交款："_s;
-    case LineState::ShippedPaid:
-        return u"已交款已发货："_s;
-    case LineState::PrepaidUnregistered:
-        break;
-    }
-    return u"预付款未回单："_s;
-}
+QString OrderBoard::stateLegend(LineState state) { return orders::stateName(state) + u"："_s; }
 
 OrderBoard::OrderBoard(QSqlDatabase db, QWidget* parent) : QWidget(parent), db_(db), service_(db)
 {
