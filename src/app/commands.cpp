@@ -1,9 +1,12 @@
 #include "app/commands.h"
 
 #include "callerid/calleridcommands.h"
+#include "containers/containerscommands.h"
 #include "customers/customercommands.h"
+#include "finance/financecommands.h"
 #include "orders/followupcommands.h"
 #include "orders/ordercommands.h"
+#include "prepaid/prepaidcommands.h"
 #include "print/printcommands.h"
 #include "shell/mainwindow.h"
 #include "stock/stockcommands.h"
@@ -16,6 +19,9 @@ void registerAllCommands()
     registerStockCommands();
     registerOrderCommands();
     registerFollowUpCommands();
+    registerFinanceCommands();
+    registerPrepaidCommands();
+    registerContainerCommands();
     registerPrintCommands();
     callerid::registerCallerIdCommands();
     shell::Tmain::startHooks().startCallerIdDevice = [](shell::Tmain* w) {

@@ -1,0 +1,6 @@
+#include "books/accounts.h"
+
+using namespace Qt::StringLiterals;
+
+namespace wd::books {
+}  // namespace wd::books
