@@ -39,40 +39,12 @@ struct MoneyRow {
 // Adds the row and returns its 编号.
 qint64 addMoneyRow(QSqlDatabase db, const MoneyRow& row);
 
-// Tickets a customer holds of one ticket product (客户水票总表.还剩数量), moved by delta. The
-// balance may go negative. A missing row is added with the customer's current name.
-void adjustTicketBalance(QSqlDatabase db, qint64 customerId, const QString& customerName, const QString& product,
-                         qint64 delta);
-
-// Tickets the station holds for sale (水票库存表.数量), moved by delta; a missing row is added.
-void adjustTicketStock(QSqlDatabase db, const QString& product, qint64 delta);
-
 // A key for one event, unique in table.column: the milliseconds since the epoch of the program
 // clock as decimal text, bumped while another row already holds it. Call it inside the write
 // transaction that inserts the row, so that no other desk can take the same key meanwhile.
 QString newEventNumber(QSqlDatabase db, const QString& table, const QString& column);
 
-// A sale of water tickets to a customer.
-struct TicketSale {
-    qint64 customerId = 0;
-    QString customerName;
-    QString address;           // the customer's default address
-    QString product;           // the ticket product (a 商品名称 of 水票库存表)
-    qint64 quantity = 0;
-    std::optional<Money> unitPrice;  // none is stored as NULL
-    std::optional<Money> amountDue;
-    Money amountPaid;
-    std::optional<Money> profit;     // none when not computed
-    QString remark;
-    QString operatorName;      // who sold: the money row's 经手人 and the tracked tickets' 销售人
-    QDateTime time;            // when; the money row and the tracked tickets take its date
-    QStringList trackedNumbers;  // numbered tickets handed over, in order (may be empty)
-};
-
-// Books a ticket sale: the detail row of 水票销售明细 under a new sale number (时间编号), the
-// customer's ticket balance up, the ticket stock down, the money row "水票销售" (收入, the amount
-// paid, 单据编号 = the sale number) and one 水票跟踪 row per tracked number (销售编号 = the sale
-// number, so that deleting the sale finds them). Returns the sale number.
-QString recordTicketSale(QSqlDatabase db, const TicketSale& sale);
-
 }  // namespace wd::books
+
+// The ticket moves (balances, ticket stock, sales, numbered tickets) have a header of their own.
+#include "books/tickets.h"

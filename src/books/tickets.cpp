@@ -1,6 +1,169 @@
 #include "books/tickets.h"
 
+#include "books/books.h"
+#include "data/sql.h"
+
 using namespace Qt::StringLiterals;
 
 namespace wd::books {
+
+namespace {
+
+QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
+
+QVariant moneyOrNull(const std::optional<Money>& m) { return m ? m->toDb() : QVariant(QMetaType(QMetaType::Double)); }
+
+}  // namespace
+
+void adjustTicketBalance(QSqlDatabase db, qint64 customerId, const QString& customerName, const QString& product,
+                         qint64 delta)
+{
+    // Older files may hold several rows for one customer and product; like every reader, the
+    // move keeps to the first of them.
+    const int changed = sqlRun(db,
+                               u"update 客户水票总表 set 还剩数量=coalesce(还剩数量,0)+:数量 where id="
+                                              "(select min(id) from 客户水票总表 where 客户编号=:客户编号 and 产品名称=:产品名称)"_s,
+                               {{u"数量"_s, delta},
+                                {u"客户编号"_s, customerId},
+                                {u"产品名称"_s, product}});
+    if (changed == 0)
+        sqlRun(db,
+               u"insert into 客户水票总表 (客户编号,客户名称,产品名称,还剩数量) "
+                              "values (:客户编号,:客户名称,:产品名称,:还剩数量)"_s,
+               {{u"客户编号"_s, customerId},
+                {u"客户名称"_s, customerName.isEmpty() ? u" "_s : customerName},
+                {u"产品名称"_s, product},
+                {u"还剩数量"_s, delta}});
+}
+
+void adjustTicketStock(QSqlDatabase db, const QString& product, qint64 delta)
+{
+    const int changed = sqlRun(db, u"update 水票库存表 set 数量=coalesce(数量,0)+:数量 where 商品名称=:商品名称"_s,
+                               {{u"数量"_s, delta}, {u"商品名称"_s, product}});
+    if (changed == 0)
+        sqlRun(db, u"insert into 水票库存表 (商品名称,数量) values (:商品名称,:数量)"_s,
+               {{u"商品名称"_s, product}, {u"数量"_s, delta}});
+}
+
+qint64 ticketsLeft(QSqlDatabase db, qint64 customerId)
+{
+    return sqlScalar(db, u"select sum(还剩数量) as cc from 客户水票总表 where 客户编号=:bh"_s, {{u"bh"_s, customerId}})
+        .toLongLong();
+}
+
+void payInTickets(QSqlDatabase db, qint64 customerId, const QString& customerName, const QString& product,
+                  qint64 count, bool recycling)
+{
+    adjustTicketBalance(db, customerId, customerName, product, -count);
+    if (recycling)
+        adjustTicketStock(db, product, count);
+}
+
+QStringList distinctTicketNumbers(const QStringList& typed)
+{
+    QStringList out;
+    for (const QString& t : typed) {
+        const QString n = t.trimmed();
+        if (!n.isEmpty() && !out.contains(n))
+            out << n;
+    }
+    return out;
+}
+
+namespace {
+
+bool isOpen(QSqlDatabase db, const QString& number)
+{
+    return sqlScalar(db, u"select count(*) from 水票跟踪 where 水票号码=:水票号码 and 消费时间 is null"_s,
+                     {{u"水票号码"_s, number}})
+               .toLongLong() > 0;
+}
+
+}  // namespace
+
+QString firstClosedTicket(QSqlDatabase db, const QStringList& numbers)
+{
+    for (const QString& n : numbers)
+        if (!isOpen(db, n))
+            return n;
+    return {};
+}
+
+QString ticketNotOpenForOrder(const QString& number) { return u"水票编号："_s + number + u"没有销售过或者销售后使用过"_s; }
+
+QString ticketNotOpenForReturn(const QString& number) { return u"水票编号："_s + number + u"存在问题"_s; }
+
+void useNumberedTickets(QSqlDatabase db, const QStringList& numbers, const TicketUse& use,
+                        QString (*refusal)(const QString&))
+{
+    for (const QString& n : numbers) {
+        // Only an open row is marked, and a number with none refuses the whole operation: a
+        // ticket another desk used meanwhile is never used twice.
+        const int changed = sqlRun(db,
+                                   u"update 水票跟踪 set 消费时间=:消费时间,消费人=:消费人,消费地址=:消费地址,单据编号=:单据编号,"
+                                   "收票人=:收票人 where 水票号码=:水票号码 and 消费时间 is null"_s,
+                                   {{u"消费时间"_s, use.time},
+                                    {u"消费人"_s, use.user},
+                                    {u"消费地址"_s, use.address},
+                                    {u"单据编号"_s, textOrNull(use.orderNumber)},
+                                    {u"收票人"_s, textOrNull(use.receiver)},
+                                    {u"水票号码"_s, n}});
+        if (changed == 0)
+            throw Refusal(refusal(n));
+    }
+}
+
+int reopenTicketsOfOrder(QSqlDatabase db, const QString& orderNumber)
+{
+    if (orderNumber.isEmpty())
+        return 0;
+    return sqlRun(db, u"update 水票跟踪 set 消费时间=null,消费人=null,消费地址=null,单据编号=null where 单据编号=:单据编号"_s,
+                  {{u"单据编号"_s, orderNumber}});
+}
+
+QString recordTicketSale(QSqlDatabase db, const TicketSale& sale)
+{
+    const QString number = newEventNumber(db, u"水票销售明细"_s, u"时间编号"_s);
+    sqlRun(db,
+           u"insert into 水票销售明细 (客户编号,商品名称,购买数量,应付货款,实付货款,时间,客户名称,时间编号,单价,备注,联系地址,利润) "
+                          "values (:客户编号,:商品名称,:购买数量,:应付货款,:实付货款,:时间,:客户名称,:时间编号,:单价,:备注,:联系地址,:利润)"_s,
+           {{u"客户编号"_s, sale.customerId},
+            {u"商品名称"_s, sale.product},
+            {u"购买数量"_s, sale.quantity},
+            {u"应付货款"_s, moneyOrNull(sale.amountDue)},
+            {u"实付货款"_s, sale.amountPaid},
+            {u"时间"_s, sale.time},
+            {u"客户名称"_s, sale.customerName},
+            {u"时间编号"_s, number},
+            {u"单价"_s, moneyOrNull(sale.unitPrice)},
+            {u"备注"_s, textOrNull(sale.remark)},
+            {u"联系地址"_s, sale.address},
+            {u"利润"_s, moneyOrNull(sale.profit)}});
+    adjustTicketBalance(db, sale.customerId, sale.customerName, sale.product, sale.quantity);
+    adjustTicketStock(db, sale.product, -sale.quantity);
+
+    MoneyRow money;
+    money.name = u"水票销售"_s;
+    money.kind = QString::fromUtf8(kIncome);
+    money.amount = sale.amountPaid;
+    money.handler = sale.operatorName;
+    money.time = sale.time.date();
+    money.documentNumber = number;
+    addMoneyRow(db, money);
+
+    for (const QString& ticket : sale.trackedNumbers)
+        sqlRun(db,
+               u"insert into 水票跟踪 (水票号码,购买人,销售人,购买时间,购买人编号,购买人地址,销售编号,产品名称) "
+                              "values (:水票号码,:购买人,:销售人,:购买时间,:购买人编号,:购买人地址,:销售编号,:产品名称)"_s,
+               {{u"水票号码"_s, ticket},
+                {u"购买人"_s, sale.customerName},
+                {u"销售人"_s, sale.operatorName},
+                {u"购买时间"_s, sale.time.date()},
+                {u"购买人编号"_s, sale.customerId},
+                {u"购买人地址"_s, sale.address},
+                {u"销售编号"_s, number},
+                {u"产品名称"_s, sale.product}});
+    return number;
+}
+
 }  // namespace wd::books
