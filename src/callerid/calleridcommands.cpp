@@ -10,6 +10,7 @@
 #include "data/serialports.h"
 #include "data/session.h"
 #include "data/sql.h"
+#include "ui/captions.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
 
@@ -90,13 +91,13 @@ SimulatedSwind* simulatedBox() { return running().box.get(); }
 void registerCallerIdCommands()
 {
     Navigator& nav = Navigator::instance();
-    nav.registerCommand(u"历史来电记录"_s, [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(captions::kCallHistory, [](QWidget* parent, const NavContext&) {
         CallHistoryForm form(QSqlDatabase::database(), parent);
         form.exec();
     });
-    nav.registerCommand(u"录音重放"_s, [](QWidget*, const NavContext& ctx) { replay(ctx); });
-    nav.registerCommand(u"停止播放录音"_s, [](QWidget*, const NavContext&) { Player::instance().stop(); });
-    nav.registerCommand(u"快速开单"_s, [](QWidget* parent, const NavContext& ctx) {
+    nav.registerCommand(captions::kReplayRecording, [](QWidget*, const NavContext& ctx) { replay(ctx); });
+    nav.registerCommand(captions::kStopPlayback, [](QWidget*, const NavContext&) { Player::instance().stop(); });
+    nav.registerCommand(captions::kQuickOrder, [](QWidget* parent, const NavContext& ctx) {
         dispatcher(parent ? parent->window() : nullptr).openQuickOrder(ctx.searchText);
     });
     // An order edited after its call counts as the call's order.

@@ -7,8 +7,10 @@
 #include "customers/regionservice.h"
 #include "data/clock.h"
 #include "data/session.h"
+#include "ui/captions.h"
 #include "ui/formkit.h"
 #include "ui/gridexport.h"
+#include "ui/navigator.h"
 #include "ui/prompter.h"
 #include "sheets/sheets.h"
 
@@ -221,21 +223,27 @@ Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::W
     // The grid's pop-up.
     popup_ = new QMenu(this);
     popup_->setObjectName(u"gridPopup"_s);
-    const QList<QPair<const char*, const char*>> popupCommands = {
-        {"手工开单", "手工订水"}, {"水票销售", "水票销售"}, {"水票回收", "客户退水票"}, {"空桶出租", "空桶出租"},
-        {"空桶回收", "租桶回收"}, {"客户追踪", "客户追踪"}, {"饮水机租借", "饮水机租借"},
-        {"修改水票剩余数量", "修改水票剩余数量"},
+    const QList<QPair<QString, QString>> popupCommands = {
+        {u"手工开单"_s, captions::kManualOrder},
+        {u"水票销售"_s, captions::kTicketSale},
+        {u"水票回收"_s, captions::kTicketReturn},
+        {u"空桶出租"_s, captions::kBucketRental},
+        {u"空桶回收"_s, captions::kRentalReturn},
+        {u"客户追踪"_s, captions::kCustomerTracking},
+        {u"饮水机租借"_s, captions::kDispenserRental},
+        {u"修改水票剩余数量"_s, captions::kTicketBalanceCorrection},
     };
-    for (const auto& [caption, target] : popupCommands) {
-        QAction* a = popup_->addAction(QString::fromUtf8(caption));
-        a->setObjectName(u"popup"_s + QString::fromUtf8(caption));
-        const QString command = QString::fromUtf8(target);
-        if (command == u"客户追踪"_s)
+    for (const auto& [caption, command] : popupCommands) {
+        QAction* a = popup_->addAction(caption);
+        a->setObjectName(u"popup"_s + caption);
+        if (command == captions::kCustomerTracking)
             connect(a, &QAction::triggered, this, [this] { openTracking(); });
         else
             connect(a, &QAction::triggered, this, [this, command] { runCustomerCommand(command); });
         commandActions_.append({a, command});
     }
+    // A form registered while the list is open enables its buttons and entries.
+    connect(&Navigator::instance(), &Navigator::commandsChanged, this, &Tkehu_list::refreshCommands);
 
     result_->setText(u"查询结果：共有0条数据符合条件"_s);
     resize(1100, 680);
@@ -339,20 +347,22 @@ void Tkehu_list::buildSearchGroup(QWidget* box)
     buttons->addWidget(summary);
     auto* tracking = addButton("客户追踪", "trackingButton", box);
     connect(tracking, &QPushButton::clicked, this, &Tkehu_list::openTracking);
-    commandButtons_.append({tracking, u"客户追踪"_s});
+    commandButtons_.append({tracking, captions::kCustomerTracking});
     buttons->addWidget(tracking);
     auto* prepaid = addButton("预交货款", "prepaidButton", box);
-    connect(prepaid, &QPushButton::clicked, this, [this] { runCustomerCommand(u"预交货款"_s, true); });
-    commandButtons_.append({prepaid, u"预交货款"_s});
+    connect(prepaid, &QPushButton::clicked, this, [this] { runCustomerCommand(captions::kPrepaidPayIn, true); });
+    commandButtons_.append({prepaid, captions::kPrepaidPayIn});
     buttons->addWidget(prepaid);
-    const QList<std::tuple<const char*, const char*, const char*>> commands = {
-        {"水票销售", "ticketSaleButton", "水票销售"},     {"直接开单", "directOrderButton", "手工订水"},
-        {"水票回收", "ticketReturnButton", "客户退水票"}, {"空桶租借", "bucketRentButton", "空桶出租"},
-        {"空桶回收", "bucketTakeBackButton", "租桶回收"}, {"空桶归还", "bucketReturnButton", "借桶归还"},
+    const QList<std::tuple<const char*, const char*, QString>> commands = {
+        {"水票销售", "ticketSaleButton", captions::kTicketSale},
+        {"直接开单", "directOrderButton", captions::kManualOrder},
+        {"水票回收", "ticketReturnButton", captions::kTicketReturn},
+        {"空桶租借", "bucketRentButton", captions::kBucketRental},
+        {"空桶回收", "bucketTakeBackButton", captions::kRentalReturn},
+        {"空桶归还", "bucketReturnButton", captions::kLoanReturn},
     };
-    for (const auto& [caption, name, target] : commands) {
+    for (const auto& [caption, name, command] : commands) {
         auto* b = addButton(caption, name, box);
-        const QString command = QString::fromUtf8(target);
         connect(b, &QPushButton::clicked, this, [this, command] { runCustomerCommand(command); });
         commandButtons_.append({b, command});
         buttons->addWidget(b);
@@ -480,7 +490,7 @@ void Tkehu_list::refreshCommands()
         button->setEnabled(nav.has(command));
     for (const auto& [action, command] : commandActions_)
         action->setEnabled(nav.has(command));
-    videoButton_->setEnabled(nav.has(u"网络视频教程"_s));
+    videoButton_->setEnabled(nav.has(captions::kVideoTutorials));
 }
 
 void Tkehu_list::fillLists()
@@ -733,7 +743,7 @@ void Tkehu_list::openTracking()
         warn(QString::fromUtf8(kNoCustomerChosen));
         return;
     }
-    runCustomerCommand(u"客户追踪"_s);
+    runCustomerCommand(captions::kCustomerTracking);
 }
 
 void Tkehu_list::exportList()
@@ -848,7 +858,7 @@ void Tkehu_list::downloadTemplate()
     exportGrid(this, &model, sheetLayout);
 }
 
-void Tkehu_list::openTutorial() { Navigator::instance().open(u"网络视频教程"_s, this); }
+void Tkehu_list::openTutorial() { Navigator::instance().open(captions::kVideoTutorials, this); }
 
 Tkehu_list* openCustomerList(QWidget* parent, const NavContext& context, QSqlDatabase db)
 {

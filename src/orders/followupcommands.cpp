@@ -2,6 +2,7 @@
 
 #include "orders/ordereditform.h"
 #include "orders/shippingforms.h"
+#include "ui/captions.h"
 #include "ui/navigator.h"
 
 #include <QSqlDatabase>
@@ -16,13 +17,13 @@ void registerFollowUpCommands()
     const auto shipOne = [](QWidget* parent, const NavContext& ctx) {
         orders::ShippingForm::openFor(QSqlDatabase::database(), ctx.orderNumber, ctx.lineId, parent);
     };
-    nav.registerCommand(u"发货"_s, shipOne);
-    nav.registerCommand(u"单一发货"_s, shipOne);
-    nav.registerCommand(u"成批发货"_s, [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(captions::kShip, shipOne);
+    nav.registerCommand(captions::kShipOne, shipOne);
+    nav.registerCommand(captions::kShipBatch, [](QWidget* parent, const NavContext&) {
         orders::BatchShippingForm form(QSqlDatabase::database(), parent);
         form.exec();
     });
-    nav.registerCommand(u"订单修改"_s, [](QWidget* parent, const NavContext& ctx) {
+    nav.registerCommand(captions::kOrderEditing, [](QWidget* parent, const NavContext& ctx) {
         orders::OrderEditForm::openFor(QSqlDatabase::database(), ctx.orderNumber, parent);
     });
 }

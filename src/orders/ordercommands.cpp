@@ -1,6 +1,7 @@
 #include "orders/ordercommands.h"
 
 #include "orders/txiaoshou.h"
+#include "ui/captions.h"
 #include "ui/navigator.h"
 
 #include <QPointer>
@@ -25,12 +26,12 @@ void preload(orders::Txiaoshou& form, const NavContext& ctx)
 void registerOrderCommands()
 {
     Navigator& nav = Navigator::instance();
-    nav.registerCommand(u"手工订水"_s, [](QWidget* parent, const NavContext& ctx) {
+    nav.registerCommand(captions::kManualOrder, [](QWidget* parent, const NavContext& ctx) {
         orders::Txiaoshou form(QSqlDatabase::database(), parent);
         preload(form, ctx);
         form.exec();
     });
-    nav.registerCommand(u"手工订水F1"_s, [](QWidget* parent, const NavContext& ctx) {
+    nav.registerCommand(captions::kManualOrderBeside, [](QWidget* parent, const NavContext& ctx) {
         // One manual form beside the main window at a time; asking again brings it forward.
         static QPointer<orders::Txiaoshou> open;
         if (open) {

@@ -4,6 +4,7 @@
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/session.h"
+#include "ui/captions.h"
 #include "ui/formkit.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
@@ -499,20 +500,25 @@ void OrderEntryForm::connectUi()
             refreshBasket();
         });
     });
+    // Each opens a form of another subsystem: usable once that form is registered.
+    enableWhileRegistered(owedDetail_, captions::kLoanRecords);
+    enableWhileRegistered(dispenserDetail_, captions::kDispenserReturn);
+    enableWhileRegistered(signedDetail_, captions::kSignedCreditQuery);
+    enableWhileRegistered(ticketSale_, captions::kTicketSale);
     const auto customerContext = [this] {
         NavContext ctx;
         ctx.customerId = entry_->customerId() ? QString::number(entry_->customerId()) : QString();
         return ctx;
     };
     connect(owedDetail_, &QPushButton::clicked, this,
-            [this, customerContext] { Navigator::instance().open(u"借桶情况查询"_s, this, customerContext()); });
+            [this, customerContext] { Navigator::instance().open(captions::kLoanRecords, this, customerContext()); });
     connect(dispenserDetail_, &QPushButton::clicked, this,
-            [this, customerContext] { Navigator::instance().open(u"饮水机归还"_s, this, customerContext()); });
+            [this, customerContext] { Navigator::instance().open(captions::kDispenserReturn, this, customerContext()); });
     connect(signedDetail_, &QPushButton::clicked, this, [this, customerContext] {
         NavContext ctx = customerContext();
         ctx.searchText = name_->currentText();
         ctx.searchField = u"姓名"_s;
-        Navigator::instance().open(u"签单查询"_s, this, ctx);
+        Navigator::instance().open(captions::kSignedCreditQuery, this, ctx);
     });
     connect(ticketSale_, &QPushButton::clicked, this, [this, customerContext] {
         if (!entry_->customerId()) {
@@ -520,7 +526,7 @@ void OrderEntryForm::connectUi()
             return;
         }
         QPointer<OrderEntryForm> self(this);
-        Navigator::instance().open(u"水票销售"_s, this, customerContext());
+        Navigator::instance().open(captions::kTicketSale, this, customerContext());
         if (self && entry_->customerId())
             guarded([this] { refreshTickets(entry_->tickets(entry_->customerId())); });
     });
@@ -797,7 +803,7 @@ void OrderEntryForm::openPicker(const QString& searchText, const QString& search
         if (self)
             self->loadCustomerById(id);
     };
-    Navigator::instance().open(u"客户资料管理"_s, this, ctx);
+    Navigator::instance().open(captions::kCustomerRecords, this, ctx);
 }
 
 void OrderEntryForm::loadCustomerById(qint64 id)

@@ -1,6 +1,7 @@
 #include "print/printcommands.h"
 
 #include "print/deliverynotes.h"
+#include "ui/captions.h"
 #include "ui/navigator.h"
 
 #include <QSqlDatabase>
@@ -12,10 +13,10 @@ namespace wd {
 void registerPrintCommands()
 {
     Navigator& nav = Navigator::instance();
-    nav.registerCommand(u"单张打印"_s, [](QWidget* parent, const NavContext& ctx) {
+    nav.registerCommand(captions::kSinglePrint, [](QWidget* parent, const NavContext& ctx) {
         print::printOrderNote(QSqlDatabase::database(), ctx.style, ctx.orderNumber, ctx.lineId, parent);
     });
-    nav.registerCommand(u"成批打印"_s, [](QWidget* parent, const NavContext& ctx) {
+    nav.registerCommand(captions::kBatchPrint, [](QWidget* parent, const NavContext& ctx) {
         print::printBatch(QSqlDatabase::database(), ctx.style, ctx.lineIds, {ctx.periodFrom, ctx.periodTo}, parent);
     });
 }

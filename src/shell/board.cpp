@@ -4,6 +4,7 @@
 #include "data/dates.h"
 #include "data/session.h"
 #include "shell/rights.h"
+#include "ui/captions.h"
 #include "ui/formkit.h"
 #include "ui/gridexport.h"
 #include "ui/headersort.h"
@@ -38,8 +39,6 @@ using namespace Qt::StringLiterals;
 namespace wd::shell {
 
 namespace {
-
-const QString kOrderEditing = u"订单修改"_s;
 
 // A drop-down that asks for its items again each time it opens.
 class RefillingComboBox : public QComboBox {
@@ -210,6 +209,8 @@ OrderBoard::OrderBoard(QSqlDatabase db, QWidget* parent) : QWidget(parent), db_(
     panel_->hide();
     showFigures();
 
+    // A query form registered later enables its "..." button.
+    connect(&Navigator::instance(), &Navigator::commandsChanged, this, &OrderBoard::updateMoreButtons);
     // Every form that changes orders raises one signal; the board follows it once shown.
     connect(&Navigator::instance(), &Navigator::ordersChanged, this, [this] {
         if (started_)
@@ -376,8 +377,8 @@ void OrderBoard::buildGrid(QHBoxLayout* row)
             header->resizeSection(c, 56);
     }
     connect(grid_, &QTableView::doubleClicked, this, [this] {
-        if (Navigator::instance().has(kOrderEditing))
-            Navigator::instance().open(kOrderEditing, this, selectedLine());
+        if (Navigator::instance().has(captions::kOrderEditing))
+            Navigator::instance().open(captions::kOrderEditing, this, selectedLine());
     });
     connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = grid_->indexAt(at);

@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/dates.h"
+#include "ui/captions.h"
 
 #include <QPair>
 
@@ -179,20 +180,20 @@ const QList<FigureInfo>& figureInfos()
         {Figure::Ordered, u"今日订水："_s, u"  桶"_s, false, {}},
         {Figure::Shipped, u"今日送水："_s, u"  桶"_s, false, {}},
         {Figure::Unshipped, u"未送桶数："_s, u"  桶"_s, false, {}},
-        {Figure::Cash, u"送水收款："_s, u" 元"_s, true, u"订单查询"_s},
+        {Figure::Cash, u"送水收款："_s, u" 元"_s, true, captions::kOrderQuery},
         {Figure::Tickets, u"送水收票："_s, u"  张"_s, false, {}},
         {Figure::Signed, u"送水签单："_s, u"  桶"_s, false, {}},
         {Figure::Free, u"免费桶数："_s, u"  桶"_s, false, {}},
-        {Figure::Rented, u"今日租桶："_s, u"  桶"_s, false, u"出租桶情况查询"_s},
-        {Figure::RentalReturns, u"租桶回收："_s, u"  桶"_s, false, u"出租桶回收情况查询"_s},
-        {Figure::Lent, u"今日借桶："_s, u"  桶"_s, false, u"借桶情况查询"_s},
-        {Figure::LentReturns, u"借桶归还："_s, u"  桶"_s, false, u"还桶情况查询"_s},
-        {Figure::TicketsSold, u"水票销售："_s, u"  张"_s, false, u"水票销售记录查询"_s},
+        {Figure::Rented, u"今日租桶："_s, u"  桶"_s, false, captions::kRentalRecords},
+        {Figure::RentalReturns, u"租桶回收："_s, u"  桶"_s, false, captions::kRentalReturnRecords},
+        {Figure::Lent, u"今日借桶："_s, u"  桶"_s, false, captions::kLoanRecords},
+        {Figure::LentReturns, u"借桶归还："_s, u"  桶"_s, false, captions::kLoanReturnRecords},
+        {Figure::TicketsSold, u"水票销售："_s, u"  张"_s, false, captions::kTicketSaleRecords},
         {Figure::TicketMoney, QString(), u"  元"_s, false, {}},
         {Figure::TicketsGiven, u"水票赠送："_s, u"  张"_s, false, {}},
-        {Figure::TicketsReturned, u"退 水 票："_s, u"  张"_s, false, u"客户退水票查询"_s},
-        {Figure::CreditTickets, u"今日还票："_s, u"  张"_s, false, u"签单还票查询"_s},
-        {Figure::CreditMoney, u"今日还款："_s, u"  元"_s, false, u"签单还款查询"_s},
+        {Figure::TicketsReturned, u"退 水 票："_s, u"  张"_s, false, captions::kTicketReturnRecords},
+        {Figure::CreditTickets, u"今日还票："_s, u"  张"_s, false, captions::kCreditTicketRepayments},
+        {Figure::CreditMoney, u"今日还款："_s, u"  元"_s, false, captions::kCreditMoneyRepayments},
     };
     return infos;
 }

@@ -6,6 +6,7 @@
 #include "shell/exitservice.h"
 #include "shell/operatorservice.h"
 #include "ui/baskets.h"
+#include "ui/captions.h"
 #include "ui/prompter.h"
 
 #include <QAction>
@@ -33,15 +34,8 @@ namespace wd::shell {
 
 namespace {
 
-const QString kQDebug = u"Q型来电接收盒调试"_s;
-const QString kQRestart = u"重启Q型来电接收盒"_s;
 const QString kQMode = u"录音登陆Q型"_s;
-const QString kManualOrderF1 = u"手工订水F1"_s;
-const QString kQuickOrder = u"快速开单"_s;
-const QString kTracking = u"客户追踪"_s;
 const QString kVersion = u"2013.02.27.18.00"_s;
-const QString kSinglePrint = u"单张打印"_s;
-const QString kBatchPrint = u"成批打印"_s;
 const QString kShowFilter = u"显示查询条件"_s;
 const QString kHideFilter = u"隐藏查询条件"_s;
 
@@ -91,6 +85,8 @@ Tmain::Tmain(QSqlDatabase db, QWidget* parent) : QMainWindow(parent), db_(std::m
     f1->setContext(Qt::WindowShortcut);
     connect(f1, &QShortcut::activated, this, &Tmain::runF1);
 
+    // A form registered later enables its entries, as far as the rights allow.
+    connect(&Navigator::instance(), &Navigator::commandsChanged, this, &Tmain::applyRights);
     applyRights();
     refreshStatus();
     // Leave room for the window manager's frame, so a 1024×768 desk shows the whole window.
@@ -171,17 +167,17 @@ void Tmain::buildCentre()
     quickOrder_->setObjectName(u"quickOrderEdit"_s);
     quickOrder_->setMaximumWidth(160);
     top->addWidget(quickOrder_);
-    QPushButton* quick = buttonFor(kQuickOrder);
+    QPushButton* quick = buttonFor(captions::kQuickOrder);
     top->addWidget(quick);
     connect(quickOrder_, &QLineEdit::returnPressed, quick, &QPushButton::click);
     top->addSpacing(12);
 
-    top->addWidget(buttonFor(u"单张打印"_s));
+    top->addWidget(buttonFor(captions::kSinglePrint));
     singlePrintStyle_ = new QComboBox(centre);
     singlePrintStyle_->setObjectName(u"singlePrintStyle"_s);
     singlePrintStyle_->addItems({u"POS76"_s, u"word2003"_s, u"自定义报表"_s});
     top->addWidget(singlePrintStyle_);
-    top->addWidget(buttonFor(u"成批打印"_s));
+    top->addWidget(buttonFor(captions::kBatchPrint));
     batchPrintStyle_ = new QComboBox(centre);
     batchPrintStyle_->setObjectName(u"batchPrintStyle"_s);
     batchPrintStyle_->setEditable(true);
@@ -189,8 +185,8 @@ void Tmain::buildCentre()
     batchPrintStyle_->setEditText(u"A4"_s);
     top->addWidget(batchPrintStyle_);
     top->addSpacing(12);
-    for (const char* c : {"历史来电记录", "今日结账", "今日收支明细单"})
-        top->addWidget(buttonFor(QString::fromUtf8(c)));
+    for (const QString& c : {captions::kCallHistory, captions::kDailySettlementButton, captions::kTodayLedger})
+        top->addWidget(buttonFor(c));
     top->addStretch();
     layout->addLayout(top);
 
@@ -203,8 +199,8 @@ void Tmain::buildCentre()
     }
     filterButton_ = boardButtons.value(kShowFilter);
     second->addSpacing(12);
-    for (const char* c : {"录音重放", "停止播放录音", "重启Q型来电接收盒"})
-        second->addWidget(buttonFor(QString::fromUtf8(c)));
+    for (const QString& c : {captions::kReplayRecording, captions::kStopPlayback, captions::kQBoxRestart})
+        second->addWidget(buttonFor(c));
     second->addStretch();
     layout->addLayout(second);
 
@@ -270,11 +266,11 @@ void Tmain::applyBrandAndDevice()
     for (Slot& slot : commands_) {
         const QString& c = slot.entry.caption;
         bool visible = true;
-        if (c == kQDebug || c == kQRestart)
+        if (c == captions::kQBoxLog || c == captions::kQBoxRestart)
             visible = qBox;
-        else if (slot.entry.menu == u"帮助.."_s && c == u"帮助"_s)
+        else if (slot.entry.menu == u"帮助.."_s && c == captions::kHelp)
             visible = !s.station.companySite.isEmpty();
-        else if (c == u"网络视频教程"_s)
+        else if (c == captions::kVideoTutorials)
             visible = s.brandWord == u"禾沐"_s;
         if (slot.action)
             slot.action->setVisible(visible);
@@ -340,26 +336,26 @@ void Tmain::runCommand(const CommandEntry& e)
     NavContext context;
     if (e.selectedLine)
         context = selectedLine();
-    if (e.place == Place::Button && (e.caption == kSinglePrint || e.caption == kBatchPrint)) {
+    if (e.place == Place::Button && (e.caption == captions::kSinglePrint || e.caption == captions::kBatchPrint)) {
         // Print forms get the board's lines and the style chosen beside their button; the
         // single-print style becomes the running style of the whole program.
         context = selectedLine();
-        if (e.caption == kSinglePrint) {
+        if (e.caption == captions::kSinglePrint) {
             context.style = singlePrintStyle_->currentText();
             Session::current().station.singlePrintMethod = context.style;
         } else {
             context.style = batchPrintStyle_->currentText();
         }
     }
-    if (e.place == Place::Popup && e.caption == kTracking && context.customerId.isEmpty()) {
+    if (e.place == Place::Popup && e.caption == captions::kCustomerTracking && context.customerId.isEmpty()) {
         Prompter::instance().warn(u"没有选择任何客户！！"_s);
         return;
     }
-    if (e.caption == kQDebug && Session::current().callerIdMode != kQMode) {
+    if (e.caption == captions::kQBoxLog && Session::current().callerIdMode != kQMode) {
         Prompter::instance().warn(u"您没有选择Q型来电接收盒！！"_s);
         return;
     }
-    if (e.caption == kQuickOrder) {
+    if (e.caption == captions::kQuickOrder) {
         // The call order form opened for the typed number, as a call would open it.
         context.mode = u"手工快速开单"_s;
         context.searchText = quickOrder_->text();
@@ -430,7 +426,7 @@ void Tmain::startUp()
 void Tmain::runF1()
 {
     for (const CommandEntry& e : commandTable())
-        if (e.place == Place::Tool && e.caption == kManualOrderF1) {
+        if (e.place == Place::Tool && e.caption == captions::kManualOrderBeside) {
             runCommand(e);  // does nothing while the tool button is disabled
             return;
         }

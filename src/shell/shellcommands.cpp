@@ -4,6 +4,7 @@
 #include "shell/about.h"
 #include "shell/mainwindow.h"
 #include "shell/operatorforms.h"
+#include "ui/captions.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
 
@@ -50,23 +51,23 @@ void openHelp()
 void registerShellCommands()
 {
     Navigator& nav = Navigator::instance();
-    nav.registerCommand(u"权限管理"_s, [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(captions::kRights, [](QWidget* parent, const NavContext&) {
         Tcaozuoyuan_list form(databaseFor(parent), parent);
         form.exec();
         // The logged-in operator's own changes apply when the rights form closes.
         if (Tmain* w = mainWindowOf(parent))
             w->reloadOperator();
     });
-    nav.registerCommand(u"密码管理"_s, [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(captions::kPassword, [](QWidget* parent, const NavContext&) {
         Txiugai_mima form(databaseFor(parent), Session::current().operatorId, parent);
         form.exec();
     });
-    nav.registerCommand(u"关于"_s, [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(captions::kAbout, [](QWidget* parent, const NavContext&) {
         TAbout box(parent);
         box.exec();
     });
-    nav.registerCommand(u"帮助"_s, [](QWidget*, const NavContext&) { openHelp(); });
-    nav.registerCommand(u"退出系统"_s, [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(captions::kHelp, [](QWidget*, const NavContext&) { openHelp(); });
+    nav.registerCommand(captions::kExit, [](QWidget* parent, const NavContext&) {
         if (parent)
             parent->window()->close();
     });

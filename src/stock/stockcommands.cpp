@@ -3,6 +3,7 @@
 #include "stock/commissionforms.h"
 #include "stock/productforms.h"
 #include "stock/staffforms.h"
+#include "ui/captions.h"
 #include "ui/navigator.h"
 
 #include <QSqlDatabase>
@@ -25,11 +26,11 @@ Navigator::Opener modal()
 void registerStockCommands()
 {
     Navigator& nav = Navigator::instance();
-    nav.registerCommand(u"商品资料设定"_s, modal<Tshangpin_list>());
-    nav.registerCommand(u"配送员工管理"_s, modal<Tpeisongyuan_list>());
-    nav.registerCommand(u"业务员管理"_s, modal<TFyewuyuan_guanli>());
-    nav.registerCommand(u"供货商资料"_s, modal<TFgonghuoshang_list>());
-    nav.registerCommand(u"配送员销售情况"_s, modal<Tchaxun>());
+    nav.registerCommand(captions::kProductList, modal<Tshangpin_list>());
+    nav.registerCommand(captions::kDeliveryStaff, modal<Tpeisongyuan_list>());
+    nav.registerCommand(captions::kSalesmen, modal<TFyewuyuan_guanli>());
+    nav.registerCommand(captions::kSuppliers, modal<TFgonghuoshang_list>());
+    nav.registerCommand(captions::kWorkerCommission, modal<Tchaxun>());
 }
 
 }  // namespace wd

@@ -1,5 +1,8 @@
 #include "ui/navigator.h"
 
+#include <QAction>
+#include <QWidget>
+
 namespace wd {
 
 Navigator& Navigator::instance()
@@ -8,7 +11,11 @@ Navigator& Navigator::instance()
     return n;
 }
 
-void Navigator::registerCommand(const QString& caption, Opener opener) { openers_.insert(caption, std::move(opener)); }
+void Navigator::registerCommand(const QString& caption, Opener opener)
+{
+    openers_.insert(caption, std::move(opener));
+    emit commandsChanged();
+}
 
 bool Navigator::open(const QString& caption, QWidget* parent, const NavContext& context)
 {
@@ -18,5 +25,21 @@ bool Navigator::open(const QString& caption, QWidget* parent, const NavContext& 
     (*it)(parent, context);
     return true;
 }
+
+namespace {
+
+template <typename T>
+void followRegistration(T* target, const QString& caption)
+{
+    Navigator& nav = Navigator::instance();
+    target->setEnabled(nav.has(caption));
+    QObject::connect(&nav, &Navigator::commandsChanged, target,
+                     [target, caption] { target->setEnabled(Navigator::instance().has(caption)); });
+}
+
+}  // namespace
+
+void enableWhileRegistered(QWidget* widget, const QString& caption) { followRegistration(widget, caption); }
+void enableWhileRegistered(QAction* action, const QString& caption) { followRegistration(action, caption); }
 
 }  // namespace wd

@@ -1,7 +1,8 @@
 #pragma once
 // How one form opens another without depending on it: every subsystem registers the
 // commands it can open under their captions, and the main window, the customer panel and the
-// other forms ask for a command by caption. Commands nobody registered stay disabled.
+// other forms ask for a command by caption (the constants of ui/captions.h). Commands nobody
+// registered stay disabled, and become enabled by themselves when their form is registered.
 
 #include <QDate>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <functional>
 
+class QAction;
 class QWidget;
 
 namespace wd {
@@ -50,11 +52,17 @@ public:
     void notifyOrderEditClosed(const QString& phone, const QString& orderTime) { emit orderEditClosed(phone, orderTime); }
 
 signals:
+    // A command was registered: buttons and entries that wait for it may become enabled.
+    void commandsChanged();
     void ordersChanged();
     void orderEditClosed(const QString& phone, const QString& orderTime);
 
 private:
     QHash<QString, Opener> openers_;
 };
+
+// Keeps a button or an entry enabled exactly while a form is registered under the caption.
+void enableWhileRegistered(QWidget* widget, const QString& caption);
+void enableWhileRegistered(QAction* action, const QString& caption);
 
 }  // namespace wd

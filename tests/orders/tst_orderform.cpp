@@ -3,6 +3,7 @@
 #include "orders/txiaoshou.h"
 #include "print/printing.h"
 #include "support/recordingprompter.h"
+#include "ui/captions.h"
 #include "ui/navigator.h"
 
 #include <QApplication>
@@ -549,6 +550,50 @@ private slots:
         def.close();
         def = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
+    }
+
+    // The buttons that open another subsystem's form: disabled while nothing is registered under
+    // their caption, enabled by themselves (in an open form too) once something is.
+    void detailButtonsWaitForTheirForms_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("owed buckets") << u"btnOwedDetail"_s << captions::kLoanRecords;
+        QTest::newRow("dispensers") << u"btnDispenserDetail"_s << captions::kDispenserReturn;
+        QTest::newRow("signed credit") << u"btnSignedDetail"_s << captions::kSignedCreditQuery;
+        QTest::newRow("ticket sale") << u"btnTicketSale"_s << captions::kTicketSale;
+    }
+    void detailButtonsWaitForTheirForms()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, caption);
+        QVERIFY2(!Navigator::instance().has(caption), "registered before the test");
+        TempStation st;
+        RecordingPrompter prompter;
+        const qint64 wang = seedStation(st);
+        Txiaoshou form(st.db());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        typeAndEnter(child<QLineEdit>(form, "Edit9"), u"13912345678"_s);
+        auto* b = form.findChild<QPushButton*>(button);
+        QVERIFY(b);
+        QVERIFY(!b->isEnabled());
+        int opened = 0;
+        NavContext asked;
+        Navigator::instance().registerCommand(caption, [&](QWidget*, const NavContext& ctx) {
+            ++opened;
+            asked = ctx;
+        });
+        QVERIFY(b->isEnabled());
+        b->setVisible(true);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        QCOMPARE(asked.customerId, QString::number(wang));
+        // A form opened afterwards starts with the button enabled.
+        Txiaoshou second(st.db());
+        QVERIFY(second.findChild<QPushButton*>(button)->isEnabled());
+        // The opener captured this test's locals: leave one that captures nothing.
+        Navigator::instance().registerCommand(caption, [](QWidget*, const NavContext&) {});
     }
 };
 
