@@ -1,7 +1,10 @@
 #include "books/tickets.h"
 
 #include "books/books.h"
+#include "books/stock.h"
 #include "data/sql.h"
+
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -70,21 +73,17 @@ QStringList distinctTicketNumbers(const QStringList& typed)
     return out;
 }
 
-namespace {
-
-bool isOpen(QSqlDatabase db, const QString& number)
+bool isTicketOpen(QSqlDatabase db, const QString& number)
 {
     return sqlScalar(db, u"select count(*) from 水票跟踪 where 水票号码=:水票号码 and 消费时间 is null"_s,
                      {{u"水票号码"_s, number}})
                .toLongLong() > 0;
 }
 
-}  // namespace
-
 QString firstClosedTicket(QSqlDatabase db, const QStringList& numbers)
 {
     for (const QString& n : numbers)
-        if (!isOpen(db, n))
+        if (!isTicketOpen(db, n))
             return n;
     return {};
 }
@@ -121,12 +120,68 @@ int reopenTicketsOfOrder(QSqlDatabase db, const QString& orderNumber)
                   {{u"单据编号"_s, orderNumber}});
 }
 
-QString recordTicketSale(QSqlDatabase db, const TicketSale& sale)
+TicketRange ticketNumberRange(const QString& prefix, const QString& fromText, const QString& toText, bool padToTyped)
 {
+    TicketRange r;
+    const QString from = fromText.trimmed(), to = toText.trimmed();
+    if (from.isEmpty() || to.isEmpty()) {
+        r.refusal = u"请填写起始号码和结束号码"_s;
+        return r;
+    }
+    static const QRegularExpression digits(u"^[0-9]{1,10}$"_s);
+    if (!digits.match(from).hasMatch() || !digits.match(to).hasMatch()) {
+        r.refusal = u"起始号码和结束号码必须是10位以内的数字！！"_s;
+        return r;
+    }
+    const qint64 first = from.toLongLong(), last = to.toLongLong();
+    if (last < first)
+        return r;
+    if (last - first >= kMaxTicketRange) {
+        r.refusal = u"一次最多添加%1个水票号码！！"_s.arg(kMaxTicketRange);
+        return r;
+    }
+    const int width = padToTyped ? int(from.size()) : 0;
+    for (qint64 n = first; n <= last; ++n)
+        r.numbers << prefix + u"%1"_s.arg(n, width, 10, QLatin1Char('0'));
+    return r;
+}
+
+QString ticketAlreadyOut(const QString& number) { return u"水票编号："_s + number + u"已经售出且未使用，不能重复销售！！"_s; }
+
+namespace {
+
+// The balance of a sale's own product: with forgiveNegative, a balance below zero becomes the
+// tickets bought; otherwise they are added. Worked out in SQL from the stored balance.
+void addBoughtTickets(QSqlDatabase db, const TicketSale& sale)
+{
+    if (!sale.forgiveNegative) {
+        adjustTicketBalance(db, sale.customerId, sale.customerName, sale.product, sale.quantity);
+        return;
+    }
+    const int changed = sqlRun(db,
+                               u"update 客户水票总表 set 还剩数量=case when coalesce(还剩数量,0)<0 then :数量 "
+                               "else coalesce(还剩数量,0)+:数量 end where id="
+                               "(select min(id) from 客户水票总表 where 客户编号=:客户编号 and 产品名称=:产品名称)"_s,
+                               {{u"数量"_s, sale.quantity}, {u"客户编号"_s, sale.customerId}, {u"产品名称"_s, sale.product}});
+    if (changed == 0)
+        adjustTicketBalance(db, sale.customerId, sale.customerName, sale.product, sale.quantity);
+}
+
+}  // namespace
+
+QString recordTicketSale(QSqlDatabase db, const TicketSale& sale, bool* dispenserFound)
+{
+    // A numbered ticket is out once: checked here, inside the sale's transaction, so that two
+    // desks selling the same number cannot both pass.
+    for (const QString& ticket : sale.trackedNumbers)
+        if (isTicketOpen(db, ticket))
+            throw Refusal(ticketAlreadyOut(ticket));
     const QString number = newEventNumber(db, u"水票销售明细"_s, u"时间编号"_s);
     sqlRun(db,
-           u"insert into 水票销售明细 (客户编号,商品名称,购买数量,应付货款,实付货款,时间,客户名称,时间编号,单价,备注,联系地址,利润) "
-                          "values (:客户编号,:商品名称,:购买数量,:应付货款,:实付货款,:时间,:客户名称,:时间编号,:单价,:备注,:联系地址,:利润)"_s,
+           u"insert into 水票销售明细 (客户编号,商品名称,购买数量,应付货款,实付货款,时间,客户名称,时间编号,单价,备注,联系地址,"
+           "赠送水票名称,赠送水票数量,赠送饮水机名称,赠送饮水机数量,赠送饮水机库房,利润) "
+           "values (:客户编号,:商品名称,:购买数量,:应付货款,:实付货款,:时间,:客户名称,:时间编号,:单价,:备注,:联系地址,"
+           ":赠送水票名称,:赠送水票数量,:赠送饮水机名称,:赠送饮水机数量,:赠送饮水机库房,:利润)"_s,
            {{u"客户编号"_s, sale.customerId},
             {u"商品名称"_s, sale.product},
             {u"购买数量"_s, sale.quantity},
@@ -138,9 +193,24 @@ QString recordTicketSale(QSqlDatabase db, const TicketSale& sale)
             {u"单价"_s, moneyOrNull(sale.unitPrice)},
             {u"备注"_s, textOrNull(sale.remark)},
             {u"联系地址"_s, sale.address},
+            {u"赠送水票名称"_s, textOrNull(sale.giftProduct)},
+            {u"赠送水票数量"_s, sale.giftCount},
+            {u"赠送饮水机名称"_s, textOrNull(sale.giftDispenser)},
+            {u"赠送饮水机数量"_s, sale.giftDispenserCount},
+            {u"赠送饮水机库房"_s, textOrNull(sale.giftWarehouse)},
             {u"利润"_s, moneyOrNull(sale.profit)}});
-    adjustTicketBalance(db, sale.customerId, sale.customerName, sale.product, sale.quantity);
+    addBoughtTickets(db, sale);
     adjustTicketStock(db, sale.product, -sale.quantity);
+    if (sale.giftCount != 0 && !sale.giftProduct.isEmpty()) {
+        adjustTicketBalance(db, sale.customerId, sale.customerName, sale.giftProduct, sale.giftCount);
+        adjustTicketStock(db, sale.giftProduct, -sale.giftCount);
+    }
+    if (sale.giftDispenserCount != 0 && !sale.giftDispenser.isEmpty()) {
+        const StockMove moved = adjustProductStock(db, sale.giftWarehouse, sale.giftDispenser,
+                                                   Money::fromYuan(-sale.giftDispenserCount), MissingStockRow::Leave);
+        if (dispenserFound)
+            *dispenserFound = moved.found;
+    }
 
     MoneyRow money;
     money.name = u"水票销售"_s;
@@ -164,6 +234,50 @@ QString recordTicketSale(QSqlDatabase db, const TicketSale& sale)
                 {u"销售编号"_s, number},
                 {u"产品名称"_s, sale.product}});
     return number;
+}
+
+
+void deleteTicketSale(QSqlDatabase db, qint64 saleId)
+{
+    Sql q(db, u"select 客户编号,客户名称,商品名称,购买数量,赠送水票名称,赠送水票数量,赠送饮水机名称,赠送饮水机数量,"
+                "赠送饮水机库房,时间编号 from 水票销售明细 where id=:id"_s,
+          {{u"id"_s, saleId}});
+    const auto rows = q.all();
+    if (rows.isEmpty())
+        throw Refusal(u"该销售记录已经不存在，请重新查询！！"_s);
+    const QSqlRecord& r = rows.first();
+    const QString number = r.value(u"时间编号"_s).toString();
+    if (number.trimmed().isEmpty())
+        throw Refusal(u"该数据为老数据，无法删除！！"_s);
+    // Repayments of the sale's debt are booked against its id; deleting the sale would leave
+    // them as income of a sale that no longer exists.
+    if (sqlScalar(db, u"select count(*) from 费用登记表 where 资金名称=:资金名称 and 单据编号=:单据编号"_s,
+                  {{u"资金名称"_s, u"水票销售签单还款"_s}, {u"单据编号"_s, QString::number(saleId)}})
+            .toLongLong() > 0)
+        throw Refusal(u"该水票销售已有签单还款记录，不能删除！！"_s);
+
+    const qint64 customer = r.value(u"客户编号"_s).toLongLong();
+    const QString name = r.value(u"客户名称"_s).toString();
+    const QString product = r.value(u"商品名称"_s).toString();
+    const qint64 bought = r.value(u"购买数量"_s).toLongLong();
+    sqlRun(db, u"delete from 费用登记表 where 资金名称=:资金名称 and 单据编号=:单据编号"_s,
+           {{u"资金名称"_s, u"水票销售"_s}, {u"单据编号"_s, number}});
+    adjustTicketStock(db, product, bought);
+    adjustTicketBalance(db, customer, name, product, -bought);
+    // By the buyer's number, not the name: a customer renamed since keeps the old name there.
+    sqlRun(db, u"delete from 水票跟踪 where 购买人编号=:购买人编号 and 销售编号=:销售编号"_s,
+           {{u"购买人编号"_s, customer}, {u"销售编号"_s, number}});
+    const qint64 gifted = r.value(u"赠送水票数量"_s).toLongLong();
+    const QString giftProduct = r.value(u"赠送水票名称"_s).toString();
+    if (gifted != 0 && !giftProduct.isEmpty()) {
+        adjustTicketStock(db, giftProduct, gifted);
+        adjustTicketBalance(db, customer, name, giftProduct, -gifted);
+    }
+    const qint64 dispensers = r.value(u"赠送饮水机数量"_s).toLongLong();
+    const QString dispenser = r.value(u"赠送饮水机名称"_s).toString();
+    if (dispensers != 0 && !dispenser.isEmpty())
+        adjustProductStock(db, r.value(u"赠送饮水机库房"_s).toString(), dispenser, Money::fromYuan(dispensers));
+    sqlRun(db, u"delete from 水票销售明细 where id=:id"_s, {{u"id"_s, saleId}});
 }
 
 }  // namespace wd::books

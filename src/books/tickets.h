@@ -60,8 +60,10 @@ void payInTickets(QSqlDatabase db, qint64 customerId, const QString& customerNam
 QStringList distinctTicketNumbers(const QStringList& typed);
 
 // A numbered ticket is open while it is sold and not used yet: a 水票跟踪 row with its number and
-// no 消费时间. Returns the first of numbers that is not open, empty when all are. A check to run
-// before the transaction; the moves below repeat it inside.
+// no 消费时间.
+bool isTicketOpen(QSqlDatabase db, const QString& number);
+// The first of numbers that is not open, empty when all are. A check to run before the
+// transaction; the moves below repeat it inside.
 QString firstClosedTicket(QSqlDatabase db, const QStringList& numbers);
 
 // The refusals for a ticket that is not open, as collection and the ticket return word them.
@@ -88,6 +90,18 @@ void useNumberedTickets(QSqlDatabase db, const QStringList& numbers, const Ticke
 // cleared), so they can be collected once more. Returns the number of tickets reopened.
 int reopenTicketsOfOrder(QSqlDatabase db, const QString& orderNumber);
 
+// The numbers "前缀" + n for n from "从" to "到" inclusive, ascending; nothing when "到" is below
+// "从". padToTyped writes n with leading zeros to the length of the typed "从" (the sale and the
+// return: "008" to "011" give 008, 009, 010, 011); otherwise n is plain decimal. Refused: a missing
+// end ("请填写起始号码和结束号码"), an end that is not a whole number of at most ten digits, and more
+// than kMaxTicketRange numbers at once.
+struct TicketRange {
+    QString refusal;  // empty when the range is good
+    QStringList numbers;
+};
+inline constexpr int kMaxTicketRange = 10000;
+TicketRange ticketNumberRange(const QString& prefix, const QString& fromText, const QString& toText, bool padToTyped);
+
 // ---- Sales
 
 // A sale of water tickets to a customer.
@@ -105,12 +119,32 @@ struct TicketSale {
     QString operatorName;      // who sold: the money row's 经手人 and the tracked tickets' 销售人
     QDateTime time;            // when; the money row and the tracked tickets take its date
     QStringList trackedNumbers;  // numbered tickets handed over, in order (may be empty)
+    // Tickets given free with the sale, of giftProduct (may be the sold product).
+    QString giftProduct;
+    qint64 giftCount = 0;
+    // A dispenser given free, out of the product stock of its warehouse.
+    QString giftDispenser;
+    qint64 giftDispenserCount = 0;
+    QString giftWarehouse;
+    // A customer who owes tickets (a negative balance) is let off them: the balance becomes the
+    // tickets bought instead of growing by them.
+    bool forgiveNegative = false;
 };
 
 // Books a ticket sale: the detail row of 水票销售明细 under a new sale number (时间编号), the
 // customer's ticket balance up, the ticket stock down, the money row "水票销售" (收入, the amount
 // paid, 单据编号 = the sale number) and one 水票跟踪 row per tracked number (销售编号 = the sale
-// number, so that deleting the sale finds them). Returns the sale number.
-QString recordTicketSale(QSqlDatabase db, const TicketSale& sale);
+// number, so that deleting the sale finds them). Gifted tickets move the balance and the stock of
+// their product too; a gifted dispenser leaves its warehouse's stock (found is false when that
+// warehouse holds no row for it: nothing is moved, and *dispenserFound says so). A tracked number
+// that is already sold and not used yet refuses the sale (ticketAlreadyOut). Returns the sale number.
+QString recordTicketSale(QSqlDatabase db, const TicketSale& sale, bool* dispenserFound = nullptr);
+QString ticketAlreadyOut(const QString& number);  // "水票编号：…已经售出且未使用，不能重复销售！！"
+
+// The undo of a sale, found by its sale number: every book the sale moved goes back (the money
+// row, the balances and the stock of the sold and gifted tickets, the gifted dispenser, whose stock
+// row is added when missing) and its tracked tickets and the sale row are deleted. A sale without a
+// number (older data) or one whose debt has been partly repaid is refused.
+void deleteTicketSale(QSqlDatabase db, qint64 saleId);
 
 }  // namespace wd::books
