@@ -1,13 +1,80 @@
 #include "prepaid/prepaidcommands.h"
 
+#include "data/session.h"
+#include "prepaid/ticketforms.h"
 #include "ui/navigator.h"
+#include "ui/prompter.h"
+
+#include <QPair>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace wd {
 
+namespace {
+
+// The mode the order board's "..." buttons open a query in: today's rows, already queried.
+constexpr const char* kTodayMode = "今日统计";
+
+struct Right {
+    int group = 0, position = 0;
+};
+
+// A command opens only for an operator who holds one of its rights (none: always), whichever
+// window asks for it: the main menu, the board, the customer list or the order form.
+void registerGated(const QString& caption, QList<Right> rights, Navigator::Opener open)
+{
+    Navigator::instance().registerCommand(caption, [rights, open](QWidget* parent, const NavContext& ctx) {
+        bool allowed = rights.isEmpty();
+        for (const Right& r : rights)
+            allowed = allowed || Session::current().hasRight(r.group, r.position);
+        if (!allowed) {
+            Prompter::instance().warn(u"您没有使用该功能的权限！！"_s);
+            return;
+        }
+        open(parent, ctx);
+    });
+}
+
+qint64 customerOf(const NavContext& ctx) { return ctx.customerId.toLongLong(); }
+bool today(const NavContext& ctx) { return ctx.mode == QString::fromUtf8(kTodayMode); }
+
+void runModal(QDialog* form)
+{
+    std::unique_ptr<QDialog> owned(form);
+    owned->exec();
+}
+
+}  // namespace
+
 void registerPrepaidCommands()
 {
+    using namespace prepaid;
+    registerGated(u"水票登记入库"_s, {{3, 1}}, [](QWidget* p, const NavContext&) { runModal(new TicketRegistrationForm(p)); });
+    registerGated(u"水票出库"_s, {}, [](QWidget* p, const NavContext&) { runModal(new TicketStockOutForm(p)); });
+    registerGated(u"水票登记出库查询"_s, {}, [](QWidget* p, const NavContext&) { runModal(newStockMovesQuery(p)); });
+    registerGated(u"水票销售"_s, {{3, 2}},
+                  [](QWidget* p, const NavContext& c) { runModal(new TicketSaleForm(customerOf(c), p)); });
+    registerGated(u"水票销售记录查询"_s, {{3, 3}}, [](QWidget* p, const NavContext& c) { runModal(newSalesQuery(p, today(c))); });
+    registerGated(u"客户剩余水票查询"_s, {{3, 4}},
+                  [](QWidget* p, const NavContext& c) { runModal(newBalanceQuery(p, customerOf(c))); });
+    for (const QString& caption : {u"客户退水票"_s, u"水票回收"_s})
+        registerGated(caption, {{3, 5}}, [](QWidget* p, const NavContext& c) { runModal(new TicketReturnForm(customerOf(c), p)); });
+    registerGated(u"客户退水票查询"_s, {{3, 6}}, [](QWidget* p, const NavContext& c) { runModal(newReturnsQuery(p, today(c))); });
+    registerGated(u"签单还票查询"_s, {{3, 7}, {7, 3}},
+                  [](QWidget* p, const NavContext& c) { runModal(newCreditTicketsQuery(p, today(c))); });
+    registerGated(u"库存水票查询"_s, {{3, 8}}, [](QWidget* p, const NavContext&) { runModal(newStockQuery(p)); });
+    registerGated(u"剩余水票查询"_s, {{7, 9}}, [](QWidget* p, const NavContext&) { runModal(newStockQuery(p)); });
+    registerGated(u"水票跟踪查询"_s, {{3, 9}, {7, 10}}, [](QWidget* p, const NavContext&) { runModal(newTrackingQuery(p)); });
+    registerGated(u"水票跟踪录入"_s, {{3, 10}}, [](QWidget* p, const NavContext&) { runModal(new TicketUseEntryForm(p)); });
+    registerGated(u"修改水票剩余数量"_s, {{3, 32}}, [](QWidget* p, const NavContext& c) {
+        if (customerOf(c) <= 0) {
+            Prompter::instance().warn(u"请先选择一个客户"_s);
+            return;
+        }
+        runModal(new TicketBalanceCorrectionForm(0, customerOf(c), p));
+    });
 }
 
 }  // namespace wd

@@ -1,0 +1,176 @@
+#include "data/session.h"
+#include "data/sql.h"
+#include "prepaid/prepaidcommands.h"
+#include "prepaid/ticketforms.h"
+#include "support/recordingprompter.h"
+#include "support/tempstation.h"
+#include "ui/navigator.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+using namespace wd;
+using namespace wd::prepaid;
+using wd::test::RecordingPrompter;
+using wd::test::TempStation;
+
+namespace {
+
+void seed(TempStation& st)
+{
+    Session& se = Session::current();
+    se.operatorName = u"管理员"_s;
+    se.rights = QStringList(9, QString(40, QLatin1Char('1')));
+    st.exec(u"insert into 客户资料 (id,客户姓名,联系电话,联系地址,手工编码) values (1,'王小明','13912345678','东街1号','W1')"_s);
+    st.exec(u"insert into 产品列表 (产品名称,产品类型,进货价,水票优惠单价) values ('纯净水','桶装水',5,10)"_s);
+    st.exec(u"insert into 员工列表 (姓名) values ('张三')"_s);
+}
+
+template <class T>
+T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+// Every window fits the 1024×768 desk; with TICKET_SHOTS set, it is also saved as a picture there.
+void checkFits(QWidget* w, const QString& name)
+{
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QSize s = w->frameGeometry().size();
+    QVERIFY2(s.width() <= 1024 && s.height() <= 740, qPrintable(u"%1: %2×%3"_s.arg(name).arg(s.width()).arg(s.height())));
+    const QString dir = qEnvironmentVariable("TICKET_SHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(name + u".png"_s));
+}
+
+}  // namespace
+
+class TestTicketForms : public QObject {
+    Q_OBJECT
+private slots:
+    void aBookOfTwentyWithTwoFreeIsSoldFromTheForm()
+    {
+        TempStation st;
+        seed(st);
+        RecordingPrompter prompter;
+        TicketRegistrationForm reg(nullptr, st.db());
+        child<QComboBox>(&reg, "productName")->setCurrentText(u"纯净水"_s);
+        child<QLineEdit>(&reg, "unitPrice")->setText(u"10"_s);
+        child<QLineEdit>(&reg, "count")->setText(u"100"_s);
+        QCOMPARE(child<QLineEdit>(&reg, "amount")->text(), u"1000"_s);
+        child<QLineEdit>(&reg, "prefix")->setText(u"A"_s);
+        child<QLineEdit>(&reg, "startNumber")->setText(u"001"_s);
+        child<QCheckBox>(&reg, "noPrint")->setChecked(true);
+        checkFits(&reg, u"registration"_s);
+        reg.registerTickets();
+        QCOMPARE(prompter.last(), u"水票登记完毕"_s);
+        QCOMPARE(st.scalar(u"select 数量 from 水票库存表 where 商品名称='纯净水'"_s).toInt(), 100);
+
+        TicketSaleForm sale(1, nullptr, st.db());
+        QCOMPARE(child<QLineEdit>(&sale, "customerName")->text(), u"王小明"_s);
+        auto* product = child<QComboBox>(&sale, "productName");
+        product->setCurrentIndex(0);
+        emit product->activated(0);
+        QCOMPARE(child<QLineEdit>(&sale, "unitPrice")->text(), u"10"_s);
+        auto* quantity = child<QLineEdit>(&sale, "quantity");
+        quantity->setText(u"20"_s);
+        emit quantity->textEdited(u"20"_s);
+        QCOMPARE(child<QLineEdit>(&sale, "amountDue")->text(), u"200"_s);
+        QCOMPARE(child<QLineEdit>(&sale, "amountPaid")->text(), u"200"_s);
+        child<QCheckBox>(&sale, "giftTickets")->setChecked(true);
+        child<QComboBox>(&sale, "giftProduct")->setCurrentText(u"纯净水"_s);
+        child<QLineEdit>(&sale, "giftCount")->setText(u"2"_s);
+        child<QCheckBox>(&sale, "tracking")->setChecked(true);
+        child<QLineEdit>(&sale, "prefix")->setText(u"A"_s);
+        child<QLineEdit>(&sale, "numberFrom")->setText(u"001"_s);
+        child<QLineEdit>(&sale, "numberTo")->setText(u"022"_s);
+        child<QPushButton>(&sale, "addNumbers")->click();
+        QCOMPARE(child<QListWidget>(&sale, "numberList")->count(), 22);
+        // Adding part of the range again names each repeated number, once, in one message.
+        child<QLineEdit>(&sale, "numberFrom")->setText(u"009"_s);
+        child<QLineEdit>(&sale, "numberTo")->setText(u"010"_s);
+        child<QPushButton>(&sale, "addNumbers")->click();
+        QCOMPARE(prompter.last(), u"A009编号重复，不能录入\nA010编号重复，不能录入"_s);
+        QCOMPARE(child<QListWidget>(&sale, "numberList")->count(), 22);
+        checkFits(&sale, u"sale"_s);
+        prompter.clear();
+        sale.save();
+        QCOMPARE(prompter.texts(), QStringList({u"确实要继续吗？"_s, u"水票办理完毕！！"_s}));
+        QCOMPARE(st.scalar(u"select 还剩数量 from 客户水票总表 where 客户编号=1"_s).toInt(), 22);
+        QCOMPARE(st.scalar(u"select 数量 from 水票库存表"_s).toInt(), 78);
+        QCOMPARE(st.scalar(u"select count(*) from 水票跟踪 where 购买人编号=1 and 消费时间 is null"_s).toInt(), 22);
+    }
+
+    void windowsFitTheDesk()
+    {
+        TempStation st;
+        seed(st);
+        st.exec(u"insert into 客户水票总表 (客户编号,客户名称,产品名称,还剩数量) values (1,'王小明','纯净水',22)"_s);
+        st.exec(u"insert into 水票库存表 (商品名称,数量) values ('纯净水',78)"_s);
+        RecordingPrompter prompter;
+        {
+            TicketReturnForm f(1, nullptr, st.db());
+            child<QCheckBox>(&f, "tracking")->setChecked(true);
+            checkFits(&f, u"return"_s);
+        }
+        {
+            TicketBalanceCorrectionForm f(0, 1, nullptr, st.db());
+            checkFits(&f, u"correction"_s);
+        }
+        {
+            TicketUseEntryForm f(nullptr, st.db());
+            checkFits(&f, u"useentry"_s);
+        }
+        {
+            TicketStockOutForm f(nullptr, st.db());
+            checkFits(&f, u"stockout"_s);
+        }
+        for (auto [name, make] : std::initializer_list<std::pair<QString, std::function<QDialog*()>>>{
+                 {u"salesquery"_s, [&] { return newSalesQuery(nullptr, true, st.db()); }},
+                 {u"returnsquery"_s, [&] { return newReturnsQuery(nullptr, true, st.db()); }},
+                 {u"balancequery"_s, [&] { return newBalanceQuery(nullptr, 1, st.db()); }},
+                 {u"stockquery"_s, [&] { return newStockQuery(nullptr, st.db()); }},
+                 {u"stockmoves"_s, [&] { return newStockMovesQuery(nullptr, st.db()); }},
+                 {u"trackingquery"_s, [&] { return newTrackingQuery(nullptr, st.db()); }},
+                 {u"creditquery"_s, [&] { return newCreditTicketsQuery(nullptr, true, st.db()); }}}) {
+            std::unique_ptr<QDialog> f(make());
+            checkFits(f.get(), name);
+        }
+        std::unique_ptr<TicketQueryForm> balances(newBalanceQuery(nullptr, 1, st.db()));
+        QCOMPARE(balances->grid().model->rowCount(), 1);
+        std::unique_ptr<TicketQueryForm> stock(newStockQuery(nullptr, st.db()));
+        QCOMPARE(stock->grid().model->value(0, u"数量"_s).toInt(), 78);
+        QVERIFY(prompter.messages().isEmpty());
+    }
+
+    void entriesAreGatedByTheirRights()
+    {
+        TempStation st;
+        seed(st);
+        RecordingPrompter prompter;
+        registerPrepaidCommands();
+        Session::current().rights = QStringList(9, QString(40, QLatin1Char('0')));
+        for (const char* caption : {"水票销售", "客户退水票", "水票回收", "修改水票剩余数量", "水票跟踪查询", "剩余水票查询"}) {
+            prompter.clear();
+            QVERIFY(Navigator::instance().open(QString::fromUtf8(caption), nullptr, {}));
+            QCOMPARE(prompter.last(), u"您没有使用该功能的权限！！"_s);
+        }
+    }
+};
+
+QTEST_MAIN(TestTicketForms)
+#include "tst_ticketforms.moc"
