@@ -1,5 +1,6 @@
 #include "hotpaths.h"
 
+#include "data/dates.h"
 #include "data/sql.h"
 #include "callerid/dispatch.h"
 #include "orders/txiaoshou2.h"
@@ -9,6 +10,7 @@
 #include "orders/orderentry.h"
 #include "orders/shipping.h"
 #include "shell/boardservice.h"
+#include "finance/settlement.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -258,6 +260,57 @@ QList<HotPath> hotPaths(const Samples& samples)
                 (*entry)->load(*customer);
             (*entry)->setPaymentKind(order->paymentKind);
             service.fillBasket((*entry)->basketKey(), *order);
+        };
+        paths << h;
+    }
+
+    // Settling a busy day: 500 orders of every payment kind with their money rows, the day's
+    // figures computed inside one transaction, the stored day replaced, the stock snapshotted.
+    {
+        HotPath h;
+        h.name = u"日结500单"_s;
+        h.target = u"< 60 ms"_s;
+        h.targetMs = 60;
+        h.readOnly = false;
+        static const QDate busyDay(2031, 3, 15);
+        h.prepare = [](QSqlDatabase db, int) {
+            const dates::DayRange range = dates::dayRange(busyDay);
+            if (sqlScalar(db, u"select count(*) from 产品销售开票 where 购物日期>=:a and 购物日期<:b"_s,
+                          {{u"a"_s, range.from}, {u"b"_s, range.to}})
+                    .toInt() > 0)
+                return;
+            static const char* const payments[] = {"现金", "现金", "现金", "水票", "签单", "水卡", "预付款", "免费"};
+            Transaction tx(db);
+            for (int i = 0; i < 500; ++i) {
+                const QString number = dates::compactDate(busyDay) + u"%1"_s.arg(i + 1, 4, 10, QLatin1Char('0'));
+                const QString at = dates::isoDate(busyDay) + u" %1:%2:00"_s.arg(7 + i / 50, 2, 10, QLatin1Char('0'))
+                                                                  .arg(i % 60, 2, 10, QLatin1Char('0'));
+                const QString payment = QString::fromUtf8(payments[i % 8]);
+                const bool cash = payment == u"现金"_s;
+                for (int l = 0; l < 1 + i % 2; ++l)
+                    sqlRun(db,
+                           u"insert into 产品销售开票 (单据编号,购物日期,结算日期,签单日期,产品类型,产品名称,数量,已发数量,回桶数量,"
+                           "应付货款,实付货款,实付票数,签单数,收款方式,配送工,发货完毕,交款完毕) values (:bh,:t,:t,:qd,'桶装水',"
+                           "'纯净水',2,2,2,24,:paid,:tickets,:signed,:pay,:worker,1,1)"_s,
+                           {{u"bh"_s, number},
+                            {u"t"_s, at},
+                            {u"qd"_s, payment == u"签单"_s ? at : QString()},
+                            {u"paid"_s, cash ? 24.0 * (1 + i % 2) : 0.0},
+                            {u"tickets"_s, payment == u"水票"_s ? 2 : 0},
+                            {u"signed"_s, payment == u"签单"_s ? 2 : 0},
+                            {u"pay"_s, payment},
+                            {u"worker"_s, u"配送员%1"_s.arg(i % 6)}});
+                if (cash)
+                    sqlRun(db,
+                           u"insert into 费用登记表 (资金名称,金额,经手人,时间,资金类型,录入类型,单据编号) "
+                           "values ('送水收款',:je,'管理员',:t,'收入','业务生成',:bh)"_s,
+                           {{u"je"_s, 24.0 * (1 + i % 2)}, {u"t"_s, at}, {u"bh"_s, number}});
+            }
+            tx.commit();
+        };
+        h.run = [](QSqlDatabase db, int) {
+            if (!settlement::settle(db, busyDay, true).status)
+                qFatal("settlement failed");
         };
         paths << h;
     }

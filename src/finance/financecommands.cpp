@@ -1,6 +1,7 @@
 #include "finance/financecommands.h"
 
 #include "finance/ledgerforms.h"
+#include "finance/settlementforms.h"
 #include "ui/captions.h"
 #include "ui/navigator.h"
 
@@ -28,6 +29,17 @@ void registerFinanceCommands()
     nav.registerCommand(captions::kTodayLedger, [](QWidget* parent, const NavContext&) {
         LedgerQueryWindow form(QSqlDatabase::database(), parent);
         form.showToday();
+        form.exec();
+    });
+    // The menu, the tool bar and the button of the main window open the same settlement.
+    for (const QString& caption : {captions::kDailySettlement, captions::kDailySettlementTool, captions::kDailySettlementButton})
+        nav.registerCommand(caption, [](QWidget* parent, const NavContext&) {
+            SettlementForm form(QSqlDatabase::database(), parent);
+            form.exec();
+        });
+    nav.registerCommand(captions::kSettlementRecords, [](QWidget* parent, const NavContext&) {
+        SettlementQueryForm form(QSqlDatabase::database(), parent);
+        form.runQuery();
         form.exec();
     });
 }

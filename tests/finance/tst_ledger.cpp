@@ -4,6 +4,7 @@
 #include "finance/ledger.h"
 #include "finance/ledgerforms.h"
 #include "sheets/sheets.h"
+#include "support/desks.h"
 #include "support/recordingprompter.h"
 #include "support/tempstation.h"
 #include "ui/gridexport.h"
@@ -23,6 +24,7 @@
 using namespace Qt::StringLiterals;
 using namespace wd;
 using wd::ledger::Side;
+using wd::test::LockingDesk;
 using wd::test::RecordingPrompter;
 using wd::test::TempStation;
 
@@ -54,26 +56,6 @@ qint64 manual(TempStation& st, Side side, const QString& name, const QString& am
 }
 
 int ledgerRows(TempStation& st) { return st.scalar(u"select count(*) from 费用登记表"_s).toInt(); }
-
-// Another desk holding the write lock while this desk waits only briefly.
-class LockingDesk {
-public:
-    explicit LockingDesk(TempStation& st) : main_(st.db())
-    {
-        QSqlQuery(main_).exec(u"PRAGMA busy_timeout=50"_s);
-        other_ = st.openSecondConnection(u"lock"_s);
-        if (!QSqlQuery(other_).exec(u"BEGIN IMMEDIATE"_s))
-            qFatal("the other desk cannot take the lock");
-    }
-    ~LockingDesk()
-    {
-        QSqlQuery(other_).exec(u"ROLLBACK"_s);
-        QSqlQuery(main_).exec(u"PRAGMA busy_timeout=8000"_s);
-    }
-
-private:
-    QSqlDatabase main_, other_;
-};
 
 }  // namespace
 
@@ -220,7 +202,7 @@ private slots:
         st.exec(u"insert into 水票销售明细 (id, 应付货款, 实付货款) values (7, 100, 60)"_s);
         const qint64 repaid = businessRow(st, u"水票销售签单还款"_s, u"收入"_s, 40, u"2026-12-12"_s, u"7"_s);
         {
-            LockingDesk other(st);
+            LockingDesk other(st, false);
             const Status added = ledger::saveManual(st.db(), Side::Income, {u"房租"_s, u"5"_s, u"张三"_s, kToday, {}});
             QVERIFY(!added.ok);
             QVERIFY(!added.message.isEmpty());
