@@ -130,7 +130,7 @@ TicketRange ticketNumberRange(const QString& prefix, const QString& fromText, co
     }
     static const QRegularExpression digits(u"^[0-9]{1,10}$"_s);
     if (!digits.match(from).hasMatch() || !digits.match(to).hasMatch()) {
-        r.refusal = u"起始号码和结束号码必须是10位以内的数字！！"_s;
+        r.refusal = u"起始号码和结束号码必须是整数！！"_s;
         return r;
     }
     const qint64 first = from.toLongLong(), last = to.toLongLong();

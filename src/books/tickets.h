@@ -93,7 +93,7 @@ int reopenTicketsOfOrder(QSqlDatabase db, const QString& orderNumber);
 // The numbers "前缀" + n for n from "从" to "到" inclusive, ascending; nothing when "到" is below
 // "从". padToTyped writes n with leading zeros to the length of the typed "从" (the sale and the
 // return: "008" to "011" give 008, 009, 010, 011); otherwise n is plain decimal. Refused: a missing
-// end ("请填写起始号码和结束号码"), an end that is not a whole number of at most ten digits, and more
+// end ("请填写起始号码和结束号码"), an end that is not a whole number of at most ten digits ("起始号码和结束号码必须是整数！！"), and more
 // than kMaxTicketRange numbers at once.
 struct TicketRange {
     QString refusal;  // empty when the range is good

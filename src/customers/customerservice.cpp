@@ -467,26 +467,12 @@ QList<QSqlRecord> addresses(QSqlDatabase db, qint64 customerId)
 
 NumberRange ticketNumberRange(const QString& prefix, const QString& fromText, const QString& toText)
 {
+    // The customer form lists plain decimal numbers; the rules are those of every ticket panel.
+    const books::TicketRange range = books::ticketNumberRange(prefix, fromText, toText, false);
     NumberRange r;
-    if (fromText.trimmed().isEmpty() || toText.trimmed().isEmpty()) {
-        r.status = Status::failure(u"请填写起始号码和结束号码"_s);
-        return r;
-    }
-    bool okFrom = false, okTo = false;
-    const qint64 from = fromText.trimmed().toLongLong(&okFrom);
-    const qint64 to = toText.trimmed().toLongLong(&okTo);
-    if (!okFrom || !okTo) {
-        r.status = Status::failure(u"起始号码和结束号码必须是整数！！"_s);
-        return r;
-    }
-    if (to < from)
-        return r;
-    if (to - from >= kMaxTicketRange) {
-        r.status = Status::failure(u"一次最多添加%1个水票号码！！"_s.arg(kMaxTicketRange));
-        return r;
-    }
-    for (qint64 n = from; n <= to; ++n)
-        r.numbers << prefix + QString::number(n);
+    r.numbers = range.numbers;
+    if (!range.refusal.isEmpty())
+        r.status = Status::failure(range.refusal);
     return r;
 }
 

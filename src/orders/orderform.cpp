@@ -9,6 +9,7 @@
 #include "ui/navigator.h"
 #include "ui/prompter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -520,16 +521,28 @@ void OrderEntryForm::connectUi()
         ctx.searchField = u"姓名"_s;
         Navigator::instance().open(captions::kSignedCreditQuery, this, ctx);
     });
-    connect(ticketSale_, &QPushButton::clicked, this, [this, customerContext] {
+    // The customer's tickets: sold, taken back or corrected from here, then shown anew.
+    const auto ticketCommand = [this, customerContext](const QString& caption) {
         if (!entry_->customerId()) {
             inform(u"请先选择一个客户"_s);
             return;
         }
         QPointer<OrderEntryForm> self(this);
-        Navigator::instance().open(captions::kTicketSale, this, customerContext());
+        Navigator::instance().open(caption, this, customerContext());
         if (self && entry_->customerId())
             guarded([this] { refreshTickets(entry_->tickets(entry_->customerId())); });
-    });
+    };
+    connect(ticketSale_, &QPushButton::clicked, this, [ticketCommand] { ticketCommand(captions::kTicketSale); });
+    tickets_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const auto& [caption, command] : {std::pair{u"水票销售"_s, captions::kTicketSale},
+                                           {u"水票回收"_s, captions::kTicketReturn},
+                                           {u"修改水票剩余数量"_s, captions::kTicketBalanceCorrection}}) {
+        auto* a = new QAction(caption, tickets_);
+        a->setObjectName(u"ticketAction"_s + caption);
+        a->setEnabled(Navigator::instance().has(command));
+        connect(a, &QAction::triggered, this, [ticketCommand, command] { ticketCommand(command); });
+        tickets_->addAction(a);
+    }
 
     // Enter walks through the form.
     for (QWidget* w : std::initializer_list<QWidget*>{phone_, name_->lineEdit(), code_, company_, region_->lineEdit(),

@@ -2,6 +2,7 @@
 
 #include "data/session.h"
 #include "prepaid/ticketforms.h"
+#include "ui/captions.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
 
@@ -51,24 +52,24 @@ void runModal(QDialog* form)
 void registerPrepaidCommands()
 {
     using namespace prepaid;
-    registerGated(u"水票登记入库"_s, {{3, 1}}, [](QWidget* p, const NavContext&) { runModal(new TicketRegistrationForm(p)); });
-    registerGated(u"水票出库"_s, {}, [](QWidget* p, const NavContext&) { runModal(new TicketStockOutForm(p)); });
-    registerGated(u"水票登记出库查询"_s, {}, [](QWidget* p, const NavContext&) { runModal(newStockMovesQuery(p)); });
-    registerGated(u"水票销售"_s, {{3, 2}},
+    registerGated(captions::kTicketRegistration, {{3, 1}}, [](QWidget* p, const NavContext&) { runModal(new TicketRegistrationForm(p)); });
+    registerGated(captions::kTicketIssue, {}, [](QWidget* p, const NavContext&) { runModal(new TicketStockOutForm(p)); });
+    registerGated(captions::kTicketStockMoves, {}, [](QWidget* p, const NavContext&) { runModal(newStockMovesQuery(p)); });
+    registerGated(captions::kTicketSale, {{3, 2}},
                   [](QWidget* p, const NavContext& c) { runModal(new TicketSaleForm(customerOf(c), p)); });
-    registerGated(u"水票销售记录查询"_s, {{3, 3}}, [](QWidget* p, const NavContext& c) { runModal(newSalesQuery(p, today(c))); });
-    registerGated(u"客户剩余水票查询"_s, {{3, 4}},
+    registerGated(captions::kTicketSaleRecords, {{3, 3}}, [](QWidget* p, const NavContext& c) { runModal(newSalesQuery(p, today(c))); });
+    registerGated(captions::kCustomerTicketBalances, {{3, 4}},
                   [](QWidget* p, const NavContext& c) { runModal(newBalanceQuery(p, customerOf(c))); });
-    for (const QString& caption : {u"客户退水票"_s, u"水票回收"_s})
+    for (const QString& caption : {captions::kTicketReturn, captions::kTicketTakeBack})
         registerGated(caption, {{3, 5}}, [](QWidget* p, const NavContext& c) { runModal(new TicketReturnForm(customerOf(c), p)); });
-    registerGated(u"客户退水票查询"_s, {{3, 6}}, [](QWidget* p, const NavContext& c) { runModal(newReturnsQuery(p, today(c))); });
-    registerGated(u"签单还票查询"_s, {{3, 7}, {7, 3}},
+    registerGated(captions::kTicketReturnRecords, {{3, 6}}, [](QWidget* p, const NavContext& c) { runModal(newReturnsQuery(p, today(c))); });
+    registerGated(captions::kCreditTicketRepayments, {{3, 7}, {7, 3}},
                   [](QWidget* p, const NavContext& c) { runModal(newCreditTicketsQuery(p, today(c))); });
-    registerGated(u"库存水票查询"_s, {{3, 8}}, [](QWidget* p, const NavContext&) { runModal(newStockQuery(p)); });
-    registerGated(u"剩余水票查询"_s, {{7, 9}}, [](QWidget* p, const NavContext&) { runModal(newStockQuery(p)); });
-    registerGated(u"水票跟踪查询"_s, {{3, 9}, {7, 10}}, [](QWidget* p, const NavContext&) { runModal(newTrackingQuery(p)); });
-    registerGated(u"水票跟踪录入"_s, {{3, 10}}, [](QWidget* p, const NavContext&) { runModal(new TicketUseEntryForm(p)); });
-    registerGated(u"修改水票剩余数量"_s, {{3, 32}}, [](QWidget* p, const NavContext& c) {
+    registerGated(captions::kTicketStock, {{3, 8}}, [](QWidget* p, const NavContext&) { runModal(newStockQuery(p)); });
+    registerGated(captions::kRemainingTickets, {{7, 9}}, [](QWidget* p, const NavContext&) { runModal(newStockQuery(p)); });
+    registerGated(captions::kTicketTracking, {{3, 9}, {7, 10}}, [](QWidget* p, const NavContext&) { runModal(newTrackingQuery(p)); });
+    registerGated(captions::kTicketTrackingEntry, {{3, 10}}, [](QWidget* p, const NavContext&) { runModal(new TicketUseEntryForm(p)); });
+    registerGated(captions::kTicketBalanceCorrection, {{3, 32}}, [](QWidget* p, const NavContext& c) {
         if (customerOf(c) <= 0) {
             Prompter::instance().warn(u"请先选择一个客户"_s);
             return;

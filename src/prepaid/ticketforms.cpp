@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "print/printing.h"
 #include "print/templates.h"
+#include "ui/captions.h"
 #include "ui/gridexport.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
@@ -246,7 +247,7 @@ void TicketCustomerBox::search(CustomerKey key)
             if (self)
                 self->load(id);
         };
-        Navigator::instance().open(u"客户资料"_s, this, ctx);
+        Navigator::instance().open(captions::kCustomerRecords, this, ctx);
         return;
     }
     const QString typed = key == CustomerKey::Phone ? phone_->text() : key == CustomerKey::Address ? address_->text() : code_->text();
@@ -628,7 +629,7 @@ TicketReturnForm::TicketReturnForm(qint64 customerId, QWidget* parent, QSqlDatab
     connect(tracking_, &QCheckBox::toggled, numbers_, &QWidget::setVisible);
     auto* buttons = new QHBoxLayout;
     auto* query = makeButton(u"退水票查询"_s, u"returnsQueryButton"_s, this);
-    connect(query, &QPushButton::clicked, this, [this] { Navigator::instance().open(u"客户退水票查询"_s, this); });
+    connect(query, &QPushButton::clicked, this, [this] { Navigator::instance().open(captions::kTicketReturnRecords, this); });
     buttons->addWidget(query);
     buttons->addStretch();
     auto* ok = makeButton(u"确定"_s, u"okButton"_s, this);
@@ -904,7 +905,7 @@ QPushButton* TicketQueryForm::addPicker(const QString& mode, QLineEdit* shown, q
             reading([&] { c = customerById(self->db_, id); });
             shown->setText(c ? c->name + u" "_s + c->phone : QString::number(id));
         };
-        Navigator::instance().open(u"客户资料"_s, this, ctx);
+        Navigator::instance().open(captions::kCustomerRecords, this, ctx);
     });
     return b;
 }

@@ -3,6 +3,7 @@
 #include "prepaid/prepaidcommands.h"
 #include "prepaid/ticketforms.h"
 #include "support/recordingprompter.h"
+#include "shell/boardservice.h"
 #include "support/tempstation.h"
 #include "ui/navigator.h"
 
@@ -155,6 +156,54 @@ private slots:
         std::unique_ptr<TicketQueryForm> stock(newStockQuery(nullptr, st.db()));
         QCOMPARE(stock->grid().model->value(0, u"数量"_s).toInt(), 78);
         QVERIFY(prompter.messages().isEmpty());
+    }
+
+    // What the board counts today is what the queries its "..." buttons open list.
+    void theBoardsFiguresAgreeWithTheTicketQueries()
+    {
+        TempStation st;
+        seed(st);
+        st.exec(u"insert into 水票库存表 (商品名称,数量) values ('纯净水',100)"_s);
+        SaleInput in;
+        in.customerId = 1;
+        in.customerName = u"王小明"_s;
+        in.product = u"纯净水"_s;
+        in.unitPrice = u"10"_s;
+        in.quantity = u"20"_s;
+        in.amountDue = u"200"_s;
+        in.amountPaid = u"180"_s;
+        in.giftTickets = true;
+        in.giftProduct = u"纯净水"_s;
+        in.giftCount = u"2"_s;
+        QVERIFY(sellTickets(st.db(), in, u"管理员"_s).status.ok);
+        QVERIFY(returnTickets(st.db(), {1, u"王小明"_s, {}, {}, u"纯净水"_s, u"3"_s, u"-15"_s, u"张三"_s, false, {}}, u"管理员"_s).ok);
+        // Yesterday's sale is in neither.
+        st.exec(u"insert into 水票销售明细 (客户编号,商品名称,购买数量,实付货款,时间) values (1,'纯净水',7,70,'2026-12-11 18:00:00')"_s);
+
+        shell::TodayFigures figures;
+        shell::BoardService(st.db()).computeFigures(st.clock().today(), figures);
+        using F = shell::Figure;
+        QCOMPARE(figures.value(F::TicketsSold), Money::fromYuan(20));
+        QCOMPARE(figures.value(F::TicketMoney), Money::fromYuan(180));
+        QCOMPARE(figures.value(F::TicketsGiven), Money::fromYuan(2));
+        QCOMPARE(figures.value(F::TicketsReturned), Money::fromYuan(3));
+
+        auto sum = [](TicketQueryForm* f, const QString& field) {
+            qint64 total = 0;
+            for (int r = 0; r < f->grid().model->rowCount(); ++r)
+                total += f->grid().model->value(r, field).toLongLong();
+            return total;
+        };
+        std::unique_ptr<TicketQueryForm> sales(newSalesQuery(nullptr, true, st.db()));
+        QCOMPARE(sum(sales.get(), u"购买数量"_s), 20);
+        QCOMPARE(sum(sales.get(), u"赠送水票数量"_s), 2);
+        QCOMPARE(sum(sales.get(), u"实付货款"_s), 180);
+        std::unique_ptr<TicketQueryForm> returns(newReturnsQuery(nullptr, true, st.db()));
+        QCOMPARE(sum(returns.get(), u"回收数量"_s), 3);
+        std::unique_ptr<TicketQueryForm> balances(newBalanceQuery(nullptr, 1, st.db()));
+        QCOMPARE(sum(balances.get(), u"还剩数量"_s), 19);
+        std::unique_ptr<TicketQueryForm> stock(newStockQuery(nullptr, st.db()));
+        QCOMPARE(sum(stock.get(), u"数量"_s), 81);
     }
 
     void entriesAreGatedByTheirRights()

@@ -254,7 +254,7 @@ private slots:
         QCOMPARE(books::ticketNumberRange(u"A"_s, u"8"_s, u"11"_s, false).numbers, QStringList({u"A8"_s, u"A9"_s, u"A10"_s, u"A11"_s}));
         QVERIFY(books::ticketNumberRange(u"A"_s, u"9"_s, u"8"_s, true).numbers.isEmpty());
         QCOMPARE(books::ticketNumberRange(u"A"_s, u"1"_s, {}, true).refusal, u"请填写起始号码和结束号码"_s);
-        QCOMPARE(books::ticketNumberRange(u"A"_s, u"1x"_s, u"5"_s, true).refusal, u"起始号码和结束号码必须是10位以内的数字！！"_s);
+        QCOMPARE(books::ticketNumberRange(u"A"_s, u"1x"_s, u"5"_s, true).refusal, u"起始号码和结束号码必须是整数！！"_s);
         QCOMPARE(books::ticketNumberRange(u"A"_s, u"1"_s, u"20000"_s, true).refusal, u"一次最多添加10000个水票号码！！"_s);
 
         SaleInput first = sale(u"5"_s, u"50"_s);
