@@ -42,4 +42,44 @@ StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const QS
     return move;
 }
 
+StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const StockEntry& entry,
+                             MissingStockRow missing)
+{
+    StockMove move;
+    const auto before = productStock(db, warehouse, entry.product);
+    if (before) {
+        Sql q(db,
+              entry.commission
+                  ? u"update 库存总表 set 数量=coalesce(数量,0)+:数量,金额=coalesce(金额,0)+:金额,业务员提成=:业务员提成 "
+                    "where 产品名称=:产品名称 and 库房名称=:库房名称"_s
+                  : u"update 库存总表 set 数量=coalesce(数量,0)+:数量,金额=coalesce(金额,0)+:金额 "
+                    "where 产品名称=:产品名称 and 库房名称=:库房名称"_s);
+        q.bind(u"数量"_s, entry.quantity).bind(u"金额"_s, entry.amount);
+        if (entry.commission)
+            q.bind(u"业务员提成"_s, *entry.commission);
+        q.bind(u"产品名称"_s, entry.product).bind(u"库房名称"_s, warehouse).run();
+        move.found = true;
+        move.before = *before;
+        move.after = *before + entry.quantity;
+        return move;
+    }
+    if (missing == MissingStockRow::Leave)
+        return move;
+    const QVariant none(QMetaType(QMetaType::Double));
+    sqlRun(db,
+           u"insert into 库存总表 (库房名称,产品编号,产品名称,规格,单价,数量,金额,业务员提成) "
+           "values (:库房名称,:产品编号,:产品名称,:规格,:单价,:数量,:金额,:业务员提成)"_s,
+           {{u"库房名称"_s, warehouse},
+            {u"产品编号"_s, entry.productId ? QVariant(entry.productId) : QVariant(QMetaType(QMetaType::LongLong))},
+            {u"产品名称"_s, entry.product},
+            {u"规格"_s, entry.spec.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(entry.spec)},
+            {u"单价"_s, entry.unitPrice ? entry.unitPrice->toDb() : none},
+            {u"数量"_s, entry.quantity},
+            {u"金额"_s, entry.amount},
+            {u"业务员提成"_s, entry.commission ? entry.commission->toDb() : none}});
+    move.found = true;
+    move.after = entry.quantity;
+    return move;
+}
+
 }  // namespace wd::books

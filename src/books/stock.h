@@ -32,4 +32,31 @@ StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const QS
 // The stored quantity of product in warehouse, none when there is no row. Throws SqlError.
 std::optional<Money> productStock(QSqlDatabase db, const QString& warehouse, const QString& product);
 
+// One line of goods moving in or out of a warehouse with its value: 数量 and 金额 change together.
+// A new stock row takes the line's product number, specification and unit price; the salesman's
+// commission becomes the line's when it is given (goods received carry it, goods issued do not).
+struct StockEntry {
+    QString product;       // 产品名称
+    Money quantity;        // 数量, negative for goods going out
+    Money amount;          // 金额, signed like the quantity
+    qint64 productId = 0;  // 产品编号 of a new row; 0 leaves it empty
+    QString spec;          // 规格 of a new row
+    std::optional<Money> unitPrice;   // 单价 of a new row
+    std::optional<Money> commission;  // 业务员提成, set when given
+
+    // The same move the other way (the undo of a receipt or an issue).
+    StockEntry negated() const
+    {
+        StockEntry e = *this;
+        e.quantity = -quantity;
+        e.amount = -amount;
+        e.commission.reset();
+        return e;
+    }
+};
+
+// Moves the quantity and value of a product in warehouse by entry. Throws SqlError.
+StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const StockEntry& entry,
+                             MissingStockRow missing = MissingStockRow::Create);
+
 }  // namespace wd::books

@@ -3,9 +3,12 @@
 #include "stock/commissionforms.h"
 #include "stock/productforms.h"
 #include "stock/staffforms.h"
+#include "stock/stockinoutforms.h"
+#include "stock/warehouseforms.h"
 #include "ui/captions.h"
 #include "ui/navigator.h"
 
+#include <QPointer>
 #include <QSqlDatabase>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +24,21 @@ Navigator::Opener modal()
         form.exec();
     };
 }
+// A window kept open beside the main window: one at a time, raised when asked again.
+template <class Form>
+Navigator::Opener beside()
+{
+    return [](QWidget* parent, const NavContext&) {
+        static QPointer<Form> open;
+        if (!open) {
+            open = new Form(QSqlDatabase::database(), parent);
+            open->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        open->show();
+        open->raise();
+        open->activateWindow();
+    };
+}
 }  // namespace
 
 void registerStockCommands()
@@ -31,6 +49,13 @@ void registerStockCommands()
     nav.registerCommand(captions::kSalesmen, modal<TFyewuyuan_guanli>());
     nav.registerCommand(captions::kSuppliers, modal<TFgonghuoshang_list>());
     nav.registerCommand(captions::kWorkerCommission, modal<Tchaxun>());
+    nav.registerCommand(captions::kGoodsIn, modal<GoodsReceiptForm>());
+    nav.registerCommand(captions::kGoodsOut, modal<GoodsIssueForm>());
+    nav.registerCommand(captions::kProductStock, beside<StockViewWindow>());
+    nav.registerCommand(captions::kGoodsInRecords, modal<ReceiptListWindow>());
+    nav.registerCommand(captions::kGoodsOutRecords, modal<IssueListWindow>());
+    nav.registerCommand(captions::kGoodsInSummary, modal<ReceiptSummaryWindow>());
+    nav.registerCommand(captions::kWarehouses, modal<WarehouseListForm>());
 }
 
 }  // namespace wd
