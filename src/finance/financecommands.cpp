@@ -1,6 +1,7 @@
 #include "finance/financecommands.h"
 
 #include "finance/ledgerforms.h"
+#include "finance/monthlyforms.h"
 #include "finance/settlementforms.h"
 #include "ui/captions.h"
 #include "ui/navigator.h"
@@ -40,6 +41,14 @@ void registerFinanceCommands()
     nav.registerCommand(captions::kSettlementRecords, [](QWidget* parent, const NavContext&) {
         SettlementQueryForm form(QSqlDatabase::database(), parent);
         form.runQuery();
+        form.exec();
+    });
+    nav.registerCommand(captions::kMonthlySettlement, [](QWidget* parent, const NavContext&) {
+        MonthlySettlementForm form(QSqlDatabase::database(), parent);
+        form.exec();
+    });
+    nav.registerCommand(captions::kMonthlySettlementRecords, [](QWidget* parent, const NavContext&) {
+        MonthlyQueryForm form(QSqlDatabase::database(), parent);
         form.exec();
     });
 }
