@@ -44,6 +44,7 @@ QDateEdit* dateEdit(QWidget* parent, const QString& objectName)
     d->setObjectName(objectName);
     d->setCalendarPopup(true);
     d->setDisplayFormat(u"yyyy-MM-dd"_s);
+    d->setMinimumWidth(112);
     return d;
 }
 
