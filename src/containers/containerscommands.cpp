@@ -1,13 +1,118 @@
 #include "containers/containerscommands.h"
 
+#include "containers/bucketforms.h"
+#include "data/session.h"
+#include "ui/captions.h"
 #include "ui/navigator.h"
+#include "ui/prompter.h"
+
+#include <QCheckBox>
+#include <QSqlDatabase>
 
 using namespace Qt::StringLiterals;
 
 namespace wd {
 
+namespace {
+
+using namespace containers;
+
+// The day figures' "..." asks for today's rows.
+bool todayFigures(const NavContext& ctx) { return ctx.mode == u"今日统计"_s; }
+
+qint64 customerOf(const NavContext& ctx) { return ctx.customerId.toLongLong(); }
+
+// Every way into a bucket window answers to the right of its function (group 3 of the rights),
+// whether it comes from the menu, the board, the customer list or the order form.
+void add(const QString& caption, int position, std::function<void(QWidget*, const NavContext&)> open)
+{
+    Navigator::instance().registerCommand(caption, [position, open](QWidget* parent, const NavContext& ctx) {
+        if (position > 0 && !Session::current().hasRight(3, position)) {
+            Prompter::instance().warn(u"您没有使用该功能的权限！！"_s);
+            return;
+        }
+        open(parent, ctx);
+    });
+}
+
+void ledger(const QString& caption, int position, LedgerSpec (*spec)())
+{
+    add(caption, position, [spec](QWidget* parent, const NavContext& ctx) {
+        BucketLedgerForm form(QSqlDatabase::database(), spec(), parent);
+        if (todayFigures(ctx)) {
+            form.tickDates(true);
+            form.search();
+        } else if (spec == &bucketStockList) {
+            form.search();
+        }
+        form.exec();
+    });
+}
+
+// A form opened for a customer from the customer list or the order form stays beside it.
+template <class Form>
+void showOrExec(Form* form, bool beside)
+{
+    if (beside) {
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
+        return;
+    }
+    form->exec();
+    delete form;
+}
+
+}  // namespace
+
 void registerContainerCommands()
 {
+    const auto handOut = [](QWidget* parent, const NavContext& ctx) {
+        BucketHandOutForm form(QSqlDatabase::database(), customerOf(ctx), parent);
+        form.exec();
+    };
+    add(captions::kBucketRental, 13, handOut);
+    const auto takeBack = [](QWidget* parent, const NavContext& ctx) {
+        BucketTakeBackForm form(QSqlDatabase::database(), customerOf(ctx), parent);
+        form.exec();
+    };
+    add(captions::kRentalReturn, 15, takeBack);
+    add(captions::kBucketTakeBack, 15, takeBack);
+    add(captions::kLoanReturn, 16, [](QWidget* parent, const NavContext& ctx) {
+        showOrExec(new LoanReturnForm(QSqlDatabase::database(), true, customerOf(ctx), parent), customerOf(ctx) != 0);
+    });
+    add(captions::kLoanRecords, 22, [](QWidget* parent, const NavContext& ctx) {
+        auto* form = new LoanReturnForm(QSqlDatabase::database(), false, customerOf(ctx), parent);
+        if (todayFigures(ctx)) {
+            form->findChild<QCheckBox*>(u"byTimeCheck"_s)->setChecked(true);
+            form->search();
+        }
+        showOrExec(form, customerOf(ctx) != 0);
+    });
+    add(captions::kLoanToRental, 17, [](QWidget* parent, const NavContext& ctx) {
+        showOrExec(new LoanConversionForm(QSqlDatabase::database(), customerOf(ctx), parent), customerOf(ctx) != 0);
+    });
+    add(captions::kBucketSale, 14, [](QWidget* parent, const NavContext&) {
+        BucketSaleForm form(QSqlDatabase::database(), false, parent);
+        form.exec();
+    });
+    add(captions::kBucketExchange, 18, [](QWidget* parent, const NavContext&) {
+        BucketSaleForm form(QSqlDatabase::database(), true, parent);
+        form.exec();
+    });
+    add(captions::kBucketIssue, 11, [](QWidget* parent, const NavContext&) {
+        BucketStockMoveForm form(QSqlDatabase::database(), true, parent);
+        form.exec();
+    });
+    add(captions::kBucketIntake, 12, [](QWidget* parent, const NavContext&) {
+        BucketStockMoveForm form(QSqlDatabase::database(), false, parent);
+        form.exec();
+    });
+    ledger(captions::kRentalRecords, 20, &rentalLedger);
+    ledger(captions::kRentalReturnRecords, 21, &takeBackLedger);
+    ledger(captions::kLoanReturnRecords, 23, &loanReturnsLedger);
+    ledger(captions::kBucketStock, 19, &bucketStockList);
+    ledger(captions::kBucketIntakeLog, 0, &intakeLedger);
+    ledger(captions::kBucketIssueLog, 0, &issueLedger);
 }
 
 }  // namespace wd
