@@ -769,7 +769,7 @@ BucketSaleForm::BucketSaleForm(QSqlDatabase db, bool exchange, QWidget* parent)
                                   {u"未还数量"_s, u"未还数量"_s, K::Number}});
         ll->addWidget(rentals_.view);
         layout->addWidget(listBox, 1);
-        const QStringList products = reading([&] { return productNames(db_); });
+        const QStringList products = reading([&] { return bucketKinds(db_); });  // stock is kept by bucket kind
         auto* inBox = new QGroupBox(u"客户拿什么桶"_s, this);
         auto* ig = new QGridLayout(inBox);
         inKind_ = combo(inBox, u"inKindCombo"_s, products, true);
