@@ -1066,6 +1066,19 @@ void BucketLedgerForm::tickDates(bool on)
         byTime_->setChecked(on);
 }
 
+void BucketLedgerForm::showToday()
+{
+    tickDates(true);
+    if (from_) {
+        from_->setDate(Clock::instance().today());
+        to_->setDate(Clock::instance().today());
+    }
+    if (spec_.todayPage > 0 && spec_.todayPage < pageButtons_.size())
+        pageButtons_[spec_.todayPage]->setChecked(true);  // searches
+    else
+        search();
+}
+
 void BucketLedgerForm::search()
 {
     const bool byTime = byTime_ ? byTime_->isChecked() : true;
@@ -1115,6 +1128,7 @@ LedgerSpec rentalLedger()
     };
     s.removeQuestion = u"确实要删除该出租桶记录吗？"_s;
     s.exportTitles = {u"已出租未还桶资料"_s, u"租借桶流水账"_s};
+    s.todayPage = 1;
     s.textColumns = {4};
     return s;
 }

@@ -178,6 +178,7 @@ struct LedgerSpec {
     QSet<int> textColumns;
     std::function<void(QWidget*)> explain;   // "说明"; empty: none
     bool noDates = false;
+    int todayPage = 0;                       // the page that lists what the board's day figure counts
 };
 
 class BucketLedgerForm : public QDialog {
@@ -187,6 +188,8 @@ public:
     void search();
     void removeCurrent();
     void tickDates(bool on);
+    // Today's rows of the page the day figure counts, as the board's "..." asks.
+    void showToday();
 
 private:
     QSqlDatabase db_;

@@ -39,12 +39,10 @@ void ledger(const QString& caption, int position, LedgerSpec (*spec)())
 {
     add(caption, position, [spec](QWidget* parent, const NavContext& ctx) {
         BucketLedgerForm form(QSqlDatabase::database(), spec(), parent);
-        if (todayFigures(ctx)) {
-            form.tickDates(true);
+        if (todayFigures(ctx))
+            form.showToday();
+        else if (spec == &bucketStockList)
             form.search();
-        } else if (spec == &bucketStockList) {
-            form.search();
-        }
         form.exec();
     });
 }

@@ -134,6 +134,12 @@ private slots:
             rentals.search();
             QCOMPARE(child<QLabel>(&rentals, u"sumLabel"_s)->text(), u"桶数合计：5    收取押金合计：90"_s);
             shoot(&rentals, u"rentalledger"_s);
+            // The board's "..." beside 今日租桶 lists the day's rentals: the figure's own count.
+            rentals.showToday();
+            QCOMPARE(child<QLabel>(&rentals, u"sumLabel"_s)->text(), u"桶数合计：5    收取押金合计：150"_s);
+            containers::BucketLedgerForm returns(db, containers::loanReturnsLedger());
+            returns.showToday();
+            QCOMPARE(child<QLabel>(&returns, u"sumLabel"_s)->text(), u"桶数合计：0"_s);
             containers::BucketLedgerForm backs(db, containers::takeBackLedger());
             backs.search();
             QCOMPARE(child<QLabel>(&backs, u"sumLabel"_s)->text(), u"桶数合计：2    收取租金合计：10    返还押金合计：60"_s);
