@@ -152,8 +152,9 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
         return refuse(m);
     if (in.worker.isEmpty() && !in.pickup)
         return refuse(u"请选择配送工！！"_s);
-    if (in.address.isEmpty())
-        return refuse(u"请填写客户地址！！"_s);
+    // The customer's own rules, as order entry holds them (the empty address among them).
+    if (const Status s = OrderEntry::checkCustomerFields(in); !s)
+        return refuse(s.message);
     if (in.warehouse.isEmpty())
         return refuse(u"请填写库房信息！！"_s);
     // An edit that empties the basket would delete the order and book a visit with nothing in it.

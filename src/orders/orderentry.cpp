@@ -1032,12 +1032,8 @@ Status OrderEntry::checkOrder(OrderInput& in, const QString& kind, const Checked
     // 7., 8.
     if (in.worker.isEmpty() && !in.pickup)
         return Status::failure(u"请选择配送工！！"_s);
-    // The customer's own rules, as the customer form holds them (its address message among them);
-    // the name alone may stay empty.
-    if (const Status s = customers::checkCustomerTexts({&in.name, &in.phone, &in.code, &in.type, &in.company, &in.region,
-                                                         &in.subRegion, &in.address, &in.remark},
-                                                        customers::CustomerSource::OrderForm);
-        !s)
+    // The customer's own rules, as the customer form holds them (its address message among them).
+    if (const Status s = checkCustomerFields(in); !s)
         return s;
     if (in.warehouse.isEmpty())
         return Status::failure(u"请填写库房名称！！"_s);
@@ -1058,6 +1054,13 @@ Status OrderEntry::checkOrder(OrderInput& in, const QString& kind, const Checked
     return Status::success();
 }
 
+Status OrderEntry::checkCustomerFields(OrderInput& in)
+{
+    return customers::checkCustomerTexts({&in.name, &in.phone, &in.code, &in.type, &in.company, &in.region,
+                                          &in.subRegion, &in.address, &in.remark},
+                                         customers::CustomerSource::OrderForm);
+}
+
 Status OrderEntry::checkInput(OrderInput& in) const
 {
     // 1. an empty name becomes a space
@@ -1071,13 +1074,19 @@ Status OrderEntry::checkInput(OrderInput& in) const
     return Status::success();
 }
 
-SaveResult OrderEntry::saveCustomerOnly(const OrderInput& in)
+SaveResult OrderEntry::saveCustomerOnly(const OrderInput& input)
 {
     SaveResult r;
+    OrderInput in = input;
     if (rules_.customerOnlyNeedsPhone && in.phone.trimmed().isEmpty()) {
         r.status = Status::failure(u"请输入客户联系电话"_s);
         return r;
     }
+    // A customer saved without an order follows the same rules as one saved with it; the call
+    // form has no prompt of its own for the phone, so the rules' message asks for it there.
+    r.status = checkCustomerFields(in);
+    if (!r.status)
+        return r;
     Money rate;
     if (commissionMode() == kTypeMode)
         rate = Money::fromDb(sqlScalar(db_, u"select 提成 from 客户类型 where 客户类型=:客户类型"_s,

@@ -252,6 +252,9 @@ public:
     // shown, worker, the customer's fields (trimmed in place), warehouse, an empty basket, stock,
     // a new customer's address.
     Status checkOrder(OrderInput& input, const QString& paymentKind, const CheckedBasket& basket) const;
+    // The customer's own rules over the form's customer fields, trimmed in place; the name alone
+    // may stay empty (it is written as a single space).
+    static Status checkCustomerFields(OrderInput& input);
     // The stock check's message for the lines, empty when the warehouse has them.
     QString stockCheck(const QString& warehouse, const QList<BasketLine>& lines) const;
     // The next order number of the order date, taken under the caller's write lock.

@@ -4,6 +4,7 @@
 // `message`.
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QTest>
 
@@ -62,15 +63,22 @@ inline QList<HostileValue> hostileCustomerValues()
 }
 
 // The data table of a test over the hostile values: columns "column", "value", "stored" and
-// "message", a row for each value.
-inline void addHostileRows()
+// "message", a row for each value. With ways, a column "way" more and a row for each value and way.
+inline void addHostileRows(const QStringList& ways = {})
 {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("message");
-    for (const auto& h : hostileCustomerValues())
-        QTest::newRow(h.label) << QString::fromUtf8(h.column) << h.value << h.stored << h.message;
+    if (!ways.isEmpty())
+        QTest::addColumn<QString>("way");
+    for (const auto& h : hostileCustomerValues()) {
+        if (ways.isEmpty())
+            QTest::newRow(h.label) << QString::fromUtf8(h.column) << h.value << h.stored << h.message;
+        for (const QString& way : ways)
+            QTest::addRow("%s, %s", h.label, qPrintable(way))
+                << QString::fromUtf8(h.column) << h.value << h.stored << h.message << way;
+    }
 }
 
 }  // namespace wd::test

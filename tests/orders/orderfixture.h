@@ -82,6 +82,17 @@ inline orders::OrderInput inputFor(const QString& name = u"王五"_s)
     return in;
 }
 
+// Puts value into the form field that holds the 客户资料 column.
+inline void setCustomerColumn(orders::OrderInput& in, const QString& column, const QString& value)
+{
+    for (auto [name, member] : {std::pair{"客户姓名", &orders::OrderInput::name}, {"联系地址", &orders::OrderInput::address},
+                                {"联系电话", &orders::OrderInput::phone}, {"手工编码", &orders::OrderInput::code},
+                                {"客户单位", &orders::OrderInput::company}, {"备用1", &orders::OrderInput::remark},
+                                {"客户类型", &orders::OrderInput::type}, {"客户地区", &orders::OrderInput::region}})
+        if (column == QString::fromUtf8(name))
+            in.*member = value;
+}
+
 // Loads the existing customer into the entry, as a lookup by phone does.
 inline orders::CustomerFacts loadWang(orders::OrderEntry& e)
 {

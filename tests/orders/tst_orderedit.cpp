@@ -1,5 +1,7 @@
 #include "shippingfixture.h"
 
+#include "customers/hostilevalues.h"
+
 #include "orders/orderedit.h"
 #include "orders/orderstate.h"
 #include "orders/shipping.h"
@@ -307,6 +309,42 @@ private slots:
         const EditResult r = service.save(e, *old, in);
         QCOMPARE(r.status.message, message);
         QCOMPARE(books(st), before);
+    }
+
+    // Editing holds to the customer's rules as the order save does: each hostile value is stored
+    // (on the customer and the order's lines) or refused with the same message, nothing moved.
+    void hostileCustomerValues_data() { wd::test::addHostileRows(); }
+    void hostileCustomerValues()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        TempStation st;
+        const qint64 wang = seedEditStation(st);
+        const QString number = enter(st, u"现金"_s, u"主库房"_s, {{kPure, u"2"_s}});
+        OrderEditService service(st.db());
+        const auto old = service.read(number);
+        QVERIFY(old);
+        OrderEntry e(st.db());
+        loadWang(e);
+        e.setPaymentKind(u"现金"_s);
+        service.fillBasket(e.basketKey(), *old);
+        OrderInput in = inputAt(u"主库房"_s);
+        setCustomerColumn(in, column, value);
+        const QString read = u"select %1 from 客户资料 where id=%2"_s.arg(column).arg(wang);
+        const QString before = st.scalar(read).toString();
+        const QStringList booksBefore = books(st);
+        const EditResult r = service.save(e, *old, in);
+        if (!message.isEmpty()) {
+            QCOMPARE(r.status.message, message);
+            QCOMPARE(books(st), booksBefore);
+            QCOMPARE(st.scalar(read).toString(), before);
+            return;
+        }
+        QVERIFY2(r.status, qPrintable(r.status.message));
+        QCOMPARE(st.scalar(read).toString(), stored);
+        QCOMPARE(st.scalar(u"select 地址 from 产品销售开票"_s).toString(), column == u"联系地址"_s ? stored : in.address);
     }
 
     // The prepaid balance counts what the old order took: 30 into 50 passes on a balance of 20

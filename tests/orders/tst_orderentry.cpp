@@ -831,29 +831,31 @@ private slots:
         QCOMPARE(count(st, "产品销售开票"), 0);
     }
 
-    // The order save holds to the customer's rules: each hostile value is stored as the customer
-    // service stores it (on the customer and the order line), or refused with the form's message.
-    void savingHoldsToTheCustomerRules_data() { wd::test::addHostileRows(); }
+    // The order save and the save of the new customer alone (from either order form) hold to the
+    // customer's rules: each hostile value is stored as the customer service stores it (on the
+    // customer and the order line), or refused with the form's message and nothing written.
+    void savingHoldsToTheCustomerRules_data() { wd::test::addHostileRows({u"order"_s, u"customer only"_s, u"call customer only"_s}); }
     void savingHoldsToTheCustomerRules()
     {
         QFETCH(QString, column);
         QFETCH(QString, value);
         QFETCH(QString, stored);
         QFETCH(QString, message);
+        QFETCH(QString, way);
         TempStation st;
         seedStation(st);
-        OrderEntry e(st.db());
+        EntryRules rules;
+        rules.customerOnlyNeedsPhone = way != u"call customer only"_s;
+        OrderEntry e(st.db(), rules);
         e.setPaymentKind(u"现金"_s);
         fill(e, u"纯净水:1"_s);
         OrderInput in = inputFor(u"新客户"_s);
         in.address = u"南区5号"_s;
-        for (auto [name, member] : {std::pair{"客户姓名", &OrderInput::name}, {"联系地址", &OrderInput::address},
-                                    {"联系电话", &OrderInput::phone}, {"手工编码", &OrderInput::code},
-                                    {"客户单位", &OrderInput::company}, {"备用1", &OrderInput::remark},
-                                    {"客户类型", &OrderInput::type}, {"客户地区", &OrderInput::region}})
-            if (column == QString::fromUtf8(name))
-                in.*member = value;
-        const SaveResult r = e.save(in);
+        setCustomerColumn(in, column, value);
+        const SaveResult r = way == u"order"_s ? e.save(in) : e.saveCustomerOnly(in);
+        // The manual form asks for a missing phone in its own words first.
+        if (way == u"customer only"_s && column == u"联系电话"_s && value.trimmed().isEmpty())
+            message = u"请输入客户联系电话"_s;
         if (!message.isEmpty()) {
             QCOMPARE(r.status.message, message);
             QCOMPARE(count(st, "客户资料"), 1);
@@ -862,7 +864,10 @@ private slots:
         }
         QVERIFY2(r.status.ok, qPrintable(r.status.message));
         QCOMPARE(st.scalar(u"select %1 from 客户资料 where id=%2"_s.arg(column).arg(r.customerId)).toString(), stored);
-        QCOMPARE(st.scalar(u"select 地址 from 产品销售开票"_s).toString(), column == u"联系地址"_s ? stored : in.address);
+        if (way == u"order"_s)
+            QCOMPARE(st.scalar(u"select 地址 from 产品销售开票"_s).toString(), column == u"联系地址"_s ? stored : in.address);
+        else
+            QCOMPARE(count(st, "产品销售开票"), 0);
     }
 
     void savingTheNewCustomerOnly()
@@ -889,14 +894,20 @@ private slots:
         QCOMPARE(cust.value(u"订水总次数"_s).toInt(), 0);
         QCOMPARE(Money::fromDb(cust.value(u"预付款剩余"_s)), Money());
 
-        // The call form saves without a phone and without a message.
+        // The call form has no prompt of its own for the phone: the customer's rules ask for it.
+        // It saves without a message.
         EntryRules call;
         call.customerOnlyNeedsPhone = false;
         OrderEntry f(st.db(), call);
         in.phone.clear();
+        in.address = u"南区6号"_s;
+        QCOMPARE(f.saveCustomerOnly(in).status.message, u"请填写电话号码！！"_s);
+        QCOMPARE(count(st, "客户资料"), 2);
+        in.phone = u"667"_s;
         const SaveResult r2 = f.saveCustomerOnly(in);
         QVERIFY(r2.status.ok);
         QVERIFY(r2.status.message.isEmpty());
+        QCOMPARE(count(st, "客户资料"), 3);
     }
 
     void basketsBelongToTheirEntry()
