@@ -43,6 +43,51 @@ const QList<Field>& fields()
 constexpr int kLastOrderColumn = 10;
 constexpr int kAddressColumn = 4;
 
+// The station's customers at an address, each as the texts of the fields the import fills
+// (trimmed, NULL as empty). Addresses stored with blanks around them, from before every way in
+// trimmed, count as the address they show.
+class StationCustomers {
+public:
+    explicit StationCustomers(QSqlDatabase db)
+        : at_(db, u"select 客户姓名,联系电话,客户地区,小区域,联系地址,客户单位,身份证号,客户类型,生日,手工编码,备用1 "
+                  "from 客户资料 where 联系地址=:联系地址"_s)
+    {
+        Sql all(db, u"select distinct 联系地址 from 客户资料"_s);
+        all.run();
+        while (all.next()) {
+            const QString stored = all.value(0).toString();
+            if (stored.trimmed() != stored)
+                padded_[stored.trimmed()] << stored;
+        }
+    }
+    QList<QStringList> at(const QString& address)
+    {
+        QList<QStringList> found;
+        for (const QString& stored : QStringList{address} + padded_.value(address)) {
+            at_.bind(u"联系地址"_s, stored);
+            for (const QSqlRecord& r : at_.all()) {
+                QStringList texts;
+                for (int c = 0; c < r.count(); ++c)
+                    texts << r.value(c).toString().trimmed();
+                found << texts;
+            }
+        }
+        return found;
+    }
+    static QStringList texts(const ImportedCustomer& c)
+    {
+        QStringList t;
+        for (const QString* field : {&c.name, &c.phone, &c.region, &c.subRegion, &c.address, &c.company, &c.idCard,
+                                     &c.type, &c.birthday, &c.code, &c.remark})
+            t << field->trimmed();
+        return t;
+    }
+
+private:
+    Sql at_;
+    QHash<QString, QStringList> padded_;
+};
+
 bool rowIsEmpty(const QStringList& row)
 {
     for (const QString& c : row)
@@ -176,7 +221,11 @@ ImportCheck checkImportSheet(const SheetData& sheet)
                 reasons << u"联系地址与第%1行相同"_s.arg(*earlier);
         }
         if (!reasons.isEmpty()) {
-            check.refused.append({rowNumber, reasons.join(u"；"_s), c.name, c.address});
+            RefusedRow refused{rowNumber, reasons.join(u"；"_s), c.name, c.address, std::nullopt};
+            // The station may hold such a customer from before its rules; never an unreadable date.
+            if (dateOk)
+                refused.customer = c;
+            check.refused.append(refused);
             continue;
         }
         addressRow.insert(c.address, rowNumber);
@@ -188,11 +237,17 @@ ImportCheck checkImportSheet(const SheetData& sheet)
 ImportResult importCustomers(QSqlDatabase db, const ImportCheck& check, const ImportProgress& progress)
 {
     ImportResult result;
-    QList<RefusedRow> existing;
+    QList<RefusedRow> refused;
     const int total = int(check.rows.size());
     try {
         Transaction tx(db);
-        Sql exists(db, u"select id from 客户资料 where 联系地址=:联系地址 limit 1"_s);
+        StationCustomers station(db);
+        for (const RefusedRow& r : check.refused) {
+            if (r.customer && station.at(r.customer->address.trimmed()).contains(StationCustomers::texts(*r.customer)))
+                ++result.held;
+            else
+                refused.append(r);
+        }
         Sql insert(db, u"insert into 客户资料 (客户姓名,联系电话,客户地区,小区域,联系地址,客户单位,身份证号,客户类型,"
                          "生日,手工编码,最后订水时间,备用1,订水总数量,订水总金额,订水总次数,积分,预付款剩余)"
                          " values (:客户姓名,:联系电话,:客户地区,:小区域,:联系地址,:客户单位,:身份证号,:客户类型,"
@@ -202,14 +257,18 @@ ImportResult importCustomers(QSqlDatabase db, const ImportCheck& check, const Im
             if (progress && done % 50 == 0 && !progress(done, total)) {
                 tx.rollback();
                 result.cancelled = true;
+                result.imported = 0;
+                result.held = 0;
                 result.status = Status::failure(u"导入已取消，没有导入任何客户"_s);
                 result.refused = check.refused;
                 return result;
             }
             ++done;
-            exists.bind(u"联系地址"_s, c.address);
-            if (exists.scalar().isValid()) {
-                existing.append({c.row, u"该客户地址已经存在"_s, c.name, c.address});
+            if (const QList<QStringList> stored = station.at(c.address); !stored.isEmpty()) {
+                if (stored.contains(StationCustomers::texts(c)))
+                    ++result.held;
+                else
+                    refused.append({c.row, u"该客户地址已经存在"_s, c.name, c.address, std::nullopt});
                 continue;
             }
             insert.bind(u"客户姓名"_s, text(c.name));
@@ -238,12 +297,12 @@ ImportResult importCustomers(QSqlDatabase db, const ImportCheck& check, const Im
     } catch (const SqlError& e) {
         result.status = Status::failure(u"导入失败，没有导入任何客户："_s + e.text());
         result.imported = 0;
+        result.held = 0;
         result.refused = check.refused;
         return result;
     }
-    // Both lists in the order of the sheet.
-    result.refused = check.refused;
-    result.refused.append(existing);
+    // In the order of the sheet.
+    result.refused = refused;
     std::stable_sort(result.refused.begin(), result.refused.end(),
                      [](const RefusedRow& a, const RefusedRow& b) { return a.row < b.row; });
     return result;

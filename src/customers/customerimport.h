@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace wd::customers {
 
@@ -28,6 +29,10 @@ struct RefusedRow {
     QString reason;
     QString name;
     QString address;
+    // The row as read, when it was refused for what it holds (a customer rule, an address the
+    // sheet repeats): the import lets it pass without a word when the station holds this very
+    // customer, since the station keeps customers stored before its rules were enforced.
+    std::optional<ImportedCustomer> customer;
 };
 
 struct ImportCheck {
@@ -41,6 +46,7 @@ struct ImportResult {
     Status status;             // a failure means nothing was imported
     bool cancelled = false;    // the clerk stopped it: nothing was imported
     int imported = 0;
+    int held = 0;              // rows the station holds already, as they are: nothing to add or refuse
     QList<RefusedRow> refused; // the check's refusals and the addresses found in the database
 };
 
@@ -61,8 +67,10 @@ inline constexpr const char* kTemplateFileName = "客户模板.xlsx";
 // field is taken from the column of its title (so a list exported from the customer list can come
 // back); otherwise the columns are read by position as in the example file.
 ImportCheck checkImportSheet(const SheetData& sheet);
-// Imports the checked rows in one transaction; a row whose address is already a customer's is
-// skipped and reported.
+// Imports the checked rows in one transaction. A row the station holds already (a customer at
+// that address with the same texts in every column the import fills) is counted as held, also
+// when a rule refused it; any other row at an address that is already a customer's is skipped
+// and reported. So a list exported from a station and imported into it adds and refuses nothing.
 ImportResult importCustomers(QSqlDatabase db, const ImportCheck& check, const ImportProgress& progress = {});
 
 // A date cell: a spreadsheet day number, or a date written as text ("2024-5-3", "2024/05/03",

@@ -99,6 +99,15 @@ void setComboItems(QComboBox* box, const QStringList& items)
     box->blockSignals(false);
 }
 
+// "成功导入N个客户", and how many the station holds already.
+QString importSummary(const ImportResult& result)
+{
+    QString text = u"成功导入%1个客户"_s.arg(result.imported);
+    if (result.held > 0)
+        text += u"，%1个客户本站已有且资料相同，没有重复导入"_s.arg(result.held);
+    return text;
+}
+
 // The refused rows of an import, with their row numbers and reasons.
 void showImportReport(QWidget* parent, const ImportResult& result)
 {
@@ -106,8 +115,7 @@ void showImportReport(QWidget* parent, const ImportResult& result)
     dialog.setObjectName(u"importReport"_s);
     dialog.setWindowTitle(u"导入结果"_s);
     auto* layout = new QVBoxLayout(&dialog);
-    auto* summary = new QLabel(u"成功导入%1个客户，以下%2行没有导入："_s.arg(result.imported).arg(result.refused.size()),
-                               &dialog);
+    auto* summary = new QLabel(importSummary(result) + u"，以下%1行没有导入："_s.arg(result.refused.size()), &dialog);
     summary->setObjectName(u"importSummary"_s);
     layout->addWidget(summary);
     auto* table = new QTableWidget(int(result.refused.size()), 4, &dialog);
@@ -815,7 +823,7 @@ void Tkehu_list::importFile()
         return;
     }
     if (result.refused.isEmpty())
-        inform(u"成功导入%1个客户！！"_s.arg(result.imported));
+        inform(importSummary(result) + u"！！"_s);
     else
         showImportReport(this, result);
 }

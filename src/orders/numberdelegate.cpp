@@ -1,35 +1,36 @@
 #include "orders/numberdelegate.h"
 
-#include "data/money.h"
-
-#include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace wd::orders {
 
+namespace {
+// Longer than any number a line takes, short enough to see whole in the cell.
+constexpr int kMaxTyped = 20;
+}  // namespace
+
 QWidget* NumberDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    auto* spin = new QDoubleSpinBox(parent);
-    spin->setDecimals(4);
-    spin->setRange(0, 999999999.0);
-    spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    spin->setFrame(false);
-    spin->installEventFilter(const_cast<NumberDelegate*>(this));
-    return spin;
+    auto* edit = new QLineEdit(parent);
+    edit->setMaxLength(kMaxTyped);
+    edit->setFrame(false);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edit->installEventFilter(const_cast<NumberDelegate*>(this));
+    return edit;
 }
 
 void NumberDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    auto* spin = static_cast<QDoubleSpinBox*>(editor);
-    spin->setValue(Money::fromDb(index.data(Qt::EditRole)).toDouble());
-    spin->selectAll();
+    auto* edit = static_cast<QLineEdit*>(editor);
+    edit->setText(index.data(Qt::EditRole).toString());
+    edit->selectAll();
 }
 
 void NumberDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    auto* spin = static_cast<QDoubleSpinBox*>(editor);
-    spin->interpretText();
-    model->setData(index, Money::fromDouble(spin->value()).toString(), Qt::EditRole);
+    // The text as typed: the model says why it cannot take it.
+    model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
 }
 
 bool NumberDelegate::eventFilter(QObject* object, QEvent* event)

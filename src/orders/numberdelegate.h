@@ -4,7 +4,9 @@
 
 namespace wd::orders {
 
-// Spin boxes for quantity and price: only numbers, never below 0. Space posts the edit.
+// Editors for quantity and price. They keep what was typed, letters and all: the basket refuses
+// what is not a number with a message, so a slip is never silently turned into another number.
+// Space posts the edit.
 class NumberDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -139,9 +138,6 @@ Tshangpin_add::Tshangpin_add(QSqlDatabase db, qint64 id, QWidget* parent) : QDia
     unit_ = named(new QLineEdit(this), "unitEdit");
     price_ = named(new QLineEdit(this), "priceEdit");
     commission_ = named(new QLineEdit(this), "commissionEdit");
-    // Only digits and one decimal point can be typed.
-    commission_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(u"[0-9]*\\.?[0-9]*"_s), commission_));
     purchasePrice_ = named(new QLineEdit(this), "purchasePriceEdit");
     ticketPrice_ = named(new QLineEdit(this), "ticketPriceEdit");
     type_ = new QComboBox(this);

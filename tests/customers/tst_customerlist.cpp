@@ -938,11 +938,9 @@ private slots:
         QVERIFY(check.byTitles);
         const ImportResult result = importCustomers(st.db(), check);
         QCOMPARE(result.imported, 1);
-        QStringList reasons;
-        for (const RefusedRow& r : result.refused)
-            reasons << QString::number(r.row) + QLatin1Char(' ') + r.reason;
-        QCOMPARE(reasons, (QStringList{u"3 该客户地址已经存在"_s, u"4 电话号码只能由数字和+-()/等分隔符组成！！"_s,
-                                       u"5 该客户地址已经存在"_s, u"6 请填写电话号码！！"_s}));
+        // The other customers are the station's own, as it holds them, rules or not.
+        QVERIFY(result.refused.isEmpty());
+        QCOMPARE(result.held, 4);
         QSqlQuery q(st.db());
         QVERIFY(q.exec(u"select 客户姓名,联系电话,备用1,最后订水时间,手工编码 from 客户资料 where 联系地址='东区一街1号B座'"_s));
         QVERIFY(q.next());
@@ -994,7 +992,7 @@ private slots:
             summary = child<QLabel>(w, "importSummary")->text();
         });
         click(&list, "importButton");
-        QCOMPARE(summary, u"成功导入0个客户，以下4行没有导入："_s);
+        QCOMPARE(summary, u"成功导入0个客户，1个客户本站已有且资料相同，没有重复导入，以下3行没有导入："_s);
         QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), 6);
 
         // A file that cannot be read.
@@ -1147,8 +1145,78 @@ private slots:
 
         const ImportResult again = importCustomers(from.db(), checkImportSheet(sheet));
         QCOMPARE(again.imported, 0);
-        QCOMPARE(again.refused.size(), customers);
+        QVERIFY(again.refused.isEmpty());
+        QCOMPARE(again.held, customers);
         QCOMPARE(from.scalar(u"select count(*) from 客户资料"_s).toInt(), customers);
+    }
+
+    // Customers stored before the rules (or with blanks around their texts) stay as the station
+    // holds them: its own list imported into it adds and refuses nothing, though a fresh station
+    // refuses what breaks a rule, and the same station refuses a row that was changed.
+    void importingTheStationsOwnList_data()
+    {
+        QTest::addColumn<QString>("customers");  // (客户姓名,联系电话,客户类型,客户地区,联系地址,手工编码)
+        QTest::addColumn<QString>("fresh");      // why a fresh station refuses the last row; empty: it takes all
+        QTest::addColumn<QString>("changed");    // why this station refuses the first row renamed
+        const QString taken = u"该客户地址已经存在"_s;
+        QTest::newRow("no type") << u"('甲','13800000001',null,'东区','甲街1号','')"_s << u"请选择客户类型！！"_s
+                                 << u"请选择客户类型！！"_s;
+        QTest::newRow("no region") << u"('甲','13800000001','居民','','甲街1号',null)"_s << u"请选择客户地区！！"_s
+                                   << u"请选择客户地区！！"_s;
+        QTest::newRow("no phone") << u"('甲',null,'居民','东区','甲街1号','')"_s << u"请填写电话号码！！"_s
+                                  << u"请填写电话号码！！"_s;
+        QTest::newRow("underscore in the phone") << u"('甲','0571-8888_6666','居民','东区','甲街1号','')"_s
+                                                 << u"电话号码只能由数字和+-()/等分隔符组成！！"_s
+                                                 << u"电话号码只能由数字和+-()/等分隔符组成！！"_s;
+        QTest::newRow("300 characters in the name")
+            << u"('%1','13800000001','居民','东区','甲街1号','')"_s.arg(QString(300, QChar(u'长')))
+            << u"客户姓名不能超过50个字！！"_s << taken;
+        QTest::newRow("blanks around name and address") << u"(' 甲 ','13800000001','居民','东区','甲街1号 ','')"_s
+                                                        << QString() << taken;
+        QTest::newRow("two at one address")
+            << u"('甲','13800000001','居民','东区','甲街1号',''),('乙','13800000002','居民','东区','甲街1号','')"_s
+            << u"联系地址与第2行相同"_s << taken;
+    }
+    void importingTheStationsOwnList()
+    {
+        QFETCH(QString, customers);
+        QFETCH(QString, fresh);
+        QFETCH(QString, changed);
+        TempStation st;
+        st.exec(u"insert into 客户资料 (客户姓名,联系电话,客户类型,客户地区,联系地址,手工编码) values "_s + customers);
+        const int count = st.scalar(u"select count(*) from 客户资料"_s).toInt();
+        RecordingPrompter prompter;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"客户资料.xlsx"_s);
+        setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
+        {
+            Tkehu_list list(st.db());
+            list.open();
+            click(&list, "exportButton");
+        }
+        SheetData sheet = readSheet(path);
+        QVERIFY2(sheet.ok(), qPrintable(sheet.error));
+
+        const ImportResult again = importCustomers(st.db(), checkImportSheet(sheet));
+        QVERIFY2(again.status.ok, qPrintable(again.status.message));
+        QCOMPARE(again.imported, 0);
+        QCOMPARE(again.refused.size(), 0);
+        QCOMPARE(again.held, count);
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), count);
+
+        TempStation other;
+        const ImportResult into = importCustomers(other.db(), checkImportSheet(sheet));
+        QCOMPARE(into.imported, fresh.isEmpty() ? count : count - 1);
+        QCOMPARE(into.refused.size(), fresh.isEmpty() ? 0 : 1);
+        if (!fresh.isEmpty())
+            QCOMPARE(into.refused.first().reason, fresh);
+
+        sheet.rows[1][int(sheet.rows.first().indexOf(u"客户姓名"_s))] = u"改名"_s;
+        const ImportResult renamed = importCustomers(st.db(), checkImportSheet(sheet));
+        QCOMPARE(renamed.imported, 0);
+        QCOMPARE(renamed.held, count - 1);
+        QCOMPARE(renamed.refused.size(), 1);
+        QCOMPARE(renamed.refused.first().reason, changed);
     }
 
     void templateIsOurOwnExample()

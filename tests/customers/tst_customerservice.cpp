@@ -82,6 +82,9 @@ private slots:
         QTest::newRow("commission") << "commission" << "1元" << u"送水提成必须是数字！！"_s;
         QTest::newRow("negative commission") << "commission" << "-1" << u"送水提成不能小于0！！"_s;
         QTest::newRow("order cycle") << "cycle" << "十" << u"订水周期必须是0或正整数！！"_s;
+        QTest::newRow("letters among the digits of a cycle") << "cycle" << "x1y2" << u"订水周期必须是0或正整数！！"_s;
+        QTest::newRow("letters among the digits of points") << "points" << "x1y2" << u"积分必须是数字！！"_s;
+        QTest::newRow("full-width interval") << "cleaning" << u"１２"_s << u"饮水机清洗频率必须是0或正整数！！"_s;
         QTest::newRow("no quantity") << "quantity" << "" << u"请填写购买数量！！"_s;
         QTest::newRow("no amount paid") << "paid" << "" << u"请填写实付金额！！"_s;
         QTest::newRow("no ticket product") << "ticketProduct" << "" << u"请先选择产品！！"_s;

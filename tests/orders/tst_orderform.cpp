@@ -11,7 +11,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -297,13 +296,42 @@ private slots:
         QCOMPARE(basket->model()->index(0, 0).data().toString(), u"纯净水"_s);
         QCOMPARE(basketRows(st, form.entry().basketKey()), 1);
 
-        // Quantity through the grid's numeric editor: it cannot go below 0.
-        auto* editor = basket->itemDelegateForColumn(1)->createEditor(basket->viewport(), {}, basket->model()->index(0, 1));
-        auto* spin = qobject_cast<QDoubleSpinBox*>(editor);
-        QVERIFY(spin);
-        QCOMPARE(spin->minimum(), 0.0);
-        delete editor;
-        QVERIFY(basket->model()->setData(basket->model()->index(0, 1), u"3"_s));
+        // Quantity and price through the grid's own editor: the text reaches the basket as typed,
+        // so a slip is refused with a message, never turned into another number ("x1y2" is not 12).
+        auto typeIntoCell = [&](int column, const QString& text) {
+            const QModelIndex cell = basket->model()->index(0, column);
+            basket->setCurrentIndex(cell);
+            basket->edit(cell);
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* e : basket->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    editor = e;
+            QVERIFY(editor);
+            editor->selectAll();
+            editor->del();
+            // The test keyboard knows only Latin-1: other characters go in as an input method puts them.
+            for (const QChar c : text) {
+                if (c.unicode() < 0x80)
+                    QTest::keyClick(editor, c.toLatin1());
+                else
+                    editor->insert(QString(c));
+            }
+            QCOMPARE(editor->text(), text);
+            QTest::keyClick(editor, Qt::Key_Space);
+        };
+        for (const auto& [column, typed, message] : {std::tuple{1, u"x1y2"_s, u"数量必须是数字！！"_s},
+                                                     {1, u"-2"_s, u"数量不能为负数！！"_s},
+                                                     {2, u"１２"_s, u"单价必须是数字！！"_s},
+                                                     {2, u"12.34567"_s, u"单价必须是数字！！"_s}}) {
+            prompter.clear();
+            typeIntoCell(column, typed);
+            QCOMPARE(prompter.texts(), QStringList{message});
+            QCOMPARE(basket->model()->index(0, 1).data().toString(), u"1"_s);
+            QCOMPARE(basket->model()->index(0, 2).data().toString(), u"12.5"_s);
+        }
+        prompter.clear();
+        typeIntoCell(1, u"3"_s);
+        QVERIFY(prompter.messages().isEmpty());
         QCOMPARE(basket->model()->index(0, 3).data().toString(), u"37.5"_s);
         QVERIFY(!basket->model()->setData(basket->model()->index(0, 1), u"三"_s));
         QCOMPARE(prompter.last(), u"数量必须是数字！！"_s);
@@ -483,6 +511,13 @@ private slots:
         QCOMPARE(prompter.last(), u"请输入客户联系电话"_s);
         QVERIFY(form.isVisible());
         child<QLineEdit>(form, "Edit9")->setText(u"888"_s);
+        // The customer's own rules, as the order save holds to them.
+        QTest::mouseClick(child<QPushButton>(form, "Button12"), Qt::LeftButton);
+        QCOMPARE(prompter.last(), u"请选择客户类型！！"_s);
+        QVERIFY(form.isVisible());
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), 1);
+        child<QComboBox>(form, "ComboBox7")->setEditText(u"家庭"_s);
+        child<QComboBox>(form, "ComboBox5")->setEditText(u"东区"_s);
         QTest::mouseClick(child<QPushButton>(form, "Button12"), Qt::LeftButton);
         QCOMPARE(prompter.last(), u"保存成功"_s);
         QCOMPARE(child<QLabel>(form, "Label14")->text(), QString::number(wang + 1));

@@ -32,7 +32,6 @@ W* child(QObject* parent, const char* name)
     return w;
 }
 
-void fill(QWidget* form, const char* name, const QString& text) { child<QLineEdit>(form, name)->setText(text); }
 
 void chooseType(QWidget* form, const QString& type)
 {
@@ -45,6 +44,13 @@ void typeInto(QLineEdit* edit, const QString& text)
 {
     for (const QChar c : text)
         edit->insert(QString(c));
+}
+
+void fill(QWidget* form, const char* name, const QString& text)
+{
+    auto* edit = child<QLineEdit>(form, name);
+    edit->clear();
+    typeInto(edit, text);
 }
 
 void click(QWidget* form, const char* name) { QTest::mouseClick(child<QPushButton>(form, name), Qt::LeftButton); }
@@ -83,7 +89,7 @@ class TestProducts : public QObject {
 private slots:
     void formChecks_data();
     void formChecks();
-    void commissionEditorTakesDigitsAndOnePoint();
+    void commissionEditorKeepsWhatIsTyped();
     void enterMovesBetweenFields();
     void bucketNameFollowsOnlyNewWaterProducts();
     void cancelWritesNothing();
@@ -123,6 +129,12 @@ void TestProducts::formChecks_data()
         << u"纯净水"_s << u"12元"_s << u"1"_s << u""_s << u""_s << water << u"01"_s << u"销售单价必须是数字！！"_s;
     QTest::newRow("commission with two points")
         << u"纯净水"_s << u"12"_s << u"1.2."_s << u""_s << u""_s << water << u"01"_s << u"送水员提成必须是数字！！"_s;
+    QTest::newRow("commission with letters")
+        << u"纯净水"_s << u"12"_s << u"x1y2"_s << u""_s << u""_s << water << u"01"_s << u"送水员提成必须是数字！！"_s;
+    QTest::newRow("commission in full-width digits")
+        << u"纯净水"_s << u"12"_s << u"１２"_s << u""_s << u""_s << water << u"01"_s << u"送水员提成必须是数字！！"_s;
+    QTest::newRow("negative commission")
+        << u"纯净水"_s << u"12"_s << u"-1"_s << u""_s << u""_s << water << u"01"_s << u"送水员提成不能小于0！！"_s;
     QTest::newRow("purchase price not a number")
         << u"纯净水"_s << u"12"_s << u"1"_s << u"六"_s << u""_s << water << u"01"_s << u"进货单价必须是数字！！"_s;
     QTest::newRow("ticket price with comma")
@@ -182,13 +194,14 @@ void TestProducts::formChecks()
     QVERIFY(!q.next());
 }
 
-void TestProducts::commissionEditorTakesDigitsAndOnePoint()
+// A slip stays in sight until the save names it: "a1.2.5b-" is not quietly taken as 1.25.
+void TestProducts::commissionEditorKeepsWhatIsTyped()
 {
     TempStation st;
     Tshangpin_add form(st.db(), 0);
     auto* edit = child<QLineEdit>(&form, "commissionEdit");
     QTest::keyClicks(edit, u"a1.2.5b-"_s);
-    QCOMPARE(edit->text(), u"1.25"_s);
+    QCOMPARE(edit->text(), u"a1.2.5b-"_s);
 }
 
 void TestProducts::enterMovesBetweenFields()
