@@ -38,6 +38,7 @@ inline QList<HostileValue> hostileCustomerValues()
         same("apostrophe and = in the name", "客户姓名", u"'=1+1"_s),
         same("apostrophe and - in the remark", "备用1", u"'-5"_s),
         same("formula as a code", "手工编码", u"=1+1"_s),
+        same("minus five as a code", "手工编码", u"-5"_s),
         same("@ in the remark", "备用1", u"@x"_s),
         same("international phone", "联系电话", u"+86 138-0000-1111"_s),
         same("two phones", "联系电话", u"0571-88886666/13800001111"_s),
