@@ -75,19 +75,6 @@ void decimalOnly(QLineEdit* e)
 void warn(const QString& text) { Prompter::instance().warn(text); }
 void inform(const QString& text) { Prompter::instance().inform(text); }
 
-// A read for a window; a database failure is shown instead of ending the program.
-template <class F>
-bool reading(F&& body)
-{
-    try {
-        body();
-        return true;
-    } catch (const SqlError& e) {
-        warn(e.text());
-        return false;
-    }
-}
-
 void fill(QComboBox* box, const QStringList& items, bool keepText = false)
 {
     const QString current = box->currentText();
@@ -252,7 +239,7 @@ void TicketCustomerBox::search(CustomerKey key)
     }
     const QString typed = key == CustomerKey::Phone ? phone_->text() : key == CustomerKey::Address ? address_->text() : code_->text();
     CustomerFound found;
-    if (!reading([&] { found = findCustomer(db_, key, typed); }))
+    if (!readOrReport([&] { found = findCustomer(db_, key, typed); }))
         return;
     if (!found.refusal.isEmpty()) {
         warn(found.refusal);
@@ -268,7 +255,7 @@ void TicketCustomerBox::load(qint64 customerId)
 {
     std::optional<Customer> c;
     if (customerId > 0)
-        reading([&] { c = customerById(db_, customerId); });
+        readOrReport([&] { c = customerById(db_, customerId); });
     show(c);
 }
 
@@ -324,7 +311,7 @@ TicketRegistrationForm::TicketRegistrationForm(QWidget* parent, QSqlDatabase db)
     buttons->addWidget(closeButton(u"退出"_s, "closeButton", this));
     g->addLayout(buttons, row, 0, 1, 2);
 
-    reading([&] { fill(product_, productNames(db_)); });
+    readOrReport([&] { fill(product_, productNames(db_)); });
     product_->setCurrentIndex(-1);
     connect(product_, &QComboBox::activated, this, &TicketRegistrationForm::productChosen);
     connect(price_, &QLineEdit::textChanged, this, &TicketRegistrationForm::updateAmount);
@@ -339,7 +326,7 @@ TicketRegistrationForm::TicketRegistrationForm(QWidget* parent, QSqlDatabase db)
 void TicketRegistrationForm::productChosen()
 {
     std::optional<Money> price;
-    reading([&] { price = ticketPrice(db_, product_->currentText()); });
+    readOrReport([&] { price = ticketPrice(db_, product_->currentText()); });
     if (!price) {
         warn(u"请未设置该商品的水票优惠单价，请手动填写单价"_s);
         price_->setFocus();
@@ -414,7 +401,7 @@ TicketStockOutForm::TicketStockOutForm(QWidget* parent, QSqlDatabase db) : QDial
     buttons->addWidget(ok);
     buttons->addWidget(closeButton(u"取消"_s, "cancelButton", this));
     g->addLayout(buttons, 2, 0, 1, 2);
-    reading([&] { fill(product_, productNames(db_)); });
+    readOrReport([&] { fill(product_, productNames(db_)); });
     connect(ok, &QPushButton::clicked, this, [this] {
         const Status s = takeTicketsOut(db_, product_->currentText(), count_->text());
         if (!s) {
@@ -500,7 +487,7 @@ TicketSaleForm::TicketSaleForm(qint64 customerId, QWidget* parent, QSqlDatabase 
     buttons->addWidget(closeButton(u"退出"_s, "closeButton", this));
     top->addLayout(buttons);
 
-    reading([&] {
+    readOrReport([&] {
         const QStringList tickets = ticketProducts(db_);
         fill(product_, tickets);
         fill(giftProduct_, tickets);
@@ -526,7 +513,7 @@ void TicketSaleForm::productChosen()
         return;
     }
     std::optional<Money> price;
-    reading([&] { price = ticketPrice(db_, product_->currentText()); });
+    readOrReport([&] { price = ticketPrice(db_, product_->currentText()); });
     price_->setText(price ? price->toString() : QString());
     quantityChanged();
     showCredit();
@@ -545,7 +532,7 @@ void TicketSaleForm::showCredit()
 {
     QString note;
     if (customer_->customer())
-        reading([&] { note = signedCreditNote(db_, customer_->customer()->id, product_->currentText()); });
+        readOrReport([&] { note = signedCreditNote(db_, customer_->customer()->id, product_->currentText()); });
     credit_->setText(note);
 }
 
@@ -636,7 +623,7 @@ TicketReturnForm::TicketReturnForm(qint64 customerId, QWidget* parent, QSqlDatab
     buttons->addWidget(ok);
     buttons->addWidget(closeButton(u"退出"_s, "closeButton", this));
     top->addLayout(buttons);
-    reading([&] {
+    readOrReport([&] {
         fill(product_, ticketProducts(db_));
         fill(receiver_, staffNames(db_));
     });
@@ -706,7 +693,7 @@ TicketBalanceCorrectionForm::TicketBalanceCorrectionForm(qint64 balanceId, qint6
     g->addLayout(buttons, r, 0, 1, 2);
     connect(ok, &QPushButton::clicked, this, &TicketBalanceCorrectionForm::save);
 
-    reading([&] {
+    readOrReport([&] {
         if (balanceId > 0) {
             const RowSet rows = Sql(db_, u"select * from 客户水票总表 where id=:id"_s, {{u"id"_s, balanceId}}).rowSet();
             if (!rows.isEmpty()) {
@@ -731,7 +718,7 @@ TicketBalanceCorrectionForm::TicketBalanceCorrectionForm(qint64 balanceId, qint6
 void TicketBalanceCorrectionForm::productChosen()
 {
     std::optional<qint64> found;
-    reading([&] { found = balanceOf(db_, customerId_, product_->currentText()); });
+    readOrReport([&] { found = balanceOf(db_, customerId_, product_->currentText()); });
     shown_ = found.value_or(0);
     before_->setText(QString::number(shown_));
     after_->setText(QString::number(shown_));
@@ -755,6 +742,7 @@ TicketUseEntryForm::TicketUseEntryForm(QWidget* parent, QSqlDatabase db) : QDial
 {
     setObjectName(u"TFshuipiao_genzong_luru"_s);
     setWindowTitle(u"水票消费跟踪录入"_s);
+    setMinimumWidth(420);
     setModal(true);
     auto* g = new QGridLayout(this);
     number_ = edit("ticketNumber", this);
@@ -788,7 +776,7 @@ TicketUseEntryForm::TicketUseEntryForm(QWidget* parent, QSqlDatabase db) : QDial
     buttons->addWidget(ok);
     buttons->addWidget(closeButton(u"退出"_s, "closeButton", this));
     g->addLayout(buttons, 5, 0, 1, 2);
-    reading([&] { fill(receiver_, staffNames(db_)); });
+    readOrReport([&] { fill(receiver_, staffNames(db_)); });
     receiver_->setCurrentIndex(-1);
     connect(number_, &QLineEdit::returnPressed, this, &TicketUseEntryForm::lookUp);
     connect(ok, &QPushButton::clicked, this, &TicketUseEntryForm::save);
@@ -797,7 +785,7 @@ TicketUseEntryForm::TicketUseEntryForm(QWidget* parent, QSqlDatabase db) : QDial
 void TicketUseEntryForm::lookUp()
 {
     std::optional<OpenTicket> t;
-    if (!reading([&] { t = openTicket(db_, number_->text()); }))
+    if (!readOrReport([&] { t = openTicket(db_, number_->text()); }))
         return;
     if (!t) {
         buyer_->clear();
@@ -859,7 +847,7 @@ void TicketQueryForm::runQuery()
         return;
     QString refusal;
     RowSet rows;
-    if (!reading([&] { rows = load(&refusal); }))
+    if (!readOrReport([&] { rows = load(&refusal); }))
         return;
     if (!refusal.isEmpty()) {
         warn(refusal);
@@ -902,7 +890,7 @@ QPushButton* TicketQueryForm::addPicker(const QString& mode, QLineEdit* shown, q
                 return;
             *chosen = id;
             std::optional<Customer> c;
-            reading([&] { c = customerById(self->db_, id); });
+            readOrReport([&] { c = customerById(self->db_, id); });
             shown->setText(c ? c->name + u" "_s + c->phone : QString::number(id));
         };
         Navigator::instance().open(captions::kCustomerRecords, this, ctx);
@@ -956,7 +944,7 @@ TicketQueryForm* newSalesQuery(QWidget* parent, bool today, QSqlDatabase db)
     g->addWidget(free, 2, 0);
     g->addWidget(byProduct, 2, 1);
     g->addWidget(product, 2, 2, 1, 2);
-    reading([&] { fill(product, productsOfType(db, u"桶装水"_s)); });
+    readOrReport([&] { fill(product, productsOfType(db, u"桶装水"_s)); });
     f->load = [=](QString* refusal) {
         SaleFilter filter;
         if (byCustomer->isChecked()) {
@@ -1023,7 +1011,7 @@ TicketQueryForm* newReturnsQuery(QWidget* parent, bool today, QSqlDatabase db)
     auto* receiver = combo("receiver", box, true);
     f->conditions_->addWidget(byReceiver, 1, 0);
     f->conditions_->addWidget(receiver, 1, 1);
-    reading([&] { fill(receiver, staffNames(db)); });
+    readOrReport([&] { fill(receiver, staffNames(db)); });
     f->load = [=](QString*) {
         return returnRows(db, {days.value(), byReceiver->isChecked() ? receiver->currentText() : QString()});
     };
@@ -1053,7 +1041,7 @@ TicketQueryForm* newBalanceQuery(QWidget* parent, qint64 customerId, QSqlDatabas
     auto* product = combo("productName", box);
     f->conditions_->addWidget(byProduct, 1, 0);
     f->conditions_->addWidget(product, 1, 1);
-    reading([&] { fill(product, productsOfType(db, u"桶装水"_s)); });
+    readOrReport([&] { fill(product, productsOfType(db, u"桶装水"_s)); });
     if (customerId > 0) {
         byCustomer->setChecked(true);
         if (const auto c = customerById(db, customerId))
@@ -1139,7 +1127,7 @@ QDialog* newStockMovesQuery(QWidget* parent, QSqlDatabase db)
         v->addWidget(g->view);
         auto* query = makeButton(u"查询"_s, QString::fromLatin1(name) + u"Query"_s, w);
         v->addWidget(query, 0, Qt::AlignRight);
-        QObject::connect(query, &QPushButton::clicked, w, [g, db, rows] { reading([&] { g->setRows(rows(db)); }); });
+        QObject::connect(query, &QPushButton::clicked, w, [g, db, rows] { readOrReport([&] { g->setRows(rows(db)); }); });
         pages->addTab(w, title);
     };
     page(u"水票登记查询"_s, "registrations",

@@ -67,4 +67,18 @@ bool reportStatus(const Status& status);
 // Shows a database error that ended a command.
 void reportError(const QString& text);
 
+// Runs a read for a window: a database failure is shown instead of ending the program. True
+// when the read went through.
+template <class F>
+bool readOrReport(F&& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const SqlError& e) {
+        reportError(e.text());
+        return false;
+    }
+}
+
 }  // namespace wd

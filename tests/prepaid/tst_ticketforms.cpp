@@ -1,6 +1,7 @@
 #include "data/session.h"
 #include "data/sql.h"
 #include "prepaid/prepaidcommands.h"
+#include "print/printing.h"
 #include "prepaid/ticketforms.h"
 #include "support/recordingprompter.h"
 #include "shell/boardservice.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -114,6 +116,33 @@ private slots:
         QCOMPARE(st.scalar(u"select 还剩数量 from 客户水票总表 where 客户编号=1"_s).toInt(), 22);
         QCOMPARE(st.scalar(u"select 数量 from 水票库存表"_s).toInt(), 78);
         QCOMPARE(st.scalar(u"select count(*) from 水票跟踪 where 购买人编号=1 and 消费时间 is null"_s).toInt(), 22);
+    }
+
+    void registeredTicketsArePrintedOnePerNumber()
+    {
+        TempStation st;
+        seed(st);
+        Session::current().stationFolder = st.folder();
+        RecordingPrompter prompter;
+        print::PdfOutput pdf(st.folder());
+        print::OutputGuard guard(&pdf);
+        TicketRegistrationForm reg(nullptr, st.db());
+        child<QComboBox>(&reg, "productName")->setCurrentText(u"纯净水"_s);
+        child<QLineEdit>(&reg, "unitPrice")->setText(u"10"_s);
+        child<QLineEdit>(&reg, "count")->setText(u"3"_s);
+        child<QLineEdit>(&reg, "prefix")->setText(u"A"_s);
+        child<QLineEdit>(&reg, "startNumber")->setText(u"0098"_s);
+        reg.registerTickets();
+        QCOMPARE(prompter.texts(), QStringList({u"水票登记完毕，是否要打印水票吗？"_s}));
+        QCOMPARE(pdf.printed().size(), 1);
+        const QString html = pdf.printed().first().job.html;
+        for (const char* n : {"A0098", "A0099", "A0100"})
+            QVERIFY2(html.contains(QString::fromUtf8(n)), n);
+        QVERIFY(html.contains(u"纯净水"_s));
+        QVERIFY(QFileInfo(pdf.lastFile()).size() > 0);
+        if (const QString dir = qEnvironmentVariable("TICKET_SHOTS"); !dir.isEmpty())
+            QFile::copy(pdf.lastFile(), QDir(dir).filePath(u"tickets.pdf"_s));
+        QVERIFY(child<QLineEdit>(&reg, "startNumber")->text().isEmpty());
     }
 
     void windowsFitTheDesk()
