@@ -432,6 +432,18 @@ const QList<Col> kLoanColumns = {{u"单据编号"_s, u"单据编号"_s},        
                                  {u"首次借桶"_s, u"桶数"_s, K::Number}, {u"未还数量"_s, u"未还数量"_s, K::Number},
                                  {u"客户地区"_s, u"客户地区"_s},        {u"欠桶发生时间"_s, u"时间"_s}};
 
+// The conditions both loan windows share.
+LoanFilter loanFilter(QCheckBox* byTime, QDateEdit* from, QDateEdit* to, QCheckBox* byCustomer, QLineEdit* customer)
+{
+    LoanFilter f;
+    f.byTime = byTime->isChecked();
+    f.from = from->date();
+    f.to = to->date();
+    f.byCustomer = byCustomer->isChecked();
+    f.customerId = customer->text().toLongLong();
+    return f;
+}
+
 }  // namespace
 
 LoanReturnForm::LoanReturnForm(QSqlDatabase db, bool withReturn, qint64 customerId, QWidget* parent)
@@ -558,14 +570,9 @@ LoanReturnForm::LoanReturnForm(QSqlDatabase db, bool withReturn, qint64 customer
 
 void LoanReturnForm::search()
 {
-    LoanFilter f;
-    f.byTime = byTime_->isChecked();
-    f.from = from_->date();
-    f.to = to_->date();
+    LoanFilter f = loanFilter(byTime_, from_, to_, byCustomer_, customer_);
     f.byCode = byCode_->isChecked();
     f.code = code_->text();
-    f.byCustomer = byCustomer_->isChecked();
-    f.customerId = customer_->text().toLongLong();
     f.deletedCustomers = deleted_->isChecked();
     const RowSet rows = reading([&] { return findLoans(db_, f); });
     grid_.setRows(rows);
@@ -684,12 +691,7 @@ LoanConversionForm::LoanConversionForm(QSqlDatabase db, qint64 customerId, QWidg
 
 void LoanConversionForm::search()
 {
-    LoanFilter f;
-    f.byTime = byTime_->isChecked();
-    f.from = from_->date();
-    f.to = to_->date();
-    f.byCustomer = byCustomer_->isChecked();
-    f.customerId = customer_->text().toLongLong();
+    const LoanFilter f = loanFilter(byTime_, from_, to_, byCustomer_, customer_);
     const RowSet rows = reading([&] { return findLoans(db_, f); });
     grid_.setRows(rows);
     sum_->setText(sumLine(rows, {u"未还数量"_s}, {}));

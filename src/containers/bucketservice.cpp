@@ -532,8 +532,12 @@ std::optional<QList<QPair<QString, qint64>>> checkedLines(const QList<StockLine>
 
 }  // namespace
 
-Status issueByHand(QSqlDatabase db, const QList<StockLine>& lines, const QString& warehouse, const QString& remark,
-                   const QString& supplier, const QDate& day, const QString& operatorName)
+namespace {
+
+// Every checked line moves the stock in one transaction; an issue to a supplier lowers what the
+// station owes it.
+Status moveByHand(QSqlDatabase db, bool issue, const QList<StockLine>& lines, const QString& warehouse,
+                  const QString& remark, const QString& supplier, const QDate& day, const QString& operatorName)
 {
     if (warehouse.trimmed().isEmpty())
         return Status::failure(u"库房名称不能为空！！"_s);
@@ -541,7 +545,7 @@ Status issueByHand(QSqlDatabase db, const QList<StockLine>& lines, const QString
     const auto checked = checkedLines(lines, &refusal);
     if (!checked)
         return Status::failure(refusal);
-    return inTransaction(db, u"空桶出库失败："_s, [&] {
+    return inTransaction(db, issue ? u"空桶出库失败："_s : u"空桶入库失败："_s, [&] {
         for (const auto& [kind, count] : *checked) {
             books::BucketStockMove m;
             m.kind = kind;
@@ -549,7 +553,11 @@ Status issueByHand(QSqlDatabase db, const QList<StockLine>& lines, const QString
             m.count = count;
             m.time = QDateTime(day, now().time());
             m.operatorName = operatorName;
-            m.remark = u"空桶出库："_s + remark;
+            m.remark = (issue ? u"空桶出库："_s : u"空桶入库："_s) + remark;
+            if (!issue) {
+                books::receiveBuckets(db, m);
+                continue;
+            }
             books::issueBuckets(db, m);
             if (!supplier.trimmed().isEmpty())
                 sqlRun(db, u"update 供货商列表 set 欠空桶=coalesce(欠空桶,0)-:本次出库 where 供货商=:供货商"_s,
@@ -558,27 +566,18 @@ Status issueByHand(QSqlDatabase db, const QList<StockLine>& lines, const QString
     });
 }
 
+}  // namespace
+
+Status issueByHand(QSqlDatabase db, const QList<StockLine>& lines, const QString& warehouse, const QString& remark,
+                   const QString& supplier, const QDate& day, const QString& operatorName)
+{
+    return moveByHand(db, true, lines, warehouse, remark, supplier, day, operatorName);
+}
+
 Status receiveByHand(QSqlDatabase db, const QList<StockLine>& lines, const QString& warehouse, const QString& remark,
                      const QDate& day, const QString& operatorName)
 {
-    if (warehouse.trimmed().isEmpty())
-        return Status::failure(u"库房名称不能为空！！"_s);
-    QString refusal;
-    const auto checked = checkedLines(lines, &refusal);
-    if (!checked)
-        return Status::failure(refusal);
-    return inTransaction(db, u"空桶入库失败："_s, [&] {
-        for (const auto& [kind, count] : *checked) {
-            books::BucketStockMove m;
-            m.kind = kind;
-            m.warehouse = warehouse.trimmed();
-            m.count = count;
-            m.time = QDateTime(day, now().time());
-            m.operatorName = operatorName;
-            m.remark = u"空桶入库："_s + remark;
-            books::receiveBuckets(db, m);
-        }
-    });
+    return moveByHand(db, false, lines, warehouse, remark, {}, day, operatorName);
 }
 
 RowSet bucketStockRows(QSqlDatabase db)

@@ -1,6 +1,7 @@
 #include "orders/orderedit.h"
 
 #include "books/books.h"
+#include "books/buckets.h"
 #include "books/stock.h"
 #include "data/clock.h"
 #include "data/dates.h"
@@ -26,16 +27,6 @@ QList<QSqlRecord> storedLines(QSqlDatabase db, const QString& number)
 }
 
 qint64 whole(Money m) { return m.units() / Money::kScale; }
-
-// Moves the empty-bucket stock of one bucket product in one warehouse; a missing row is added.
-void adjustBucketStock(QSqlDatabase db, const QString& product, const QString& warehouse, qint64 delta)
-{
-    const int changed = sqlRun(db, u"update 空桶库存表 set 数量=coalesce(数量,0)+:n where 产品名称=:产品名称 and 库房名称=:库房名称"_s,
-                               {{u"n"_s, delta}, {u"产品名称"_s, product}, {u"库房名称"_s, warehouse}});
-    if (changed == 0)
-        sqlRun(db, u"insert into 空桶库存表 (产品名称,库房名称,数量) values (:产品名称,:库房名称,:数量)"_s,
-               {{u"产品名称"_s, product}, {u"库房名称"_s, warehouse}, {u"数量"_s, delta}});
-}
 
 // Moves a customer's card units of one product; a missing row is added.
 void adjustCardBalance(QSqlDatabase db, qint64 customerId, const QString& customerName, const QString& product,
@@ -214,7 +205,7 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
                     continue;
                 if (row.value(2).toString().trimmed().isEmpty())
                     notices << u"空桶名称为空，空桶库存会出现一条无产品名称的空桶"_s;
-                adjustBucketStock(db_, row.value(2).toString(), row.value(1).toString(), -n);
+                books::adjustBucketStock(db_, row.value(2).toString(), row.value(1).toString(), -n);
             }
             sqlRun(db_, u"delete from 空桶入库明细表 where 订水单据编号=:订水单据编号 and 销售开票id=:销售开票id"_s,
                    {{u"订水单据编号"_s, old.orderNumber}, {u"销售开票id"_s, id}});
