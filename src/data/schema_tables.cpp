@@ -650,7 +650,8 @@ const QList<Table>& tables()
           {u"租桶"_s, Integer},
           {u"租桶押金"_s, Money},
           {u"空桶入库"_s, Integer},
-          {u"回桶名称"_s, Text}}},
+          {u"回桶名称"_s, Text},
+          {u"收款窗口"_s, Text}}},  // the collection window the row belongs to
         {u"成批发货临时表"_s,
          {{u"客户姓名"_s, Text},
           {u"地址"_s, Text},

@@ -61,7 +61,10 @@ Status clearOrphanBaskets(QSqlDatabase db, DeskPresence& presence)
 {
     Status s;
     if (presence.held() && presence.first())
-        s = inTransaction(db, [&] { sqlRun(db, u"delete from 销售临时表"_s); });
+        s = inTransaction(db, [&] {
+            sqlRun(db, u"delete from 销售临时表"_s);
+            sqlRun(db, u"delete from 收款临时表"_s);  // the rows of collection windows, likewise
+        });
     presence.settle();
     return s;
 }

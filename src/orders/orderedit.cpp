@@ -1,5 +1,6 @@
 #include "orders/orderedit.h"
 
+#include "books/accounts.h"
 #include "books/books.h"
 #include "books/buckets.h"
 #include "books/stock.h"
@@ -27,20 +28,6 @@ QList<QSqlRecord> storedLines(QSqlDatabase db, const QString& number)
 }
 
 qint64 whole(Money m) { return m.units() / Money::kScale; }
-
-// Moves a customer's card units of one product; a missing row is added.
-void adjustCardBalance(QSqlDatabase db, qint64 customerId, const QString& customerName, const QString& product,
-                       qint64 delta)
-{
-    const int changed = sqlRun(db, u"update 客户水卡总表 set 还剩数量=coalesce(还剩数量,0)+:n where 客户编号=:客户编号 and 产品名称=:产品名称"_s,
-                               {{u"n"_s, delta}, {u"客户编号"_s, customerId}, {u"产品名称"_s, product}});
-    if (changed == 0)
-        sqlRun(db, u"insert into 客户水卡总表 (客户编号,客户名称,产品名称,还剩数量) values (:客户编号,:客户名称,:产品名称,:还剩数量)"_s,
-               {{u"客户编号"_s, customerId},
-                {u"客户名称"_s, customerName.isEmpty() ? u" "_s : customerName},
-                {u"产品名称"_s, product},
-                {u"还剩数量"_s, delta}});
-}
 
 }  // namespace
 
@@ -183,6 +170,7 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
         const qint64 oldCustomer = lines.first().value(u"客户编号"_s).toLongLong();
         const QString oldKind = lines.first().value(u"收款方式"_s).toString();
         Money oldAmount, oldQuantity, pointsBack;
+        bool cashCounted = false;
         bool ticketsUsed = false;
         for (const QSqlRecord& l : lines) {
             const qint64 id = l.value(u"id"_s).toLongLong();
@@ -224,11 +212,17 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
                     books::adjustTicketStock(db_, product, -whole(q));
                 ticketsUsed = true;
             } else if (lineKind == QString::fromUtf8(kCard)) {
-                adjustCardBalance(db_, oldCustomer, customerName, product, whole(q));
+                books::adjustCardBalance(db_, oldCustomer, customerName, product, whole(q));
             }
-            // Collection added the amount to the points; a prepaid order's points came at entry.
-            if (lineKind != QString::fromUtf8(kPrepaid))
+            // Collection added the amount received to the points, once per order for cash (every
+            // line carries the whole amount); a prepaid order's points came at entry.
+            if (lineKind == QString::fromUtf8(kCash)) {
+                if (!cashCounted)
+                    pointsBack += Money::fromDb(l.value(u"实付货款"_s));
+                cashCounted = true;
+            } else if (lineKind != QString::fromUtf8(kPrepaid)) {
                 pointsBack += due;
+            }
         }
         sqlRun(db_, u"delete from 费用登记表 where 单据编号=:单据编号"_s, {{u"单据编号"_s, old.orderNumber}});
         if (ticketsUsed)
@@ -244,8 +238,10 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
                    {{u"订水总数量"_s, whole(oldQuantity)},
                     {u"订水总金额"_s, oldAmount},
                     {u"修改前用预付款"_s, oldTaken},
-                    {u"积分"_s, oldTaken + pointsBack},
+                    {u"积分"_s, oldTaken},
                     {u"id"_s, oldCustomer}});
+        if (oldCustomer > 0)
+            books::adjustPoints(db_, oldCustomer, -pointsBack);
         // 11.
         sqlRun(db_, u"delete from 产品销售开票 where 单据编号=:单据编号"_s, {{u"单据编号"_s, old.orderNumber}});
 

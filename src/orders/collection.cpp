@@ -1,0 +1,806 @@
+#include "orders/collection.h"
+
+#include "books/accounts.h"
+#include "books/books.h"
+#include "books/buckets.h"
+#include "books/tickets.h"
+#include "data/clock.h"
+#include "data/dates.h"
+#include "data/session.h"
+#include "orders/orderstate.h"
+
+#include <QSet>
+#include <algorithm>
+#include <QUuid>
+#include <map>
+
+namespace wd::orders {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNoOrder = u"请先选择订水单据！！"_s;
+const QString kOrderGone = u"没有找到该订单，可能已被删除！！"_s;
+const QString kPaidWithTickets = u"此单已经用水票付过款了，就不能用现金付款了！！"_s;
+const QString kNoCardProduct = u"此客户的水卡不包含此产品！！"_s;
+const QString kCardShort = u"水卡余额不足！！"_s;
+const QString kNamelessBucket = u"产品名称为空，空桶库存会出现一条无产品名称的空桶"_s;
+const QString kBucketWater = u"桶装水"_s;
+
+qint64 whole(Money m) { return m.units() / Money::kScale; }
+
+QString ticketRefusal(const QString& number) { return u"水票编号："_s + number + u"没有销售过或者销售后使用过"_s; }
+
+Money purchasePrice(QSqlDatabase db, const QString& product)
+{
+    return Money::fromDb(sqlScalar(db, u"select 进货价 from 产品列表 where 产品名称=:产品名称"_s, {{u"产品名称"_s, product}}));
+}
+
+QString bucketOf(QSqlDatabase db, const QString& product)
+{
+    return sqlScalar(db, u"select 空桶名称 from 产品列表 where 产品名称=:产品名称"_s, {{u"产品名称"_s, product}}).toString();
+}
+
+// Profit of a line: the margin for money and signed credit, the cost given away for free water.
+Money profitOf(QSqlDatabase db, PayKind kind, Money unitPrice, Money quantity, const QString& product)
+{
+    switch (kind) {
+    case PayKind::Cash:
+    case PayKind::Signed:
+        return (unitPrice - purchasePrice(db, product)).times(quantity);
+    case PayKind::Free:
+        return (Money() - purchasePrice(db, product)).times(quantity);
+    default:
+        return Money();
+    }
+}
+
+Money ticketTotal(QSqlDatabase db, qint64 customerId)
+{
+    return Money::fromDb(sqlScalar(db, u"select sum(还剩数量) as cc from 客户水票总表 where 客户编号=:bh"_s, {{u"bh"_s, customerId}}));
+}
+
+}  // namespace
+
+// PENDING: stand-ins until the shared ticket and bucket moves land in books.
+namespace moves {
+
+struct BucketCustomer {
+    qint64 id = 0;
+    QString name, address, phone, region;
+};
+struct Intake {
+    QString bucket;
+    qint64 count = 0;
+    QString warehouse;
+    QDateTime time;
+    QString operatorName, orderNumber;
+    qint64 lineId = 0;
+    QString remark;
+};
+struct Use {
+    QDateTime time;
+    QString name, address, orderNumber;
+};
+
+bool ticketUnused(QSqlDatabase db, const QString& number)
+{
+    return sqlScalar(db, u"select count(*) from 水票跟踪 where 水票号码=:水票号码 and 消费时间 is null"_s, {{u"水票号码"_s, number}})
+               .toLongLong()
+           > 0;
+}
+
+bool useTrackedTicket(QSqlDatabase db, const QString& number, const Use& u)
+{
+    return sqlRun(db,
+                  u"update 水票跟踪 set 消费时间=:消费时间,消费人=:消费人,消费地址=:消费地址,单据编号=:单据编号 where rowid="
+                  "(select min(rowid) from 水票跟踪 where 水票号码=:水票号码 and 消费时间 is null)"_s,
+                  {{u"消费时间"_s, u.time},
+                   {u"消费人"_s, u.name},
+                   {u"消费地址"_s, u.address},
+                   {u"单据编号"_s, u.orderNumber},
+                   {u"水票号码"_s, number}})
+           > 0;
+}
+
+void bucketStock(QSqlDatabase db, const QString& product, const QString& warehouse, qint64 delta)
+{
+    const int changed = sqlRun(db, u"update 空桶库存表 set 数量=coalesce(数量,0)+:n where 产品名称=:产品名称 and 库房名称=:库房名称"_s,
+                               {{u"n"_s, delta}, {u"产品名称"_s, product}, {u"库房名称"_s, warehouse}});
+    if (changed == 0)
+        sqlRun(db, u"insert into 空桶库存表 (产品名称,库房名称,数量) values (:产品名称,:库房名称,:数量)"_s,
+               {{u"产品名称"_s, product}, {u"库房名称"_s, warehouse}, {u"数量"_s, delta}});
+}
+
+void takeBackBuckets(QSqlDatabase db, const Intake& i)
+{
+    sqlRun(db,
+           u"insert into 空桶入库明细表 (产品名称,数量,时间,操作员,订水单据编号,库房名称,销售开票id,入库备注) "
+           "values (:产品名称,:数量,:时间,:操作员,:订水单据编号,:库房名称,:销售开票id,:入库备注)"_s,
+           {{u"产品名称"_s, i.bucket},
+            {u"数量"_s, i.count},
+            {u"时间"_s, i.time},
+            {u"操作员"_s, i.operatorName},
+            {u"订水单据编号"_s, i.orderNumber},
+            {u"库房名称"_s, i.warehouse},
+            {u"销售开票id"_s, i.lineId},
+            {u"入库备注"_s, i.remark}});
+    bucketStock(db, i.bucket, i.warehouse, i.count);
+}
+
+void owe(QSqlDatabase db, const BucketCustomer& c, const QString& bucket, qint64 n, const QDateTime& when, const QString& number)
+{
+    for (const char* t : {"欠桶", "欠桶明细表"}) {
+        const bool main = QString::fromUtf8(t) == u"欠桶"_s;
+        Sql q(db, u"insert into %1 (产品名称,客户编号,桶数,时间,单据编号,客户姓名,联系地址,联系电话,客户地区%2) "
+                  "values (:产品名称,:客户编号,:桶数,:时间,:单据编号,:客户姓名,:联系地址,:联系电话,:客户地区%3)"_s
+                      .arg(QString::fromUtf8(t), main ? u",未还数量"_s : QString(), main ? u",:桶数"_s : QString()));
+        q.bind(u"产品名称"_s, bucket).bind(u"客户编号"_s, c.id).bind(u"桶数"_s, n).bind(u"时间"_s, QVariant(when))
+            .bind(u"单据编号"_s, number).bind(u"客户姓名"_s, c.name).bind(u"联系地址"_s, c.address)
+            .bind(u"联系电话"_s, c.phone).bind(u"客户地区"_s, c.region);
+        q.run();
+    }
+}
+
+void lendBuckets(QSqlDatabase db, const BucketCustomer& c, const QString& bucket, qint64 n, const QDateTime& when,
+                 const QString& number)
+{
+    owe(db, c, bucket, n, when, number);
+}
+
+void settleExtraBuckets(QSqlDatabase db, const BucketCustomer& c, const QString& bucket, qint64 excess,
+                        const QDateTime& when, const QString& number)
+{
+    Sql q(db, u"select id,未还数量 from 欠桶 where 客户编号=:客户编号 and 产品名称=:产品名称 order by 时间,id"_s,
+          {{u"客户编号"_s, c.id}, {u"产品名称"_s, bucket}});
+    for (const QSqlRecord& r : q.all()) {
+        if (excess <= 0)
+            break;
+        const qint64 open = r.value(1).toLongLong();
+        const qint64 take = open <= 0 ? 0 : std::min(open, excess);
+        // A negative row joins the new surplus row, so the customer's total stays exact.
+        excess += open < 0 ? -open : 0;
+        excess -= take;
+        if (take != 0 || open < 0)
+            sqlRun(db, u"update 欠桶 set 未还数量=未还数量-:n where id=:id"_s,
+                   {{u"n"_s, open < 0 ? open : take}, {u"id"_s, r.value(0).toLongLong()}});
+    }
+    if (excess > 0)
+        owe(db, c, bucket, -excess, when, number);
+}
+
+struct Rental {
+    QString bucket;
+    qint64 count = 0;
+    Money deposit;
+    QDateTime time;
+    QString orderNumber, warehouse, operatorName;
+    qint64 lineId = 0;
+};
+
+void rentBuckets(QSqlDatabase db, const BucketCustomer& c, const Rental& r)
+{
+    for (const char* t : {"出租桶", "出租桶明细"}) {
+        const bool main = QString::fromUtf8(t) == u"出租桶"_s;
+        Sql q(db, u"insert into %1 (产品名称,客户编号,桶数,时间,客户姓名,联系地址,联系电话,客户地区,收取押金,单据编号,库房名称%2) "
+                  "values (:产品名称,:客户编号,:桶数,:时间,:客户姓名,:联系地址,:联系电话,:客户地区,:收取押金,:单据编号,:库房名称%3)"_s
+                      .arg(QString::fromUtf8(t), main ? u",未还数量"_s : QString(), main ? u",:桶数"_s : QString()));
+        q.bind(u"产品名称"_s, r.bucket).bind(u"客户编号"_s, c.id).bind(u"桶数"_s, r.count).bind(u"时间"_s, QVariant(r.time))
+            .bind(u"客户姓名"_s, c.name).bind(u"联系地址"_s, c.address).bind(u"联系电话"_s, c.phone)
+            .bind(u"客户地区"_s, c.region).bind(u"收取押金"_s, r.deposit).bind(u"单据编号"_s, r.orderNumber)
+            .bind(u"库房名称"_s, r.warehouse);
+        q.run();
+    }
+    books::MoneyRow m;
+    m.name = u"租桶押金"_s;
+    m.amount = r.deposit;
+    m.handler = r.operatorName;
+    m.time = r.time.date();
+    m.documentNumber = r.orderNumber;
+    m.lineId = r.lineId;
+    books::addMoneyRow(db, m);
+}
+
+}  // namespace moves
+
+namespace {
+
+// The customer columns the bucket ledgers carry.
+moves::BucketCustomer bucketCustomer(const CollectionOrder& o) { return {o.customerId, o.name, o.address, o.phone, o.region}; }
+
+}  // namespace
+
+QString payKindText(PayKind kind)
+{
+    switch (kind) {
+    case PayKind::Cash:
+        return u"现金"_s;
+    case PayKind::Tickets:
+        return u"水票"_s;
+    case PayKind::Signed:
+        return u"签单"_s;
+    case PayKind::Card:
+        return u"水卡"_s;
+    case PayKind::PrepaidReceipt:
+        return u"预付款"_s;
+    case PayKind::Free:
+        break;
+    }
+    return u"免费"_s;
+}
+
+QString payKindCaption(PayKind kind)
+{
+    switch (kind) {
+    case PayKind::Card:
+        return u"使用水卡"_s;
+    case PayKind::PrepaidReceipt:
+        return u"预付款回单"_s;
+    default:
+        return payKindText(kind);
+    }
+}
+
+CollectionOpening CollectionService::open(const QString& orderNumber, qint64 lineId, CollectCommand command) const
+{
+    CollectionOpening o;
+    if (orderNumber.trimmed().isEmpty()) {
+        o.status = Status::failure(kNoOrder);
+        return o;
+    }
+    const bool receipt = command == CollectCommand::PrepaidReceipt;
+    try {
+        // The board's line as stored now, not as the board last showed it.
+        Sql current(db_, lineId ? u"select * from 产品销售开票 where id=:id and 单据编号=:bh"_s
+                                : u"select * from 产品销售开票 where 单据编号=:bh order by id limit 1"_s);
+        if (lineId)
+            current.bind(u"id"_s, lineId);
+        current.bind(u"bh"_s, orderNumber);
+        const QList<QSqlRecord> found = current.all();
+        if (found.isEmpty()) {
+            o.status = Status::failure(kOrderGone);
+            return o;
+        }
+        const QSqlRecord line = found.first();
+        const LineFacts facts = lineFacts(line);
+        const QString refusal = receipt ? receiptRefusal(facts) : collectRefusal(facts);
+        if (!refusal.isEmpty()) {
+            o.status = Status::failure(refusal);
+            return o;
+        }
+        if (!receipt) {
+            Sql tickets(db_, u"select * from 产品销售开票 where 交款完毕=:wb and 实付票数<>0 and 单据编号=:bh"_s,
+                        {{u"wb"_s, true}, {u"bh"_s, orderNumber}});
+            if (!tickets.all().isEmpty()) {
+                o.status = Status::failure(kPaidWithTickets);
+                return o;
+            }
+        }
+
+        CollectionOrder& c = o.order;
+        c.orderNumber = orderNumber;
+        c.prepaidReceipt = receipt;
+        switch (command) {
+        case CollectCommand::Cash:
+            c.preselected = facts.kind == payKindText(PayKind::Free) ? PayKind::Free : PayKind::Cash;
+            break;
+        case CollectCommand::Tickets:
+            c.preselected = PayKind::Tickets;
+            break;
+        case CollectCommand::Signed:
+            c.preselected = PayKind::Signed;
+            break;
+        case CollectCommand::Card:
+            c.preselected = PayKind::Card;
+            break;
+        case CollectCommand::PrepaidReceipt:
+            c.preselected = PayKind::PrepaidReceipt;
+            break;
+        }
+        c.enabled = receipt ? QList<PayKind>{PayKind::PrepaidReceipt, PayKind::Free}
+                            : QList<PayKind>{PayKind::Cash, PayKind::Tickets, PayKind::Signed, PayKind::Card, PayKind::Free};
+
+        // Only the lines still to collect: lines another collection already paid (a batch of a
+        // single line, say) are not paid twice.
+        Sql lines(db_, receipt ? u"select * from 产品销售开票 where 单据编号=:bh and 收款方式=:kind and coalesce(回单登记,'')<>'是' order by id"_s
+                               : u"select * from 产品销售开票 where 单据编号=:bh and 交款完毕=:wb order by id"_s);
+        lines.bind(u"bh"_s, orderNumber);
+        if (receipt)
+            lines.bind(u"kind"_s, payKindText(PayKind::PrepaidReceipt));
+        else
+            lines.bind(u"wb"_s, false);
+        const QList<QSqlRecord> toCollect = lines.all();
+        const QSqlRecord& first = toCollect.isEmpty() ? line : toCollect.first();
+        c.customerId = first.value(u"客户编号"_s).toLongLong();
+        c.worker = first.value(u"配送工"_s).toString();
+        c.warehouse = first.value(u"库房名称"_s).toString();
+        c.phone = first.value(u"电话"_s).toString();
+        c.address = first.value(u"地址"_s).toString();
+        c.name = first.value(u"客户姓名"_s).toString();
+        Sql customer(db_, u"select * from 客户资料 where id=:id"_s, {{u"id"_s, c.customerId}});
+        const QList<QSqlRecord> cr = customer.all();
+        if (!cr.isEmpty()) {
+            const QSqlRecord& r = cr.first();
+            c.name = r.value(u"客户姓名"_s).toString();
+            c.region = r.value(u"客户地区"_s).toString();
+            c.phone = r.value(u"联系电话"_s).toString();
+            c.address = r.value(u"联系地址"_s).toString();
+            c.code = r.value(u"手工编码"_s).toString();
+        }
+        c.workers = sqlColumn(db_, u"select 姓名 from 员工列表 where 一级区域=:一级区域 or 一级区域=:一级区域2"_s,
+                              {{u"一级区域"_s, c.region}, {u"一级区域2"_s, u"全部"_s}});
+        c.warehouses = warehouses();
+        c.bucketNames = sqlColumn(db_, u"select 空桶名称 from 产品列表 where coalesce(空桶名称,'')<>'' group by 空桶名称"_s);
+
+        c.key = u"收-"_s + QUuid::createUuid().toString(QUuid::Id128);
+        const Status s = inTransaction(db_, [&] {
+            for (const QSqlRecord& l : toCollect) {
+                const QString product = l.value(u"产品名称"_s).toString();
+                const QString type = l.value(u"产品类型"_s).toString();
+                const Money quantity = Money::fromDb(l.value(u"数量"_s));
+                const bool bucketWater = type == kBucketWater;
+                const Money due = Money::fromDb(l.value(u"应付货款"_s));
+                c.due += due;
+                sqlRun(db_,
+                       u"insert into 收款临时表 (产品名称,数量,借桶,租桶,租桶押金,空桶入库,回桶名称,单据编号,销售id,应付货款,产品类型,单价,收款窗口) "
+                       "values (:产品名称,:数量,0,0,0,:空桶入库,:回桶名称,:单据编号,:销售id,:应付货款,:产品类型,:单价,:收款窗口)"_s,
+                       {{u"产品名称"_s, product},
+                        {u"数量"_s, quantity},
+                        {u"空桶入库"_s, bucketWater ? whole(quantity) : qint64(0)},
+                        {u"回桶名称"_s, bucketWater ? bucketOf(db_, product) : QString()},
+                        {u"单据编号"_s, orderNumber},
+                        {u"销售id"_s, l.value(u"id"_s).toLongLong()},
+                        {u"应付货款"_s, due},
+                        {u"产品类型"_s, type},
+                        {u"单价"_s, Money::fromDb(l.value(u"销售单价"_s))},
+                        {u"收款窗口"_s, c.key}});
+            }
+        });
+        if (!s)
+            o.status = s;
+    } catch (const SqlError& e) {
+        o.status = Status::failure(e.text());
+    }
+    return o;
+}
+
+QList<CollectionRow> CollectionService::rows(const QString& key) const
+{
+    Sql q(db_, u"select 销售id,产品名称,产品类型,回桶名称,数量,单价,应付货款,租桶押金,空桶入库,借桶,租桶 from 收款临时表 "
+               "where 收款窗口=:key order by 销售id"_s,
+          {{u"key"_s, key}});
+    QList<CollectionRow> out;
+    for (const QSqlRecord& r : q.all()) {
+        CollectionRow row;
+        row.lineId = r.value(0).toLongLong();
+        row.product = r.value(1).toString();
+        row.productType = r.value(2).toString();
+        row.bucketName = r.value(3).toString();
+        row.quantity = Money::fromDb(r.value(4));
+        row.unitPrice = Money::fromDb(r.value(5));
+        row.due = Money::fromDb(r.value(6));
+        row.deposit = Money::fromDb(r.value(7));
+        row.returned = r.value(8).toLongLong();
+        row.lent = r.value(9).toLongLong();
+        row.rented = r.value(10).toLongLong();
+        out << row;
+    }
+    return out;
+}
+
+void CollectionService::setRow(const QString& key, const CollectionRow& row) const
+{
+    const Status s = inTransaction(db_, [&] {
+        sqlRun(db_,
+               u"update 收款临时表 set 空桶入库=:空桶入库,借桶=:借桶,租桶=:租桶,租桶押金=:租桶押金,回桶名称=:回桶名称 "
+               "where 收款窗口=:key and 销售id=:销售id"_s,
+               {{u"空桶入库"_s, row.returned},
+                {u"借桶"_s, row.lent},
+                {u"租桶"_s, row.rented},
+                {u"租桶押金"_s, row.deposit},
+                {u"回桶名称"_s, row.bucketName},
+                {u"key"_s, key},
+                {u"销售id"_s, row.lineId}});
+    });
+    if (!s)
+        throw SqlError(s.message);
+}
+
+std::optional<Money> CollectionService::chooseKind(const QString& key, PayKind kind) const
+{
+    QString set;
+    if (kind == PayKind::Cash)
+        set = u"应付货款=单价*数量"_s;
+    else if (kind == PayKind::PrepaidReceipt || kind == PayKind::Free)
+        set = u"应付货款=0"_s;
+    else
+        return std::nullopt;
+    const Status s = inTransaction(db_, [&] {
+        sqlRun(db_, u"update 收款临时表 set %1 where 收款窗口=:key"_s.arg(set), {{u"key"_s, key}});
+    });
+    if (!s)
+        throw SqlError(s.message);
+    return Money::fromDb(sqlScalar(db_, u"select sum(应付货款) as cc from 收款临时表 where 收款窗口=:key"_s, {{u"key"_s, key}}));
+}
+
+WorkerCommission CollectionService::commission(const QString& worker) const
+{
+    if (worker.trimmed().isEmpty())
+        return WorkerCommission::None;
+    Sql q(db_, u"select 配送提成 from 员工列表 where 姓名=:姓名"_s, {{u"姓名"_s, worker.trimmed()}});
+    const QList<QSqlRecord> found = q.all();
+    if (found.isEmpty())
+        return WorkerCommission::Unknown;
+    return found.first().value(0).toString() == u"是"_s ? WorkerCommission::Earns : WorkerCommission::None;
+}
+
+void CollectionService::release(const QString& key) const
+{
+    if (key.isEmpty())
+        return;
+    const Status s = inTransaction(db_, [&] { sqlRun(db_, u"delete from 收款临时表 where 收款窗口=:key"_s, {{u"key"_s, key}}); });
+    Q_UNUSED(s);  // rows left behind are cleared when the station's first desk starts
+}
+
+CollectionResult CollectionService::collect(const CollectionOrder& order, const CollectionInput& in) const
+{
+    CollectionResult r;
+    const auto refuse = [&r](const QString& text) {
+        r.status = Status::failure(text);
+        return r;
+    };
+    const PayKind kind = in.kind;
+    const bool extraBuckets = Session::current().business.extraBuckets != u"否"_s;
+    const bool recycling = Session::current().business.ticketRecycling == u"是"_s;
+
+    if (in.warehouse.trimmed().isEmpty())
+        return refuse(u"库房名称不能为空！！"_s);
+    const std::optional<Money> received = Money::parse(in.received.trimmed().isEmpty() ? u"0"_s : in.received.trimmed());
+    if (!received)
+        return refuse(u"实收货款必须是数字！！"_s);
+    if (*received < Money())
+        return refuse(u"实收货款不能为负数！！"_s);
+
+    QList<CollectionRow> rowsNow;
+    WorkerCommission earns = WorkerCommission::None;
+    QStringList tickets;
+    try {
+        rowsNow = rows(order.key);
+        if (rowsNow.isEmpty())
+            return refuse(u"没有需要收款的订单明细！！"_s);
+        // Every row in grid order; the first failure ends the save with nothing written.
+        for (const CollectionRow& row : rowsNow) {
+            if (row.returned < 0 || row.lent < 0 || row.rented < 0 || row.deposit < Money())
+                return refuse(row.product + u"的空桶入库数量、借桶数量、租桶数量和租桶押金不能为负数"_s);
+            const qint64 buckets = row.returned + row.lent + row.rented;
+            if (row.productType != kBucketWater) {
+                if (buckets != 0)
+                    return refuse(row.product + u"的产品类型不是【桶装水】，不应该填写：空桶入库数量、借桶数量、租桶数量"_s);
+            } else if (!extraBuckets && Money::fromYuan(buckets) != row.quantity) {
+                return refuse(row.product + u"订单桶数量不等于空桶入库数量+借桶数量+租桶数量"_s);
+            }
+        }
+        // The card pays per product: two lines of one product must fit the balance together.
+        if (kind == PayKind::Card) {
+            std::map<QString, qint64> need;
+            for (const CollectionRow& row : rowsNow)
+                need[row.product] += whole(row.quantity);
+            for (const CollectionRow& row : rowsNow) {
+                const auto balance = books::cardBalance(db_, order.customerId, row.product);
+                if (!balance)
+                    return refuse(kNoCardProduct);
+                if (*balance < need[row.product])
+                    return refuse(kCardShort);
+            }
+        }
+        if (in.tracking) {
+            for (const QString& t : in.ticketNumbers) {
+                const QString number = t.trimmed();
+                if (number.isEmpty() || tickets.contains(number))
+                    continue;
+                if (!moves::ticketUnused(db_, number))
+                    return refuse(ticketRefusal(number));
+                tickets << number;
+            }
+        }
+        earns = commission(in.worker);
+    } catch (const SqlError& e) {
+        return refuse(QString::fromUtf8(kCollectionFailed) + u"："_s + e.text());
+    }
+
+    const QDateTime when = in.time.isValid() ? in.time : Clock::instance().now();
+    const QString operatorName = Session::current().operatorName;
+    const QString kindText = payKindText(kind);
+    const bool receipt = kind == PayKind::PrepaidReceipt;
+    r.checksPassed = true;
+    QStringList notices;
+    r.status = inTransaction(db_, QString::fromUtf8(kCollectionFailed) + u"："_s, [&] {
+        notices.clear();
+        // Under the write lock: every line is still there and still waits for this collection.
+        for (const CollectionRow& row : rowsNow) {
+            Sql q(db_, u"select * from 产品销售开票 where id=:id and 单据编号=:bh"_s,
+                  {{u"id"_s, row.lineId}, {u"bh"_s, order.orderNumber}});
+            const QList<QSqlRecord> found = q.all();
+            if (found.isEmpty())
+                throw Refusal(kOrderGone);
+            const LineFacts f = lineFacts(found.first());
+            const QString m = order.prepaidReceipt ? receiptRefusal(f) : collectRefusal(f);
+            if (!m.isEmpty())
+                throw Refusal(m);
+        }
+        if (kind == PayKind::Card) {
+            std::map<QString, qint64> need;
+            for (const CollectionRow& row : rowsNow)
+                need[row.product] += whole(row.quantity);
+            for (const auto& [product, n] : need) {
+                const auto balance = books::cardBalance(db_, order.customerId, product);
+                if (!balance)
+                    throw Refusal(kNoCardProduct);
+                if (*balance < n)
+                    throw Refusal(kCardShort);
+            }
+        }
+        for (const QString& number : tickets) {
+            if (!moves::useTrackedTicket(db_, number, {when, order.name, order.address, order.orderNumber}))
+                throw Refusal(ticketRefusal(number));
+        }
+        if (kind == PayKind::Cash) {
+            books::MoneyRow m;
+            m.name = u"送水收款"_s;
+            m.amount = *received;
+            m.handler = operatorName;
+            m.time = when.date();
+            m.documentNumber = order.orderNumber;
+            books::addMoneyRow(db_, m);
+        }
+        const Money paid = kind == PayKind::Cash ? *received : Money();
+        for (const CollectionRow& row : rowsNow) {
+            if (kind == PayKind::Tickets) {
+                books::adjustTicketBalance(db_, order.customerId, order.name.isEmpty() ? u" "_s : order.name, row.product,
+                                           -whole(row.quantity));
+                if (recycling)
+                    books::adjustTicketStock(db_, row.product, whole(row.quantity));
+            } else if (kind == PayKind::Card) {
+                books::adjustCardBalance(db_, order.customerId, order.name, row.product, -whole(row.quantity));
+            }
+            QString text = u"update 产品销售开票 set 实付货款=:实付货款,欠款=0,交款完毕=:交款完毕,收款方式=:收款方式,结算日期=:结算日期,"
+                           "租桶押金=:租桶押金,回桶数量=:回桶数量,租桶数=:租桶数,借桶数=:借桶数,回桶名称=:回桶名称,回单登记=:回单登记,"
+                           "利润=:利润,剩余水票=:剩余水票"_s;
+            if (earns != WorkerCommission::Earns)
+                text += u",提成=0"_s;
+            if (kind == PayKind::Tickets)
+                text += u",实付票数=数量"_s;
+            else if (kind == PayKind::Signed)
+                text += u",签单数=数量,签单日期=:签单日期,签单人姓名=:签单人姓名"_s;
+            text += u" where id=:id"_s;
+            Sql u(db_, text);
+            u.bind(u"实付货款"_s, paid)
+                .bind(u"交款完毕"_s, true)
+                .bind(u"收款方式"_s, kindText)
+                .bind(u"结算日期"_s, dates::isoDate(when.date()))
+                .bind(u"租桶押金"_s, row.deposit)
+                .bind(u"回桶数量"_s, row.returned)
+                .bind(u"租桶数"_s, row.rented)
+                .bind(u"借桶数"_s, row.lent)
+                .bind(u"回桶名称"_s, row.bucketName.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(row.bucketName))
+                .bind(u"回单登记"_s, receipt ? QVariant(u"是"_s) : QVariant(QMetaType(QMetaType::QString)))
+                .bind(u"利润"_s, profitOf(db_, kind, row.unitPrice, row.quantity, row.product))
+                .bind(u"剩余水票"_s, whole(ticketTotal(db_, order.customerId)))
+                .bind(u"id"_s, row.lineId);
+            if (kind == PayKind::Signed)
+                u.bind(u"签单日期"_s, dates::isoDate(when.date())).bind(u"签单人姓名"_s, in.signer);
+            u.run();
+
+            const moves::BucketCustomer customer = bucketCustomer(order);
+            if (row.returned != 0) {
+                if (row.bucketName.trimmed().isEmpty())
+                    notices << kNamelessBucket;
+                moves::takeBackBuckets(db_, {row.bucketName, row.returned, in.warehouse, when, operatorName,
+                                             order.orderNumber, row.lineId, u"单一回单入库"_s});
+                if (extraBuckets) {
+                    const qint64 excess = row.returned + row.rented + row.lent - whole(row.quantity);
+                    if (excess > 0)
+                        moves::settleExtraBuckets(db_, customer, row.bucketName, excess, when, order.orderNumber);
+                }
+            }
+            if (row.rented != 0)
+                moves::rentBuckets(db_, customer, {row.bucketName, row.rented, row.deposit, when, order.orderNumber,
+                                                   in.warehouse, operatorName, row.lineId});
+            if (row.lent != 0)
+                moves::lendBuckets(db_, customer, row.bucketName, row.lent, when, order.orderNumber);
+        }
+        books::adjustPoints(db_, order.customerId, *received);
+    });
+    if (r.status)
+        r.notices = notices;
+    return r;
+}
+
+QList<UnpaidLine> CollectionService::unpaid(const UnpaidFilter& f) const
+{
+    QString text = u"select id,单据编号,产品名称,数量,应付货款,客户姓名,电话,地址,收款方式,客户编号 from 产品销售开票 where 交款完毕=:交款完毕"_s;
+    if (f.byWorker)
+        text += u" and 配送工=:配送工"_s;
+    if (f.byDate)
+        text += u" and 购物日期>=:sj1 and 购物日期<:sj2"_s;
+    text += u" order by 单据编号,id"_s;
+    Sql q(db_, text);
+    q.bind(u"交款完毕"_s, false);
+    if (f.byWorker)
+        q.bind(u"配送工"_s, f.worker);
+    if (f.byDate) {
+        q.bind(u"sj1"_s, dates::isoDate(std::min(f.from, f.to)));
+        q.bind(u"sj2"_s, dates::isoDate(std::max(f.from, f.to).addDays(1)));
+    }
+    const RowSet rows = q.rowSet();
+    QList<UnpaidLine> out;
+    out.reserve(rows.count());
+    for (int i = 0; i < rows.count(); ++i) {
+        UnpaidLine l;
+        l.id = rows.value(i, 0).toLongLong();
+        l.orderNumber = rows.value(i, 1).toString();
+        l.product = rows.value(i, 2).toString();
+        l.quantity = Money::fromDb(rows.value(i, 3));
+        l.amountDue = Money::fromDb(rows.value(i, 4));
+        l.name = rows.value(i, 5).toString();
+        l.phone = rows.value(i, 6).toString();
+        l.address = rows.value(i, 7).toString();
+        l.paymentKind = rows.value(i, 8).toString();
+        l.customerId = rows.value(i, 9).toLongLong();
+        out << l;
+    }
+    return out;
+}
+
+BatchCollectionResult CollectionService::collectBatch(const QList<qint64>& lineIds, const std::optional<PayKind>& uniform,
+                                                      const QString& warehouse) const
+{
+    BatchCollectionResult r;
+    if (warehouse.trimmed().isEmpty()) {
+        r.status = Status::failure(u"库房名称不能为空！！"_s);
+        return r;
+    }
+    const QDateTime now = Clock::instance().now();
+    const QString today = dates::isoDate(now.date());
+    const QString operatorName = Session::current().operatorName;
+    const bool recycling = Session::current().business.ticketRecycling == u"是"_s;
+    QStringList notices;
+    r.status = inTransaction(db_, QString::fromUtf8(kCollectionFailed) + u"："_s, [&] {
+        notices.clear();
+        r.collected = r.skipped = 0;
+        // First everything is read and checked under the write lock; nothing is written before.
+        // A ticked line takes the rest of its order with it: the money received is the order's,
+        // written on every line, and so counted once.
+        QStringList orderNumbers;
+        QSet<qint64> ticked(lineIds.cbegin(), lineIds.cend());
+        for (qint64 id : lineIds) {
+            Sql q(db_, u"select 单据编号,交款完毕 from 产品销售开票 where id=:id"_s, {{u"id"_s, id}});
+            const QList<QSqlRecord> found = q.all();
+            if (found.isEmpty() || found.first().value(1).toInt() != 0) {
+                ++r.skipped;
+                continue;
+            }
+            const QString number = found.first().value(0).toString();
+            if (!orderNumbers.contains(number))
+                orderNumbers << number;
+        }
+        struct Line {
+            QSqlRecord record;
+            PayKind kind;
+            QString bucket;
+        };
+        QList<QList<Line>> orders;
+        std::map<std::pair<qint64, QString>, qint64> cardNeed;
+        for (const QString& number : orderNumbers) {
+            Sql q(db_, u"select * from 产品销售开票 where 单据编号=:bh and 交款完毕=:wb order by id"_s,
+                  {{u"bh"_s, number}, {u"wb"_s, false}});
+            QList<Line> lines;
+            for (const QSqlRecord& rec : q.all()) {
+                Line l{rec, PayKind::Cash, {}};
+                const QString own = rec.value(u"收款方式"_s).toString();
+                if (uniform)
+                    l.kind = *uniform;
+                else if (own == payKindText(PayKind::Tickets))
+                    l.kind = PayKind::Tickets;
+                else if (own == payKindText(PayKind::Signed))
+                    l.kind = PayKind::Signed;
+                else if (own == payKindText(PayKind::Card))
+                    l.kind = PayKind::Card;
+                else if (own == payKindText(PayKind::Free))
+                    l.kind = PayKind::Free;
+                const QString product = rec.value(u"产品名称"_s).toString();
+                // Only bucket water brings empty buckets back.
+                if (rec.value(u"产品类型"_s).toString() == kBucketWater)
+                    l.bucket = bucketOf(db_, product);
+                if (l.kind == PayKind::Card)
+                    cardNeed[{rec.value(u"客户编号"_s).toLongLong(), product}] += whole(Money::fromDb(rec.value(u"数量"_s)));
+                lines << l;
+            }
+            orders << lines;
+        }
+        for (const auto& [who, n] : cardNeed) {
+            const auto balance = books::cardBalance(db_, who.first, who.second);
+            if (!balance)
+                throw Refusal(kNoCardProduct);
+            if (*balance < n)
+                throw Refusal(kCardShort);
+        }
+
+        for (const QList<Line>& lines : orders) {
+            Money total;
+            for (const Line& l : lines)
+                total += Money::fromDb(l.record.value(u"应付货款"_s));
+            bool cashBooked = false;
+            for (const Line& l : lines) {
+                const QSqlRecord& rec = l.record;
+                const qint64 id = rec.value(u"id"_s).toLongLong();
+                const QString number = rec.value(u"单据编号"_s).toString();
+                const QString product = rec.value(u"产品名称"_s).toString();
+                const qint64 customerId = rec.value(u"客户编号"_s).toLongLong();
+                const QString name = rec.value(u"客户姓名"_s).toString();
+                const Money quantity = Money::fromDb(rec.value(u"数量"_s));
+                const Money due = Money::fromDb(rec.value(u"应付货款"_s));
+                if (l.kind == PayKind::Cash && !cashBooked) {
+                    books::MoneyRow m;
+                    m.name = u"送水收款"_s;
+                    m.amount = total;
+                    m.handler = operatorName;
+                    m.time = now.date();
+                    m.documentNumber = number;
+                    m.lineId = id;
+                    books::addMoneyRow(db_, m);
+                    cashBooked = true;
+                }
+                const bool intake = !l.bucket.trimmed().isEmpty();
+                QString text = u"update 产品销售开票 set 交款完毕=:交款完毕,实付货款=:实付货款,欠款=0,收款方式=:收款方式,"
+                               "回桶名称=:回桶名称,回桶数量=:回桶数量,结算日期=:结算日期,利润=:利润"_s;
+                if (l.kind == PayKind::Tickets)
+                    text += u",实付票数=数量"_s;
+                else if (l.kind == PayKind::Signed)
+                    text += u",签单数=数量,签单日期=:签单日期"_s;
+                text += u" where id=:id and 交款完毕=:wb"_s;
+                Sql u(db_, text);
+                u.bind(u"交款完毕"_s, true)
+                    .bind(u"实付货款"_s, l.kind == PayKind::Cash ? total : Money())
+                    .bind(u"收款方式"_s, payKindText(l.kind))
+                    .bind(u"回桶名称"_s, intake ? QVariant(l.bucket) : QVariant(QMetaType(QMetaType::QString)))
+                    .bind(u"回桶数量"_s, intake ? whole(quantity) : qint64(0))
+                    .bind(u"结算日期"_s, today)
+                    .bind(u"利润"_s, profitOf(db_, l.kind, Money::fromDb(rec.value(u"销售单价"_s)), quantity, product))
+                    .bind(u"id"_s, id)
+                    .bind(u"wb"_s, false);
+                if (l.kind == PayKind::Signed)
+                    u.bind(u"签单日期"_s, today);
+                u.run();
+                if (u.rowsAffected() != 1)
+                    throw Refusal(kOrderGone);  // cannot happen under the lock; never book twice
+                ++r.collected;
+                if (!ticked.contains(id))
+                    notices << number + u"：同一订单的"_s + product + u"一并收款"_s;
+                if (intake)
+                    moves::takeBackBuckets(db_, {l.bucket, whole(quantity), warehouse, now, operatorName, number, id,
+                                                 u"成批收款"_s});
+                if (l.kind == PayKind::Tickets) {
+                    books::adjustTicketBalance(db_, customerId, name.isEmpty() ? u" "_s : name, product, -whole(quantity));
+                    if (recycling)
+                        books::adjustTicketStock(db_, product, whole(quantity));
+                } else if (l.kind == PayKind::Card) {
+                    books::adjustCardBalance(db_, customerId, name, product, -whole(quantity));
+                }
+                books::adjustPoints(db_, customerId, due);
+            }
+        }
+    });
+    if (r.status) {
+        r.notices = notices;
+        r.status.message = QString::fromUtf8(kCollectionDone);
+    }
+    return r;
+}
+
+QStringList CollectionService::allWorkers() const { return sqlColumn(db_, u"select 姓名 from 员工列表 order by rowid"_s); }
+
+QStringList CollectionService::warehouses() const { return sqlColumn(db_, u"select 库房名称 from 库房名称"_s); }
+
+}  // namespace wd::orders
