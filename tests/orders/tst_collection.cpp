@@ -2,10 +2,20 @@
 
 #include "data/station.h"
 #include "orders/collection.h"
+#include "orders/collectionforms.h"
+#include "orders/followupcommands.h"
 #include "orders/orderstate.h"
 #include "support/recordingprompter.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
+#include "ui/navigator.h"
 #include <atomic>
 #include <latch>
 #include <memory>
@@ -28,6 +38,15 @@ QList<LineSpec> smallOrder(const char* kind = "现金", bool paid = false)
 {
     return {LineSpec{.product = "纯净水", .quantity = "2", .amount = "25", .kind = kind, .shipped = true, .paid = paid},
             LineSpec{.product = "矿泉水", .quantity = "1", .amount = "15", .kind = kind, .shipped = true, .paid = paid}};
+}
+
+template <class T>
+T* child(QWidget& form, const QString& name)
+{
+    T* w = form.findChild<T*>(name);
+    if (!w)
+        qFatal("no control %s", qPrintable(name));
+    return w;
 }
 
 }  // namespace
@@ -453,6 +472,77 @@ private slots:
         // With one kind for all, the card is not asked.
         QVERIFY(s.collectBatch(ids, PayKind::Cash, u"主库房"_s).status);
         QCOMPARE(scalar(u"select count(*) from 费用登记表"_s).toInt(), 2);
+    }
+
+    // The board and the main window find the collection windows by their commands.
+    void commands()
+    {
+        registerFollowUpCommands();
+        for (const char* c : {"单一收款", "收票", "单一收票", "签单", "单一签单", "卡付款", "预付款回单登记", "成批收款"})
+            QVERIFY2(Navigator::instance().has(QString::fromUtf8(c)), c);
+        QVERIFY(!CollectionForm::openFor(st_->db(), QString(), 0, CollectCommand::Cash, nullptr));
+        QCOMPARE(prompter_->last(), u"请先选择订水单据！！"_s);
+    }
+
+    // The window: the kinds the command allows, typing into the grid, an unknown worker, and
+    // confirming; its rows go when it closes.
+    void form()
+    {
+        addOrder(*st_, u"A"_s, kToday, wang_, smallOrder());
+        int changes = 0;
+        connect(&Navigator::instance(), &Navigator::ordersChanged, this, [&changes] { ++changes; });
+        {
+            CollectionForm f(st_->db(), opened(u"A"_s, CollectCommand::Tickets));
+            QCOMPARE(f.objectName(), u"Tshoukuan"_s);
+            QCOMPARE(f.windowTitle(), u"回单登记"_s);
+            QCOMPARE(f.kind(), PayKind::Tickets);
+            QVERIFY(!child<QRadioButton>(f, u"kind:预付款回单"_s)->isEnabled());
+            QVERIFY(child<QRadioButton>(f, u"kind:免费"_s)->isEnabled());
+            QVERIFY(!child<QGroupBox>(f, u"trackingGroup"_s)->isHidden());
+            child<QRadioButton>(f, u"kind:免费"_s)->click();
+            QCOMPARE(child<QLineEdit>(f, u"receivedField"_s)->text(), u"0.00"_s);
+            QVERIFY(child<QGroupBox>(f, u"trackingGroup"_s)->isHidden());
+            child<QRadioButton>(f, u"kind:现金"_s)->click();
+            QCOMPARE(child<QLineEdit>(f, u"dueField"_s)->text(), u"37.50"_s);  // priced again: 12.5 each
+            // One of the two 纯净水 buckets stays on loan.
+            auto* grid = child<QTableWidget>(f, u"lineGrid"_s);
+            grid->item(0, 5)->setText(u"1"_s);
+            grid->item(0, 6)->setText(u"1"_s);
+            grid->item(1, 5)->setText(u"x"_s);
+            QCOMPARE(prompter_->last(), u"数量必须是整数！！"_s);
+            QCOMPARE(grid->item(1, 5)->text(), u"1"_s);
+            child<QComboBox>(f, u"workerBox"_s)->setCurrentText(u"无名氏"_s);
+            child<QLineEdit>(f, u"receivedField"_s)->setText(u"38"_s);
+            child<QPushButton>(f, u"confirmButton"_s)->click();
+            QCOMPARE(prompter_->last(), u"您选择的配送工没有不存在，系统默认不享用提成"_s);
+            QCOMPARE(f.result(), int(QDialog::Accepted));
+            QVERIFY(f.lastResult().status);
+            QCOMPARE(scalar(u"select count(*) from 收款临时表"_s).toInt(), 2);
+        }
+        QCOMPARE(scalar(u"select count(*) from 收款临时表"_s).toInt(), 0);
+        QCOMPARE(changes, 1);
+        QCOMPARE(scalar(u"select group_concat(实付货款||提成||借桶数) from 产品销售开票"_s).toString(), u"38.00.01.0,38.00.00.0"_s);
+        QCOMPARE(number(u"select sum(金额) from 费用登记表"_s), 38.0);
+        QCOMPARE(scalar(u"select 未还数量 from 欠桶"_s).toInt(), 1);
+    }
+
+    // The batch window: ticking a line ticks its order; the note comes first, then the result.
+    void batchForm()
+    {
+        addOrder(*st_, u"A"_s, kToday, wang_, smallOrder());
+        addOrder(*st_, u"B"_s, kToday, wang_, {LineSpec{.worker = "李四"}});
+        BatchCollectionForm f(st_->db());
+        QCOMPARE(f.objectName(), u"TFchengpi_shoukuan"_s);
+        QCOMPARE(f.windowTitle(), u"成批收款"_s);
+        child<QPushButton>(f, u"queryButton"_s)->click();
+        QCOMPARE(f.rowCount(), 3);
+        f.setTicked(1, true);
+        QVERIFY(f.isTicked(0) && f.isTicked(1) && !f.isTicked(2));
+        child<QPushButton>(f, u"confirmButton"_s)->click();
+        QCOMPARE(prompter_->texts(), (QStringList{u"成批收款将默认把空桶自动入库，如果产生租桶和借桶业务，请在桶管理里手工录入"_s, u"收款完毕"_s}));
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QCOMPARE(scalar(u"select group_concat(单据编号) from 产品销售开票 where 交款完毕=1"_s).toString(), u"A,A"_s);
+        QCOMPARE(scalar(u"select group_concat(单据编号||金额) from 费用登记表"_s).toString(), u"A40.0"_s);
     }
 };
 
