@@ -30,8 +30,6 @@ const QString kBucketWater = u"桶装水"_s;
 
 qint64 whole(Money m) { return m.units() / Money::kScale; }
 
-QString ticketRefusal(const QString& number) { return u"水票编号："_s + number + u"没有销售过或者销售后使用过"_s; }
-
 Money purchasePrice(QSqlDatabase db, const QString& product)
 {
     return Money::fromDb(sqlScalar(db, u"select 进货价 from 产品列表 where 产品名称=:产品名称"_s, {{u"产品名称"_s, product}}));
@@ -56,11 +54,6 @@ Money profitOf(QSqlDatabase db, PayKind kind, Money unitPrice, Money quantity, c
     }
 }
 
-Money ticketTotal(QSqlDatabase db, qint64 customerId)
-{
-    return Money::fromDb(sqlScalar(db, u"select sum(还剩数量) as cc from 客户水票总表 where 客户编号=:bh"_s, {{u"bh"_s, customerId}}));
-}
-
 }  // namespace
 
 // PENDING: stand-ins until the shared ticket and bucket moves land in books.
@@ -79,30 +72,6 @@ struct Intake {
     qint64 lineId = 0;
     QString remark;
 };
-struct Use {
-    QDateTime time;
-    QString name, address, orderNumber;
-};
-
-bool ticketUnused(QSqlDatabase db, const QString& number)
-{
-    return sqlScalar(db, u"select count(*) from 水票跟踪 where 水票号码=:水票号码 and 消费时间 is null"_s, {{u"水票号码"_s, number}})
-               .toLongLong()
-           > 0;
-}
-
-bool useTrackedTicket(QSqlDatabase db, const QString& number, const Use& u)
-{
-    return sqlRun(db,
-                  u"update 水票跟踪 set 消费时间=:消费时间,消费人=:消费人,消费地址=:消费地址,单据编号=:单据编号 where rowid="
-                  "(select min(rowid) from 水票跟踪 where 水票号码=:水票号码 and 消费时间 is null)"_s,
-                  {{u"消费时间"_s, u.time},
-                   {u"消费人"_s, u.name},
-                   {u"消费地址"_s, u.address},
-                   {u"单据编号"_s, u.orderNumber},
-                   {u"水票号码"_s, number}})
-           > 0;
-}
 
 void bucketStock(QSqlDatabase db, const QString& product, const QString& warehouse, qint64 delta)
 {
@@ -495,14 +464,9 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
             }
         }
         if (in.tracking) {
-            for (const QString& t : in.ticketNumbers) {
-                const QString number = t.trimmed();
-                if (number.isEmpty() || tickets.contains(number))
-                    continue;
-                if (!moves::ticketUnused(db_, number))
-                    return refuse(ticketRefusal(number));
-                tickets << number;
-            }
+            tickets = books::distinctTicketNumbers(in.ticketNumbers);
+            if (const QString n = books::firstClosedTicket(db_, tickets); !n.isEmpty())
+                return refuse(books::ticketNotOpenForOrder(n));
         }
         earns = commission(in.worker);
     } catch (const SqlError& e) {
@@ -541,10 +505,8 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
                     throw Refusal(kCardShort);
             }
         }
-        for (const QString& number : tickets) {
-            if (!moves::useTrackedTicket(db_, number, {when, order.name, order.address, order.orderNumber}))
-                throw Refusal(ticketRefusal(number));
-        }
+        if (!tickets.isEmpty())
+            books::useNumberedTickets(db_, tickets, {when, order.name, order.address, order.orderNumber, {}});
         if (kind == PayKind::Cash) {
             books::MoneyRow m;
             m.name = u"送水收款"_s;
@@ -556,14 +518,10 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
         }
         const Money paid = kind == PayKind::Cash ? *received : Money();
         for (const CollectionRow& row : rowsNow) {
-            if (kind == PayKind::Tickets) {
-                books::adjustTicketBalance(db_, order.customerId, order.name.isEmpty() ? u" "_s : order.name, row.product,
-                                           -whole(row.quantity));
-                if (recycling)
-                    books::adjustTicketStock(db_, row.product, whole(row.quantity));
-            } else if (kind == PayKind::Card) {
+            if (kind == PayKind::Tickets)
+                books::payInTickets(db_, order.customerId, order.name, row.product, whole(row.quantity), recycling);
+            else if (kind == PayKind::Card)
                 books::adjustCardBalance(db_, order.customerId, order.name, row.product, -whole(row.quantity));
-            }
             QString text = u"update 产品销售开票 set 实付货款=:实付货款,欠款=0,交款完毕=:交款完毕,收款方式=:收款方式,结算日期=:结算日期,"
                            "租桶押金=:租桶押金,回桶数量=:回桶数量,租桶数=:租桶数,借桶数=:借桶数,回桶名称=:回桶名称,回单登记=:回单登记,"
                            "利润=:利润,剩余水票=:剩余水票"_s;
@@ -586,7 +544,7 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
                 .bind(u"回桶名称"_s, row.bucketName.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(row.bucketName))
                 .bind(u"回单登记"_s, receipt ? QVariant(u"是"_s) : QVariant(QMetaType(QMetaType::QString)))
                 .bind(u"利润"_s, profitOf(db_, kind, row.unitPrice, row.quantity, row.product))
-                .bind(u"剩余水票"_s, whole(ticketTotal(db_, order.customerId)))
+                .bind(u"剩余水票"_s, books::ticketsLeft(db_, order.customerId))
                 .bind(u"id"_s, row.lineId);
             if (kind == PayKind::Signed)
                 u.bind(u"签单日期"_s, dates::isoDate(when.date())).bind(u"签单人姓名"_s, in.signer);
@@ -781,13 +739,10 @@ BatchCollectionResult CollectionService::collectBatch(const QList<qint64>& lineI
                 if (intake)
                     moves::takeBackBuckets(db_, {l.bucket, whole(quantity), warehouse, now, operatorName, number, id,
                                                  u"成批收款"_s});
-                if (l.kind == PayKind::Tickets) {
-                    books::adjustTicketBalance(db_, customerId, name.isEmpty() ? u" "_s : name, product, -whole(quantity));
-                    if (recycling)
-                        books::adjustTicketStock(db_, product, whole(quantity));
-                } else if (l.kind == PayKind::Card) {
+                if (l.kind == PayKind::Tickets)
+                    books::payInTickets(db_, customerId, name, product, whole(quantity), recycling);
+                else if (l.kind == PayKind::Card)
                     books::adjustCardBalance(db_, customerId, name, product, -whole(quantity));
-                }
                 books::adjustPoints(db_, customerId, due);
             }
         }

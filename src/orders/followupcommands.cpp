@@ -32,14 +32,14 @@ void registerFollowUpCommands()
             orders::CollectionForm::openFor(QSqlDatabase::database(), ctx.orderNumber, ctx.lineId, command, parent);
         });
     };
-    collect(u"单一收款"_s, orders::CollectCommand::Cash);
-    collect(u"收票"_s, orders::CollectCommand::Tickets);
-    collect(u"单一收票"_s, orders::CollectCommand::Tickets);
-    collect(u"签单"_s, orders::CollectCommand::Signed);
-    collect(u"单一签单"_s, orders::CollectCommand::Signed);
-    collect(u"卡付款"_s, orders::CollectCommand::Card);
-    collect(u"预付款回单登记"_s, orders::CollectCommand::PrepaidReceipt);
-    nav.registerCommand(u"成批收款"_s, [](QWidget* parent, const NavContext&) {
+    collect(captions::kCollectOne, orders::CollectCommand::Cash);
+    collect(captions::kCollectTickets, orders::CollectCommand::Tickets);
+    collect(captions::kCollectOneTickets, orders::CollectCommand::Tickets);
+    collect(captions::kCollectSigned, orders::CollectCommand::Signed);
+    collect(captions::kCollectOneSigned, orders::CollectCommand::Signed);
+    collect(captions::kCardPayment, orders::CollectCommand::Card);
+    collect(captions::kPrepaidReceipt, orders::CollectCommand::PrepaidReceipt);
+    nav.registerCommand(captions::kCollectBatch, [](QWidget* parent, const NavContext&) {
         orders::BatchCollectionForm form(QSqlDatabase::database(), parent);
         form.exec();
     });

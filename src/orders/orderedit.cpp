@@ -4,6 +4,7 @@
 #include "books/books.h"
 #include "books/buckets.h"
 #include "books/stock.h"
+#include "books/tickets.h"
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/session.h"
@@ -207,9 +208,7 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
             if (!paid)
                 continue;
             if (lineKind == QString::fromUtf8(kTickets)) {
-                books::adjustTicketBalance(db_, oldCustomer, customerName, product, whole(q));
-                if (ticketRecycling)
-                    books::adjustTicketStock(db_, product, -whole(q));
+                books::payInTickets(db_, oldCustomer, customerName, product, -whole(q), ticketRecycling);
                 ticketsUsed = true;
             } else if (lineKind == QString::fromUtf8(kCard)) {
                 books::adjustCardBalance(db_, oldCustomer, customerName, product, whole(q));
@@ -226,8 +225,7 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
         }
         sqlRun(db_, u"delete from 费用登记表 where 单据编号=:单据编号"_s, {{u"单据编号"_s, old.orderNumber}});
         if (ticketsUsed)
-            sqlRun(db_, u"update 水票跟踪 set 消费时间=null,消费人=null,消费地址=null,单据编号=null where 单据编号=:单据编号"_s,
-                   {{u"单据编号"_s, old.orderNumber}});
+            books::reopenTicketsOfOrder(db_, old.orderNumber);
 
         // 10. The old order's share of the customer's totals.
         const Money oldTaken = oldKind == QString::fromUtf8(kPrepaid) ? oldAmount : Money();
