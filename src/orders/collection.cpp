@@ -56,127 +56,11 @@ Money profitOf(QSqlDatabase db, PayKind kind, Money unitPrice, Money quantity, c
 
 }  // namespace
 
-// PENDING: stand-ins until the shared ticket and bucket moves land in books.
-namespace moves {
-
-struct BucketCustomer {
-    qint64 id = 0;
-    QString name, address, phone, region;
-};
-struct Intake {
-    QString bucket;
-    qint64 count = 0;
-    QString warehouse;
-    QDateTime time;
-    QString operatorName, orderNumber;
-    qint64 lineId = 0;
-    QString remark;
-};
-
-void bucketStock(QSqlDatabase db, const QString& product, const QString& warehouse, qint64 delta)
-{
-    const int changed = sqlRun(db, u"update 空桶库存表 set 数量=coalesce(数量,0)+:n where 产品名称=:产品名称 and 库房名称=:库房名称"_s,
-                               {{u"n"_s, delta}, {u"产品名称"_s, product}, {u"库房名称"_s, warehouse}});
-    if (changed == 0)
-        sqlRun(db, u"insert into 空桶库存表 (产品名称,库房名称,数量) values (:产品名称,:库房名称,:数量)"_s,
-               {{u"产品名称"_s, product}, {u"库房名称"_s, warehouse}, {u"数量"_s, delta}});
-}
-
-void takeBackBuckets(QSqlDatabase db, const Intake& i)
-{
-    sqlRun(db,
-           u"insert into 空桶入库明细表 (产品名称,数量,时间,操作员,订水单据编号,库房名称,销售开票id,入库备注) "
-           "values (:产品名称,:数量,:时间,:操作员,:订水单据编号,:库房名称,:销售开票id,:入库备注)"_s,
-           {{u"产品名称"_s, i.bucket},
-            {u"数量"_s, i.count},
-            {u"时间"_s, i.time},
-            {u"操作员"_s, i.operatorName},
-            {u"订水单据编号"_s, i.orderNumber},
-            {u"库房名称"_s, i.warehouse},
-            {u"销售开票id"_s, i.lineId},
-            {u"入库备注"_s, i.remark}});
-    bucketStock(db, i.bucket, i.warehouse, i.count);
-}
-
-void owe(QSqlDatabase db, const BucketCustomer& c, const QString& bucket, qint64 n, const QDateTime& when, const QString& number)
-{
-    for (const char* t : {"欠桶", "欠桶明细表"}) {
-        const bool main = QString::fromUtf8(t) == u"欠桶"_s;
-        Sql q(db, u"insert into %1 (产品名称,客户编号,桶数,时间,单据编号,客户姓名,联系地址,联系电话,客户地区%2) "
-                  "values (:产品名称,:客户编号,:桶数,:时间,:单据编号,:客户姓名,:联系地址,:联系电话,:客户地区%3)"_s
-                      .arg(QString::fromUtf8(t), main ? u",未还数量"_s : QString(), main ? u",:桶数"_s : QString()));
-        q.bind(u"产品名称"_s, bucket).bind(u"客户编号"_s, c.id).bind(u"桶数"_s, n).bind(u"时间"_s, QVariant(when))
-            .bind(u"单据编号"_s, number).bind(u"客户姓名"_s, c.name).bind(u"联系地址"_s, c.address)
-            .bind(u"联系电话"_s, c.phone).bind(u"客户地区"_s, c.region);
-        q.run();
-    }
-}
-
-void lendBuckets(QSqlDatabase db, const BucketCustomer& c, const QString& bucket, qint64 n, const QDateTime& when,
-                 const QString& number)
-{
-    owe(db, c, bucket, n, when, number);
-}
-
-void settleExtraBuckets(QSqlDatabase db, const BucketCustomer& c, const QString& bucket, qint64 excess,
-                        const QDateTime& when, const QString& number)
-{
-    Sql q(db, u"select id,未还数量 from 欠桶 where 客户编号=:客户编号 and 产品名称=:产品名称 order by 时间,id"_s,
-          {{u"客户编号"_s, c.id}, {u"产品名称"_s, bucket}});
-    for (const QSqlRecord& r : q.all()) {
-        if (excess <= 0)
-            break;
-        const qint64 open = r.value(1).toLongLong();
-        const qint64 take = open <= 0 ? 0 : std::min(open, excess);
-        // A negative row joins the new surplus row, so the customer's total stays exact.
-        excess += open < 0 ? -open : 0;
-        excess -= take;
-        if (take != 0 || open < 0)
-            sqlRun(db, u"update 欠桶 set 未还数量=未还数量-:n where id=:id"_s,
-                   {{u"n"_s, open < 0 ? open : take}, {u"id"_s, r.value(0).toLongLong()}});
-    }
-    if (excess > 0)
-        owe(db, c, bucket, -excess, when, number);
-}
-
-struct Rental {
-    QString bucket;
-    qint64 count = 0;
-    Money deposit;
-    QDateTime time;
-    QString orderNumber, warehouse, operatorName;
-    qint64 lineId = 0;
-};
-
-void rentBuckets(QSqlDatabase db, const BucketCustomer& c, const Rental& r)
-{
-    for (const char* t : {"出租桶", "出租桶明细"}) {
-        const bool main = QString::fromUtf8(t) == u"出租桶"_s;
-        Sql q(db, u"insert into %1 (产品名称,客户编号,桶数,时间,客户姓名,联系地址,联系电话,客户地区,收取押金,单据编号,库房名称%2) "
-                  "values (:产品名称,:客户编号,:桶数,:时间,:客户姓名,:联系地址,:联系电话,:客户地区,:收取押金,:单据编号,:库房名称%3)"_s
-                      .arg(QString::fromUtf8(t), main ? u",未还数量"_s : QString(), main ? u",:桶数"_s : QString()));
-        q.bind(u"产品名称"_s, r.bucket).bind(u"客户编号"_s, c.id).bind(u"桶数"_s, r.count).bind(u"时间"_s, QVariant(r.time))
-            .bind(u"客户姓名"_s, c.name).bind(u"联系地址"_s, c.address).bind(u"联系电话"_s, c.phone)
-            .bind(u"客户地区"_s, c.region).bind(u"收取押金"_s, r.deposit).bind(u"单据编号"_s, r.orderNumber)
-            .bind(u"库房名称"_s, r.warehouse);
-        q.run();
-    }
-    books::MoneyRow m;
-    m.name = u"租桶押金"_s;
-    m.amount = r.deposit;
-    m.handler = r.operatorName;
-    m.time = r.time.date();
-    m.documentNumber = r.orderNumber;
-    m.lineId = r.lineId;
-    books::addMoneyRow(db, m);
-}
-
-}  // namespace moves
 
 namespace {
 
-// The customer columns the bucket ledgers carry.
-moves::BucketCustomer bucketCustomer(const CollectionOrder& o) { return {o.customerId, o.name, o.address, o.phone, o.region}; }
+// The customer columns the bucket ledgers carry: those the window shows.
+books::BucketHolder holderOf(const CollectionOrder& o) { return {o.customerId, o.name, o.address, o.phone, o.region}; }
 
 }  // namespace
 
@@ -420,7 +304,6 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
         return r;
     };
     const PayKind kind = in.kind;
-    const bool extraBuckets = Session::current().business.extraBuckets != u"否"_s;
     const bool recycling = Session::current().business.ticketRecycling == u"是"_s;
 
     if (in.warehouse.trimmed().isEmpty())
@@ -432,10 +315,12 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
         return refuse(u"实收货款不能为负数！！"_s);
 
     QList<CollectionRow> rowsNow;
+    bool extraBuckets = false;
     WorkerCommission earns = WorkerCommission::None;
     QStringList tickets;
     try {
         rowsNow = rows(order.key);
+        extraBuckets = books::extraReturnsAllowed(db_);
         if (rowsNow.isEmpty())
             return refuse(u"没有需要收款的订单明细！！"_s);
         // Every row in grid order; the first failure ends the save with nothing written.
@@ -550,23 +435,23 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
                 u.bind(u"签单日期"_s, dates::isoDate(when.date())).bind(u"签单人姓名"_s, in.signer);
             u.run();
 
-            const moves::BucketCustomer customer = bucketCustomer(order);
+            const books::BucketHolder holder = holderOf(order);
             if (row.returned != 0) {
                 if (row.bucketName.trimmed().isEmpty())
                     notices << kNamelessBucket;
-                moves::takeBackBuckets(db_, {row.bucketName, row.returned, in.warehouse, when, operatorName,
-                                             order.orderNumber, row.lineId, u"单一回单入库"_s});
+                books::receiveBuckets(db_, {row.bucketName, in.warehouse, row.returned, when, operatorName,
+                                            u"单一回单入库"_s, order.orderNumber, row.lineId});
                 if (extraBuckets) {
-                    const qint64 excess = row.returned + row.rented + row.lent - whole(row.quantity);
-                    if (excess > 0)
-                        moves::settleExtraBuckets(db_, customer, row.bucketName, excess, when, order.orderNumber);
+                    const qint64 extra = row.returned + row.rented + row.lent - whole(row.quantity);
+                    if (extra > 0)
+                        books::settleExtraReturn(db_, holder, row.bucketName, extra, when, order.orderNumber);
                 }
             }
             if (row.rented != 0)
-                moves::rentBuckets(db_, customer, {row.bucketName, row.rented, row.deposit, when, order.orderNumber,
-                                                   in.warehouse, operatorName, row.lineId});
+                books::rentBuckets(db_, {holder, row.bucketName, row.rented, row.deposit, when, in.warehouse, operatorName,
+                                         books::RentalSource::Order, order.orderNumber, row.lineId});
             if (row.lent != 0)
-                moves::lendBuckets(db_, customer, row.bucketName, row.lent, when, order.orderNumber);
+                books::lendBuckets(db_, {holder, row.bucketName, row.lent, when, order.orderNumber, {}, operatorName, false});
         }
         books::adjustPoints(db_, order.customerId, *received);
     });
@@ -737,8 +622,7 @@ BatchCollectionResult CollectionService::collectBatch(const QList<qint64>& lineI
                 if (!ticked.contains(id))
                     notices << number + u"：同一订单的"_s + product + u"一并收款"_s;
                 if (intake)
-                    moves::takeBackBuckets(db_, {l.bucket, whole(quantity), warehouse, now, operatorName, number, id,
-                                                 u"成批收款"_s});
+                    books::receiveBuckets(db_, {l.bucket, warehouse, whole(quantity), now, operatorName, u"成批收款"_s, number, id});
                 if (l.kind == PayKind::Tickets)
                     books::payInTickets(db_, customerId, name, product, whole(quantity), recycling);
                 else if (l.kind == PayKind::Card)

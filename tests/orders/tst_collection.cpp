@@ -340,7 +340,7 @@ private slots:
         QFETCH(QList<int>, owed);
         QFETCH(bool, accepted);
         QFETCH(QString, owedAfter);
-        Session::current().business.extraBuckets = allowed;
+        st_->exec(u"update 提成方式 set 允许多返空桶='%1'"_s.arg(allowed));
         for (int i = 0; i < owed.size(); ++i)
             st_->exec(u"insert into 欠桶 (客户编号,产品名称,桶数,未还数量,时间) values (%1,'空桶',%2,%2,'2026-11-0%3 10:00:00')"_s
                           .arg(wang_)
