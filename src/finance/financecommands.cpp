@@ -43,14 +43,14 @@ void registerFinanceCommands()
         form.runQuery();
         form.exec();
     });
-    nav.registerCommand(captions::kMonthlySettlement, [](QWidget* parent, const NavContext&) {
+    nav.registerCommand(captions::kMonthlySettlement, withRight(5, 7, [](QWidget* parent, const NavContext&) {
         MonthlySettlementForm form(QSqlDatabase::database(), parent);
         form.exec();
-    });
-    nav.registerCommand(captions::kMonthlySettlementRecords, [](QWidget* parent, const NavContext&) {
+    }));
+    nav.registerCommand(captions::kMonthlySettlementRecords, withRight(5, 8, [](QWidget* parent, const NavContext&) {
         MonthlyQueryForm form(QSqlDatabase::database(), parent);
         form.exec();
-    });
+    }));
 }
 
 }  // namespace wd

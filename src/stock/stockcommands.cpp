@@ -49,13 +49,15 @@ void registerStockCommands()
     nav.registerCommand(captions::kSalesmen, modal<TFyewuyuan_guanli>());
     nav.registerCommand(captions::kSuppliers, modal<TFgonghuoshang_list>());
     nav.registerCommand(captions::kWorkerCommission, modal<Tchaxun>());
-    nav.registerCommand(captions::kGoodsIn, modal<GoodsReceiptForm>());
-    nav.registerCommand(captions::kGoodsOut, modal<GoodsIssueForm>());
-    nav.registerCommand(captions::kProductStock, beside<StockViewWindow>());
-    nav.registerCommand(captions::kGoodsInRecords, modal<ReceiptListWindow>());
+    // Goods in and out answer to the stock rights wherever they are asked for; the issue and
+    // receipt lists that no right names stay open to all.
+    nav.registerCommand(captions::kGoodsIn, withRight(6, 1, modal<GoodsReceiptForm>()));
+    nav.registerCommand(captions::kGoodsOut, withRight(6, 2, modal<GoodsIssueForm>()));
+    nav.registerCommand(captions::kProductStock, withRight(6, 3, beside<StockViewWindow>()));
+    nav.registerCommand(captions::kGoodsInRecords, withRight(6, 5, modal<ReceiptListWindow>()));
     nav.registerCommand(captions::kGoodsOutRecords, modal<IssueListWindow>());
     nav.registerCommand(captions::kGoodsInSummary, modal<ReceiptSummaryWindow>());
-    nav.registerCommand(captions::kWarehouses, modal<WarehouseListForm>());
+    nav.registerCommand(captions::kWarehouses, withRight(1, 7, modal<WarehouseListForm>()));
 }
 
 }  // namespace wd

@@ -1,6 +1,7 @@
 #include "stock/stockinout.h"
 
 #include "books/books.h"
+#include "books/buckets.h"
 #include "books/stock.h"
 #include "data/clock.h"
 #include "data/dates.h"
@@ -80,6 +81,32 @@ QString receiptLineNumbers(const ReceiptLine& line, ParsedLine* out)
             return u"返厂空桶数必须是整数！！"_s;
     }
     return {};
+}
+
+// Empty buckets handed back to the supplier with a receipt line leave the warehouse's bucket
+// stock; the supplier's owed buckets grow by the line's quantity of full ones.
+void returnBuckets(QSqlDatabase db, const Receipt& r, const ReceiptLine& line, const ParsedLine& p,
+                   QStringList* warnings)
+{
+    const QString bucket = sqlScalar(db, u"select 空桶名称 from 产品列表 where id=:id"_s, {{u"id"_s, line.productId}})
+                               .toString()
+                               .trimmed();
+    if (bucket.isEmpty()) {
+        // Told after the commit; nothing is booked for buckets that have no kind.
+        warnings->append(u"该商品没有对应的空桶名称，空桶出库失败"_s);
+    } else {
+        books::BucketStockMove move;
+        move.kind = bucket;
+        move.warehouse = r.warehouse;
+        move.count = p.buckets;
+        move.time = QDateTime(r.date, Clock::instance().now().time());
+        move.operatorName = r.operatorName;
+        move.remark = u"满桶入库返空桶"_s;
+        books::issueBuckets(db, move);
+    }
+    if (!r.supplier.isEmpty())
+        sqlRun(db, u"update 供货商列表 set 欠空桶=coalesce(欠空桶,0)+:本次入库 where 供货商=:供货商"_s,
+               {{u"本次入库"_s, p.quantity}, {u"供货商"_s, r.supplier}});
 }
 
 RowSet rows(QSqlDatabase db, const QString& text, Params params = {})
@@ -175,6 +202,8 @@ Status saveReceipt(QSqlDatabase db, const Receipt& r, Saved* saved)
                     {u"rkdh"_s, number},
                     {u"rksj"_s, day},
                     {u"库房名称"_s, r.warehouse}});
+            if (p.buckets != 0)
+                returnBuckets(db, r, line, p, &out.warnings);
         }
         books::MoneyRow money;
         money.name = QString::fromUtf8(kPurchasePayment);

@@ -1,5 +1,8 @@
 #include "ui/navigator.h"
 
+#include "data/session.h"
+#include "ui/prompter.h"
+
 #include <QAction>
 #include <QWidget>
 
@@ -41,5 +44,16 @@ void followRegistration(T* target, const QString& caption)
 
 void enableWhileRegistered(QWidget* widget, const QString& caption) { followRegistration(widget, caption); }
 void enableWhileRegistered(QAction* action, const QString& caption) { followRegistration(action, caption); }
+
+Navigator::Opener withRight(int group, int position, Navigator::Opener open)
+{
+    return [group, position, open = std::move(open)](QWidget* parent, const NavContext& context) {
+        if (!Session::current().hasRight(group, position)) {
+            Prompter::instance().warn(QStringLiteral("您没有使用该功能的权限！！"));
+            return;
+        }
+        open(parent, context);
+    };
+}
 
 }  // namespace wd

@@ -65,4 +65,8 @@ private:
 void enableWhileRegistered(QWidget* widget, const QString& caption);
 void enableWhileRegistered(QAction* action, const QString& caption);
 
+// An opener that opens only for an operator holding the right (group 1..9, 1-based position),
+// whichever window asks for it; anyone else is told "您没有使用该功能的权限！！".
+Navigator::Opener withRight(int group, int position, Navigator::Opener open);
+
 }  // namespace wd

@@ -3,11 +3,14 @@
 #include "data/sql.h"
 #include "print/printing.h"
 #include "stock/stockinout.h"
+#include "stock/stockcommands.h"
 #include "stock/stockinoutforms.h"
 #include "stock/warehouseforms.h"
 #include "stock/warehouses.h"
 #include "support/recordingprompter.h"
 #include "support/tempstation.h"
+#include "ui/captions.h"
+#include "ui/navigator.h"
 #include "modal.h"
 
 #include <QComboBox>
@@ -326,6 +329,48 @@ private slots:
         click(&form, u"okButton"_s);
         QCOMPARE(form.savedNumber(), u"202612120001"_s);
         QCOMPARE(stock(kMain, u"茶杯"_s), Money::fromYuan(1));
+    }
+
+    // Empty buckets handed back with a receipt leave the bucket stock with their issue row, and
+    // the supplier owes the line's full buckets; a product without a bucket kind is told after
+    // the commit and books no bucket row.
+    void bucketsBackToSupplier()
+    {
+        st_->exec(u"update 产品列表 set 空桶名称='纯净水桶' where 产品名称='纯净水'"_s);
+        auto r = receipt(kMain, {receiptLine(u"纯净水"_s, u"10"_s, u"6"_s), receiptLine(u"茶杯"_s, u"5"_s, u"2"_s)});
+        r.lines[0].bucketsReturned = u"4"_s;
+        r.lines[1].productId = 2;
+        r.lines[1].bucketsReturned = u"2"_s;
+        r.supplier = u"山泉厂"_s;
+        stockinout::Saved saved;
+        QVERIFY(stockinout::saveReceipt(st_->db(), r, &saved));
+        QCOMPARE(saved.warnings, QStringList{u"该商品没有对应的空桶名称，空桶出库失败"_s});
+        QCOMPARE(st_->scalar(u"select 数量 from 空桶库存表 where 产品名称='纯净水桶' and 库房名称='主库房'"_s).toInt(), -4);
+        QCOMPARE(st_->scalar(u"select group_concat(产品名称||' '||数量||' '||库房名称||' '||出库备注||' '||操作员) from 空桶出库明细表"_s)
+                     .toString(),
+                 u"纯净水桶 4 主库房 满桶入库返空桶 管理员"_s);
+        QCOMPARE(st_->scalar(u"select 欠空桶 from 供货商列表"_s).toInt(), 15);
+    }
+
+    // Goods in and out open only for an operator with their right, whichever window asks.
+    void commandsNeedTheirRight()
+    {
+        registerStockCommands();
+        RecordingPrompter prompter;
+        Session::current().rights = QStringList(9, QString(31, u'1'));
+        Session::current().rights[5] = u"0111111"_s;
+        QVERIFY(Navigator::instance().open(captions::kGoodsIn, nullptr));
+        QCOMPARE(prompter.last(), u"您没有使用该功能的权限！！"_s);
+        prompter.clear();
+        Session::current().rights[5] = u"1000000"_s;
+        bool opened = false;
+        test::whenModal<GoodsReceiptForm>([&opened](GoodsReceiptForm* form) {
+            opened = true;
+            form->reject();
+        });
+        QVERIFY(Navigator::instance().open(captions::kGoodsIn, nullptr));
+        QVERIFY(opened);
+        QVERIFY(!prompter.texts().contains(u"您没有使用该功能的权限！！"_s));
     }
 
     // Warehouses: names are required and unique; renaming leaves the stock rows alone.
