@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -244,7 +245,7 @@ BucketHandOutForm::BucketHandOutForm(QSqlDatabase db, qint64 customerId, QWidget
     enter->add(deposit_, ok);
     connect(find, &QPushButton::clicked, this, &BucketHandOutForm::search);
     connect(ok, &QPushButton::clicked, this, &BucketHandOutForm::save);
-    connect(grid_.view, &QTableView::clicked, this, [this] {
+    connect(grid_.view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         const int r = grid_.currentRow();
         if (r >= 0)
             showCustomer(grid_.model->record(r));
@@ -349,7 +350,9 @@ BucketTakeBackForm::BucketTakeBackForm(QSqlDatabase db, qint64 customerId, QWidg
     });
     connect(ok, &QPushButton::clicked, this, &BucketTakeBackForm::save);
     connect(returned_, &QLineEdit::textChanged, this, &BucketTakeBackForm::updateLeft);
-    connect(grid_.view, &QTableView::clicked, this, [this] { showRental(grid_.currentRow()); });
+    // The rental follows the grid's current row, by mouse or by keyboard.
+    connect(grid_.view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { showRental(grid_.currentRow()); });
     if (customerId_) {
         search();
         if (grid_.model->rowCount() == 0)
@@ -365,6 +368,8 @@ void BucketTakeBackForm::search()
         return customerId_ ? customerRentals(db_, customerId_)
                            : findOpenRentals(db_, phone_->text(), name_->text(), region_->text(), code_->text());
     }));
+    if (grid_.model->rowCount() == 1 && !customerId_)
+        showRental(0);
 }
 
 void BucketTakeBackForm::showRental(int row)
@@ -383,6 +388,8 @@ void BucketTakeBackForm::showRental(int row)
     dKind_->setText(r.value(u"产品名称"_s).toString());
     dOut_->setText(r.value(u"未还数量"_s).toString());
     updateLeft();
+    rent_->setFocus();
+    rent_->selectAll();
 }
 
 void BucketTakeBackForm::updateLeft()
@@ -547,7 +554,8 @@ LoanReturnForm::LoanReturnForm(QSqlDatabase db, bool withReturn, qint64 customer
     connect(find, &QPushButton::clicked, this, &LoanReturnForm::search);
     connect(sFind, &QPushButton::clicked, this, &LoanReturnForm::searchSummary);
     connect(give, &QPushButton::clicked, this, &LoanReturnForm::giveBack);
-    connect(grid_.view, &QTableView::clicked, this, [this] { showLoan(grid_.currentRow()); });
+    connect(grid_.view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { showLoan(grid_.currentRow()); });
     connect(exportButton, &QPushButton::clicked, this, [this] {
         ExportSpec spec;
         spec.title = u"欠桶记录"_s;

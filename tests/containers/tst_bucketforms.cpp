@@ -162,14 +162,20 @@ private slots:
         QSqlDatabase db = st.db();
         const qint64 id = newOfficeCustomer(st);
         QVERIFY(containers::handOut(db, {id, u"白桶"_s, u"总库"_s, u"3"_s, u"0"_s}, u"管理员"_s));
+        {
+            containers::LoanReturnForm none(db, true, id + 1);  // a customer without loans
+            none.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&none));
+            click(&none, u"returnButton"_s);
+            QCOMPARE(prompter.last(), u"请在上方表格点选一条借桶记录"_s);
+        }
         containers::LoanReturnForm form(db, true, id);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        click(&form, u"returnButton"_s);
-        QCOMPARE(prompter.last(), u"请在上方表格点选一条借桶记录"_s);
+        // The panel follows the grid's current row, chosen here from the keyboard.
         auto* view = child<QTableView>(&form, u"grid"_s);
-        view->setCurrentIndex(view->model()->index(0, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 1));
         QCOMPARE(child<QLineEdit>(&form, u"outstandingEdit"_s)->text(), u"3"_s);
         child<QLineEdit>(&form, u"countEdit"_s)->setText(u"4"_s);
         click(&form, u"returnButton"_s);
