@@ -238,6 +238,7 @@ BucketHandOutForm::BucketHandOutForm(QSqlDatabase db, qint64 customerId, QWidget
     g->addWidget(deposit_, 4, 3);
     g->addWidget(new QLabel(u"（押金为0表示借桶，非0为租桶）"_s, detail), 4, 4, 1, 3);
     QPushButton* ok = makeButton(u"确定"_s, u"okButton"_s, detail);
+    ok->setAutoDefault(true);  // Enter reaches it from the deposit and presses it
     g->addWidget(ok, 4, 7);
     layout->addWidget(detail);
     auto* enter = new EnterMoves(this);
@@ -338,6 +339,7 @@ BucketTakeBackForm::BucketTakeBackForm(QSqlDatabase db, qint64 customerId, QWidg
     g->addWidget(new QLabel(u"库房名称"_s, detail), 4, 0);
     g->addWidget(warehouse_, 4, 1);
     QPushButton* ok = makeButton(u"确定"_s, u"okButton"_s, detail);
+    ok->setAutoDefault(true);  // Enter reaches it from the count and presses it
     g->addWidget(ok, 4, 7);
     layout->addWidget(detail);
     auto* enter = new EnterMoves(this);
@@ -765,6 +767,7 @@ BucketSaleForm::BucketSaleForm(QSqlDatabase db, bool exchange, QWidget* parent)
         g->addWidget(remark_, 2, 1, 1, 5);
         layout->addWidget(box);
         ok = makeButton(u"保存"_s, u"saveButton"_s, this);
+        ok->setAutoDefault(true);
         cancel = makeButton(u"退出"_s, u"closeButton"_s, this);
         auto* enter = new EnterMoves(this);
         enter->add(price_, quantity_);

@@ -187,6 +187,29 @@ private slots:
         shoot(&form, u"loanreturn"_s);
     }
 
+    // From the keyboard: the phone, Enter, the count, Enter, the deposit, Enter, Enter.
+    void handOutFromTheKeyboard()
+    {
+        TempStation st;
+        allRights();
+        RecordingPrompter prompter;
+        const qint64 id = newOfficeCustomer(st);
+        containers::BucketHandOutForm form(st.db(), 0);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::keyClicks(child<QLineEdit>(&form, u"phoneSearch"_s), u"13900000001"_s);
+        QTest::keyClick(child<QLineEdit>(&form, u"phoneSearch"_s), Qt::Key_Return);
+        QCOMPARE(child<QLineEdit>(&form, u"customerIdEdit"_s)->text(), QString::number(id));
+        QTest::keyClicks(QApplication::focusWidget(), u"5"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), u"150"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        prompter.answer(false);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(prompter.last(), u"押金收取完毕，是否继续进行租桶操作吗？"_s);
+        QCOMPARE(st.scalar(u"select sum(未还数量)||'/'||sum(收取押金) from 出租桶"_s).toString(), u"5/150.0"_s);
+    }
+
     void everyEntryAnswersToItsRight_data()
     {
         QTest::addColumn<QString>("caption");
