@@ -193,6 +193,17 @@ private slots:
         QCOMPARE(books_(st), before);
     }
 
+    void searchesFindTheCustomerAndTheOpenRentals()
+    {
+        TempStation st;
+        seed(st);
+        QVERIFY(containers::handOut(st.db(), {1, u"白桶"_s, warehouse(st), u"5"_s, u"100"_s}, kOp));
+        QCOMPARE(containers::findCustomers(st.db(), u"1390000"_s, {}, {}, {}).count(), 1);
+        QCOMPARE(containers::findOpenRentals(st.db(), u"13900000001"_s, {}, {}, {}).count(), 1);
+        QCOMPARE(containers::findOpenRentals(st.db(), {}, u"王"_s, {}, u"A01"_s).count(), 1);
+        QCOMPARE(containers::findOpenRentals(st.db(), {}, {}, {}, u"A02"_s).count(), 0);
+    }
+
     void saleNumbersComeFromInsideTheTransaction()
     {
         TempStation st;
