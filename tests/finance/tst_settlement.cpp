@@ -1,10 +1,12 @@
 #include "books/books.h"
+#include "containers/bucketservice.h"
 #include "data/settings.h"
 #include "data/session.h"
 #include "finance/financecommands.h"
 #include "finance/ledger.h"
 #include "finance/settlement.h"
 #include "finance/settlementforms.h"
+#include "prepaid/ticketservice.h"
 #include "support/desks.h"
 #include "support/recordingprompter.h"
 #include "support/tempstation.h"
@@ -95,21 +97,44 @@ void seedDay(TempStation& st)
     money(st, "送水收款", books::kIncome, 50, u"2026-12-11 18:30:00"_s);
     money(st, "送水收款", books::kIncome, 60, u"2026-12-13 00:00:00"_s);
 
-    // Tickets sold through the ticket book: 10 sold (and 2 given), 100 paid; 50 were in stock.
+    // Tickets and buckets through their own services: 10 tickets sold for 100 with 2 given
+    // (50 were in stock), 2 bought back for 18; 2 buckets rented for a deposit of 30 and one
+    // of them taken back (15 of the deposit returned, 5 rent), 3 lent.
+    st.exec(u"insert into 客户资料 (id, 客户姓名, 联系电话, 联系地址) values (1, '王先生', '13900000001', '东街1号')"_s);
     st.exec(u"insert into 水票库存表 (商品名称, 数量) values ('纯净水票', 50)"_s);
-    books::TicketSale sale;
+    prepaid::SaleInput sale;
     sale.customerId = 1;
     sale.customerName = u"王先生"_s;
+    sale.address = u"东街1号"_s;
     sale.product = u"纯净水票"_s;
-    sale.quantity = 10;
-    sale.amountPaid = Money::fromYuan(100);
-    sale.operatorName = u"管理员"_s;
-    sale.time = QDateTime(kDay, QTime(16, 0));
-    books::recordTicketSale(st.db(), sale);
-    st.exec(u"update 水票销售明细 set 赠送水票数量=2"_s);
+    sale.unitPrice = u"10"_s;
+    sale.quantity = u"10"_s;
+    sale.amountDue = u"100"_s;
+    sale.amountPaid = u"100"_s;
+    sale.giftTickets = true;
+    sale.giftProduct = u"纯净水票"_s;
+    sale.giftCount = u"2"_s;
+    const prepaid::SaleDone sold = prepaid::sellTickets(st.db(), sale, u"管理员"_s);
+    QVERIFY2(sold.status.ok, qPrintable(sold.status.message));
+    prepaid::ReturnInput back;
+    back.customerId = 1;
+    back.customerName = u"王先生"_s;
+    back.product = u"纯净水票"_s;
+    back.count = u"2"_s;
+    back.cash = u"-18"_s;
+    back.receiver = u"管理员"_s;
+    const Status returned = prepaid::returnTickets(st.db(), back, u"管理员"_s);
+    QVERIFY2(returned.ok, qPrintable(returned.message));
 
-    money(st, "租桶押金", books::kIncome, 30, u"2026-12-12"_s);
-    money(st, "桶租金收取", books::kIncome, 5, u"2026-12-12"_s);
+    const Status rented = containers::handOut(st.db(), {1, u"纯净水桶"_s, u"总库"_s, u"2"_s, u"30"_s}, u"管理员"_s);
+    QVERIFY2(rented.ok, qPrintable(rented.message));
+    const Status lent = containers::handOut(st.db(), {1, u"纯净水桶"_s, u"总库"_s, u"3"_s, u"0"_s}, u"管理员"_s);
+    QVERIFY2(lent.ok, qPrintable(lent.message));
+    const qint64 rental = st.scalar(u"select max(id) from 出租桶"_s).toLongLong();
+    const Status taken =
+        containers::takeBack(st.db(), {rental, u"2"_s, u"30"_s, u"1"_s, u"15"_s, u"5"_s, u"总库"_s}, u"管理员"_s);
+    QVERIFY2(taken.ok, qPrintable(taken.message));
+
     money(st, "空桶销售", books::kIncome, 15, u"2026-12-12"_s);
     money(st, "饮水机租金", books::kIncome, 8, u"2026-12-12"_s);
     money(st, "收饮水机押金", books::kIncome, 100, u"2026-12-12"_s);
@@ -117,18 +142,13 @@ void seedDay(TempStation& st)
     money(st, "水卡销售", books::kIncome, 200, u"2026-12-12"_s);
     money(st, "签单还款", books::kIncome, 12, u"2026-12-12"_s);
     money(st, "水票销售签单还款", books::kIncome, 20, u"2026-12-12"_s, u"1"_s);
-    money(st, "桶押金返还", books::kExpense, -30, u"2026-12-12"_s);
     money(st, "返还饮水机押金", books::kExpense, -100, u"2026-12-12"_s);
-    money(st, "水票回收", books::kExpense, -18, u"2026-12-12"_s);
     QVERIFY(ledger::saveManual(st.db(), ledger::Side::Income, {u"房租收入"_s, u"50"_s, u"张"_s, kDay, {}}));
     QVERIFY(ledger::saveManual(st.db(), ledger::Side::Expense, {u"油费"_s, u"-10"_s, u"张"_s, kDay, {}}));
 
-    // Buckets rented, taken back, lent and returned; tickets bought back and repaid; a dispenser lent.
-    st.exec(u"insert into 出租桶明细 (桶数, 时间) values (2, '2026-12-12 10:00:00'), (1, '2026-12-11 10:00:00')"_s);
-    st.exec(u"insert into 回收桶 (桶数, 回收桶时间) values (1, '2026-12-12 17:00:00')"_s);
-    st.exec(u"insert into 欠桶明细表 (桶数, 时间) values (3, '2026-12-12 11:00:00')"_s);
+    // Rows of the day before, buckets returned, tickets repaid and a dispenser lent.
+    st.exec(u"insert into 出租桶明细 (桶数, 时间) values (1, '2026-12-11 10:00:00')"_s);
     st.exec(u"insert into 还桶 (桶数, 时间) values (1, '2026-12-12 12:00:00'), (4, '2026-12-13 08:00:00')"_s);
-    st.exec(u"insert into 水票回收表 (回收数量, 日期) values (2, '2026-12-12')"_s);
     st.exec(u"insert into 签单还票明细表 (数量, 日期) values (4, '2026-12-12')"_s);
     st.exec(u"insert into 饮水机租借明细表 (数量, 日期) values (1, '2026-12-12')"_s);
 
@@ -143,8 +163,8 @@ QHash<QString, double> expectedDay()
 {
     return {
         {u"总收入"_s, 25 + 40 + 300 + 100 + 30 + 5 + 15 + 8 + 100 + 10 + 200 + 12 + 20 + 50},  // 915
-        {u"总支出"_s, -30 - 100 - 18 - 10},                                                    // -158
-        {u"收支余额"_s, 757},
+        {u"总支出"_s, -15 - 100 - 18 - 10},                                                    // -143
+        {u"收支余额"_s, 772},
         {u"送水收款"_s, 365},
         {u"水票销售"_s, 100},
         {u"空桶销售"_s, 15},
@@ -155,7 +175,7 @@ QHash<QString, double> expectedDay()
         {u"饮水机清洗"_s, 10},
         {u"水卡销售"_s, 200},
         {u"其他收入"_s, 12 + 20 + 50},
-        {u"退桶押金"_s, -30},
+        {u"退桶押金"_s, -15},
         {u"退饮水机押金"_s, -100},
         {u"水票回收支出"_s, -18},
         {u"其他支出"_s, -10},
@@ -321,7 +341,7 @@ private slots:
             QVERIFY2(Navigator::instance().has(QString::fromUtf8(c)), c);
 
         SettlementForm form(st.db());
-        QCOMPARE(form.panel()->text(u"收支余额"_s), u"757.00"_s);
+        QCOMPARE(form.panel()->text(u"收支余额"_s), u"772.00"_s);
         QCOMPARE(form.panel()->text(u"今日送水"_s), u"15"_s);
         form.setDay(kDay.addDays(-1));
         QCOMPARE(form.panel()->text(u"送水收款"_s), u"50.00"_s);
@@ -342,7 +362,7 @@ private slots:
         QString error;
         QVERIFY2(settlementJob(*settlement::stored(st.db(), kDay), u"A4"_s, &job, &error), qPrintable(error));
         QVERIFY(job.html.contains(u"2026-12-12"_s));
-        QVERIFY(job.html.contains(u"757.00"_s));
+        QVERIFY(job.html.contains(u"772.00"_s));
         QVERIFY(!job.html.contains(u"[收支余额]"_s));
         QVERIFY(settlementJob(*settlement::stored(st.db(), kDay), u"58"_s, &job, &error));
         QCOMPARE(job.widthMm, 58.0);
