@@ -30,15 +30,6 @@ namespace wd {
 
 namespace {
 
-QDateEdit* dateEdit(QWidget* parent, const QString& objectName)
-{
-    auto* e = new QDateEdit(Clock::instance().today(), parent);
-    e->setObjectName(objectName);
-    e->setDisplayFormat(u"yyyy-MM-dd"_s);
-    e->setCalendarPopup(true);
-    return e;
-}
-
 QComboBox* comboBox(QWidget* parent, const QString& objectName, bool editable)
 {
     auto* box = new QComboBox(parent);
@@ -46,19 +37,6 @@ QComboBox* comboBox(QWidget* parent, const QString& objectName, bool editable)
     box->setEditable(editable);
     keepComboWidth(box, 16);
     return box;
-}
-
-// Shows text in the box, adding it when the box does not list it.
-void showText(QComboBox* box, const QString& text)
-{
-    int at = box->findText(text, Qt::MatchExactly);
-    if (at < 0 && !text.isEmpty()) {
-        box->addItem(text);
-        at = box->count() - 1;
-    }
-    box->setCurrentIndex(at);
-    if (box->isEditable())
-        box->setEditText(text);
 }
 
 QString sumText(Money m) { return u"金额合计："_s + m.toString(2); }
@@ -78,7 +56,7 @@ MoneyEntryForm::MoneyEntryForm(QSqlDatabase db, ledger::Side side, qint64 id, QW
     amount_->setObjectName(u"amountEdit"_s);
     amount_->setPlaceholderText(income ? QString() : u"支出请填写负数"_s);
     handler_ = comboBox(this, u"handlerCombo"_s, true);
-    date_ = dateEdit(this, u"dateEdit"_s);
+    date_ = makeDateEdit(u"dateEdit"_s, this);
     remark_ = new QLineEdit(this);
     remark_->setObjectName(u"remarkEdit"_s);
 
@@ -116,9 +94,9 @@ MoneyEntryForm::MoneyEntryForm(QSqlDatabase db, ledger::Side side, qint64 id, QW
         handler_->setEditText({});
         if (id_ != 0) {
             if (const auto row = ledger::loadRow(db_, id_)) {
-                showText(name_, row->name);
+                showComboText(name_, row->name);
                 amount_->setText(row->amount.toString());
-                showText(handler_, row->handler);
+                showComboText(handler_, row->handler);
                 if (row->date.isValid())
                     date_->setDate(row->date);
                 remark_->setText(row->remark);
@@ -292,8 +270,8 @@ LedgerQueryWindow::LedgerQueryWindow(QSqlDatabase db, QWidget* parent)
     handler_ = comboBox(conditions, u"handlerCombo"_s, false);
     periodOn_ = new QCheckBox(u"时间从"_s, conditions);
     periodOn_->setObjectName(u"periodCheck"_s);
-    from_ = dateEdit(conditions, u"fromDate"_s);
-    to_ = dateEdit(conditions, u"toDate"_s);
+    from_ = makeDateEdit(u"fromDate"_s, conditions);
+    to_ = makeDateEdit(u"toDate"_s, conditions);
     byNumber_ = new QRadioButton(u"单据编号"_s, conditions);
     byNumber_->setObjectName(u"byNumberRadio"_s);
     byEntry_ = new QRadioButton(u"录入顺序"_s, conditions);

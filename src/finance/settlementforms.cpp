@@ -32,15 +32,6 @@ namespace {
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
-QDateEdit* dateEdit(QWidget* parent, const QString& objectName)
-{
-    auto* e = new QDateEdit(Clock::instance().today(), parent);
-    e->setObjectName(objectName);
-    e->setDisplayFormat(u"yyyy-MM-dd"_s);
-    e->setCalendarPopup(true);
-    return e;
-}
-
 // Money as plain decimal text, counts as whole numbers.
 QString figureText(const settlement::Figure& f, Money m) { return f.money ? m.toString(2) : m.toString(0); }
 
@@ -202,7 +193,7 @@ SettlementForm::SettlementForm(QSqlDatabase db, QWidget* parent)
     setObjectName(u"TFjiezhang"_s);
     setWindowTitle(u"今日结帐"_s);
     resize(1000, 660);
-    day_ = dateEdit(this, u"dayEdit"_s);
+    day_ = makeDateEdit(u"dayEdit"_s, this);
     panel_ = new FigurePanel(this);
     pages_ = new QTabWidget(this);
     pages_->setObjectName(u"pages"_s);
@@ -328,7 +319,7 @@ SettlementQueryForm::SettlementQueryForm(QSqlDatabase db, QWidget* parent)
     setObjectName(u"TFjiezhang_chaxun"_s);
     setWindowTitle(u"结帐情况查询"_s);
     resize(1000, 640);
-    day_ = dateEdit(this, u"dayEdit"_s);
+    day_ = makeDateEdit(u"dayEdit"_s, this);
     QPushButton* query = makeButton(u"查询"_s, u"queryButton"_s, this);
     QPushButton* del = makeButton(u"删除"_s, u"deleteButton"_s, this);
     QPushButton* print = makeButton(u"打印"_s, u"printButton"_s, this);

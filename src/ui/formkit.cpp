@@ -1,11 +1,14 @@
 #include "ui/formkit.h"
 
+#include "data/clock.h"
+
 #include "ui/headersort.h"
 #include "ui/prompter.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHelpEvent>
 #include <QEvent>
 #include <QHeaderView>
@@ -152,5 +155,26 @@ bool reportStatus(const Status& status)
 }
 
 void reportError(const QString& text) { Prompter::instance().warn(text); }
+
+QDateEdit* makeDateEdit(const QString& objectName, QWidget* parent)
+{
+    auto* e = new QDateEdit(Clock::instance().today(), parent);
+    e->setObjectName(objectName);
+    e->setDisplayFormat(u"yyyy-MM-dd"_s);
+    e->setCalendarPopup(true);
+    return e;
+}
+
+void showComboText(QComboBox* box, const QString& text)
+{
+    int at = box->findText(text, Qt::MatchExactly);
+    if (at < 0 && !text.isEmpty()) {
+        box->addItem(text);
+        at = box->count() - 1;
+    }
+    box->setCurrentIndex(at);
+    if (box->isEditable())
+        box->setEditText(text);
+}
 
 }  // namespace wd

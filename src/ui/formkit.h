@@ -11,6 +11,7 @@
 
 class QAbstractItemModel;
 class QComboBox;
+class QDateEdit;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -80,5 +81,10 @@ bool readOrReport(F&& body)
         return false;
     }
 }
+
+// A date picker on today (the program clock), ISO display, with a pop-up calendar.
+QDateEdit* makeDateEdit(const QString& objectName, QWidget* parent);
+// Shows text in the box, adding it to the list when the box does not hold it.
+void showComboText(QComboBox* box, const QString& text);
 
 }  // namespace wd
