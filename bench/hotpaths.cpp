@@ -10,6 +10,7 @@
 #include "orders/orderentry.h"
 #include "orders/shipping.h"
 #include "shell/boardservice.h"
+#include "finance/monthly.h"
 #include "finance/settlement.h"
 
 #include <QCoreApplication>
@@ -311,6 +312,29 @@ QList<HotPath> hotPaths(const Samples& samples)
         h.run = [](QSqlDatabase db, int) {
             if (!settlement::settle(db, busyDay, true).status)
                 qFatal("settlement failed");
+        };
+        paths << h;
+    }
+
+    // The monthly settlement of the month before the generated station's last day: every
+    // product's receipts, issues and sales of the month computed, and the month saved.
+    {
+        auto month = std::make_shared<std::pair<int, int>>();
+        HotPath h;
+        h.name = u"月结"_s;
+        h.target = u"< 200 ms"_s;
+        h.targetMs = 200;
+        h.readOnly = false;
+        h.prepare = [month](QSqlDatabase db, int) {
+            if (month->first != 0)
+                return;
+            const QDate last = dates::parseDate(sqlScalar(db, u"select max(购物日期) from 产品销售开票 where 购物日期<'2031'"_s).toString());
+            const QDate in = (last.isValid() ? last : QDate::currentDate()).addMonths(-1);
+            *month = {in.year(), in.month()};
+        };
+        h.run = [month](QSqlDatabase db, int) {
+            if (!monthly::save(db, monthly::compute(db, month->first, month->second)))
+                qFatal("monthly settlement failed");
         };
         paths << h;
     }
