@@ -510,11 +510,6 @@ Figures figures(QSqlDatabase db, qint64 customerId)
 
 QStringList customerTypeNames(QSqlDatabase db) { return sqlColumn(db, u"select 客户类型 from 客户类型"_s); }
 
-QStringList subRegionNames(QSqlDatabase db, const QString& region)
-{
-    return sqlColumn(db, u"select 小区域 from 小区域 where 区域=:区域"_s, {{u"区域"_s, region}});
-}
-
 QStringList salesmanNames(QSqlDatabase db) { return sqlColumn(db, u"select 姓名 from 业务员表"_s); }
 
 QStringList productNames(QSqlDatabase db) { return sqlColumn(db, u"select 产品名称 from 产品列表"_s); }

@@ -4,6 +4,7 @@
 // takes what the clerk typed, checks it before anything is written, and writes in one transaction.
 
 #include "data/money.h"
+#include "data/referencelists.h"
 #include "data/sql.h"
 
 #include <QDateTime>
@@ -132,7 +133,6 @@ struct Figures {
 };
 Figures figures(QSqlDatabase db, qint64 customerId);
 QStringList customerTypeNames(QSqlDatabase db);
-QStringList subRegionNames(QSqlDatabase db, const QString& region);
 QStringList salesmanNames(QSqlDatabase db);
 QStringList productNames(QSqlDatabase db);
 QList<QSqlRecord> productRows(QSqlDatabase db);

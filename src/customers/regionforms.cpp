@@ -128,10 +128,7 @@ Tqvyu_shezhi::Tqvyu_shezhi(QWidget* parent, QSqlDatabase db) : QDialog(parent), 
 
 void Tqvyu_shezhi::reloadRegions()
 {
-    reading([this] {
-        Sql q(db_, u"select 区域 from 区域"_s);
-        regionModel_->setRows(q.rowSet());
-    });
+    reading([this] { regionModel_->setRows(RowSet::fromColumn(u"区域"_s, regionNames(db_))); });
     selectFirst(regionGrid_, regionModel_);
 }
 

@@ -35,15 +35,6 @@ Status removeRegion(QSqlDatabase db, const QString& region)
     return inTransaction(db, u"保存失败："_s, [&] { sqlRun(db, u"delete from 区域 where 区域=:区域"_s, {{u"区域"_s, region}}); });
 }
 
-QStringList regionNames(QSqlDatabase db)
-{
-    Sql q(db, u"select 区域 from 区域"_s);
-    QStringList out;
-    for (const QSqlRecord& r : q.all())
-        out << r.value(0).toString();
-    return out;
-}
-
 Status addSubRegion(QSqlDatabase db, const QString& region, const QString& subRegion)
 {
     if (subRegion.trimmed().isEmpty())

@@ -3,6 +3,7 @@
 // customers, workers and order lines carry as text. Names are kept exactly as typed (a trailing
 // blank makes another name); uniqueness is checked inside the write transaction.
 
+#include "data/referencelists.h"
 #include "data/sql.h"
 
 #include <QList>
@@ -15,7 +16,6 @@ namespace wd::customers {
 
 Status addRegion(QSqlDatabase db, const QString& region);
 Status removeRegion(QSqlDatabase db, const QString& region);
-QStringList regionNames(QSqlDatabase db);
 
 Status addSubRegion(QSqlDatabase db, const QString& region, const QString& subRegion);
 Status removeSubRegion(QSqlDatabase db, const QString& region, const QString& subRegion);

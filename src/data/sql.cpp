@@ -576,6 +576,19 @@ RowSet RowSet::fromRecords(const QList<QSqlRecord>& records)
     return rows;
 }
 
+RowSet RowSet::fromColumn(const QString& name, const QStringList& values)
+{
+    RowSet rows;
+    QSqlRecord shape;
+    shape.append(QSqlField(name, QMetaType(QMetaType::QString)));
+    rows.setShape(shape);
+    for (const QString& v : values) {
+        rows.values_.append(v);
+        ++rows.rows_;
+    }
+    return rows;
+}
+
 QVariant sqlScalar(QSqlDatabase db, const QString& text, Params params)
 {
     Sql q(db, text, params);

@@ -97,6 +97,8 @@ public:
 
     // Rows of records, for callers that built them by hand; the first record gives the shape.
     static RowSet fromRecords(const QList<QSqlRecord>& records);
+    // One text column of that name, a row per value (a reference list shown in a grid).
+    static RowSet fromColumn(const QString& name, const QStringList& values);
 
 private:
     friend class Sql;

@@ -2,6 +2,7 @@
 
 #include "books/books.h"
 #include "data/dates.h"
+#include "data/referencelists.h"
 
 #include <QPair>
 
@@ -64,7 +65,7 @@ QStringList categories(QSqlDatabase db, Side side)
     return names;
 }
 
-QStringList handlerNames(QSqlDatabase db) { return sqlColumn(db, u"select 姓名 from 员工列表 order by rowid"_s); }
+QStringList handlerNames(QSqlDatabase db) { return workerNames(db); }
 
 std::optional<StoredRow> loadRow(QSqlDatabase db, qint64 id)
 {

@@ -5,6 +5,7 @@
 #include "customers/customerservice.h"
 #include "data/clock.h"
 #include "data/dates.h"
+#include "data/referencelists.h"
 #include "data/session.h"
 #include "orders/daynumbers.h"
 #include "ui/baskets.h"
@@ -1140,25 +1141,20 @@ QStringList OrderEntry::customerTypes() const
     return sqlColumn(db_, u"select 客户类型 from 客户类型"_s);
 }
 
-QStringList OrderEntry::regions() const { return sqlColumn(db_, u"select 区域 from 区域"_s); }
+QStringList OrderEntry::regions() const { return regionNames(db_); }
 
-QStringList OrderEntry::subRegions(const QString& region) const
-{
-    return QStringList{QString()} + sqlColumn(db_, u"select 小区域 from 小区域 where 区域=:区域"_s, {{u"区域"_s, region}});
-}
+QStringList OrderEntry::subRegions(const QString& region) const { return QStringList{QString()} + subRegionNames(db_, region); }
 
 QStringList OrderEntry::warehouses() const { return sqlColumn(db_, u"select 库房名称 from 库房名称 order by id"_s); }
 
 QStringList OrderEntry::allWorkers() const
 {
-    return QStringList{QString::fromUtf8(kNoWorker)} + sqlColumn(db_, u"select 姓名 from 员工列表"_s);
+    return QStringList{QString::fromUtf8(kNoWorker)} + workerNames(db_);
 }
 
 QStringList OrderEntry::regionWorkers(const QString& region) const
 {
-    return QStringList{QString::fromUtf8(kNoWorker)}
-           + sqlColumn(db_, u"select 姓名 from 员工列表 where 一级区域=:一级区域 or 一级区域=:一级区域2"_s,
-                    {{u"一级区域"_s, region}, {u"一级区域2"_s, u"全部"_s}});
+    return QStringList{QString::fromUtf8(kNoWorker)} + regionWorkerNames(db_, region);
 }
 
 QList<QSqlRecord> OrderEntry::products() const

@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/dates.h"
+#include "data/referencelists.h"
 #include "orders/daynumbers.h"
 #include "orders/orderstate.h"
 
@@ -78,8 +79,7 @@ ShippingOpening ShippingService::open(const QString& orderNumber, qint64 lineId)
                                    u"select 配送工 from 产品销售开票 where 客户编号=:bh and 发货完毕=:wb group by 配送工"_s,
                                    {{u"bh"_s, s.customerId}, {u"wb"_s, true}})
                                 .join(u"  "_s);
-        s.workers = sqlColumn(db_, u"select 姓名 from 员工列表 where 一级区域=:一级区域 or 一级区域=:一级区域2"_s,
-                           {{u"一级区域"_s, s.region}, {u"一级区域2"_s, u"全部"_s}});
+        s.workers = regionWorkerNames(db_, s.region);
     } catch (const SqlError& e) {
         o.status = Status::failure(e.text());
     }
@@ -218,6 +218,6 @@ BatchResult ShippingService::shipBatch(const QList<qint64>& ids, const BatchFilt
     return r;
 }
 
-QStringList ShippingService::allWorkers() const { return sqlColumn(db_, u"select 姓名 from 员工列表 order by rowid"_s); }
+QStringList ShippingService::allWorkers() const { return workerNames(db_); }
 
 }  // namespace wd::orders

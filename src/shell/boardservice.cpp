@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/dates.h"
+#include "data/referencelists.h"
 #include "ui/captions.h"
 
 #include <QPair>
@@ -301,34 +302,10 @@ void BoardService::setColourDisplay(bool on) const
     sqlRun(db_, u"update 颜色显示 set 需要颜色=:需要颜色"_s, {{u"需要颜色"_s, on}});
 }
 
-QStringList BoardService::regions() const
-{
-    QStringList out;
-    Sql q(db_, u"select * from 区域"_s);
-    const RowSet rows = q.rowSet();
-    for (int r = 0; r < rows.count(); ++r)
-        out << rows.value(r, u"区域"_s).toString();
-    return out;
-}
+QStringList BoardService::regions() const { return regionNames(db_); }
 
-QStringList BoardService::subRegions(const QString& region) const
-{
-    QStringList out{QString()};
-    Sql q(db_, u"select * from 小区域 where 区域=:区域"_s, {{u"区域"_s, region}});
-    const RowSet rows = q.rowSet();
-    for (int r = 0; r < rows.count(); ++r)
-        out << rows.value(r, u"小区域"_s).toString();
-    return out;
-}
+QStringList BoardService::subRegions(const QString& region) const { return QStringList{QString()} + subRegionNames(db_, region); }
 
-QStringList BoardService::workers() const
-{
-    QStringList out;
-    Sql q(db_, u"select * from 员工列表"_s);
-    const RowSet rows = q.rowSet();
-    for (int r = 0; r < rows.count(); ++r)
-        out << rows.value(r, u"姓名"_s).toString();
-    return out;
-}
+QStringList BoardService::workers() const { return workerNames(db_); }
 
 }  // namespace wd::shell

@@ -63,12 +63,7 @@ bool loadWorker(QSqlDatabase db, const RowRef& ref, WorkerFields* out)
 
 QStringList workerRegionChoices(QSqlDatabase db)
 {
-    QStringList regions{QString::fromUtf8(kAllRegions)};
-    Sql q(db, u"select 区域 from 区域 order by rowid"_s);
-    q.run();
-    while (q.next())
-        regions << q.value(0).toString();
-    return regions;
+    return QStringList{QString::fromUtf8(kAllRegions)} + regionNames(db);
 }
 
 Status saveWorker(QSqlDatabase db, const RowRef& ref, const WorkerFields& f)

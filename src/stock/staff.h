@@ -3,6 +3,7 @@
 // by SQLite's rowid together with the name it had when it was read, so an edit never lands on
 // another row.
 
+#include "data/referencelists.h"
 #include "data/sql.h"
 
 #include <QList>
@@ -23,8 +24,6 @@ struct RowRef {
 };
 // The reference of a list row read with its "rowid" column and key column.
 RowRef refOf(const QSqlRecord& record, const QString& keyColumn);
-
-inline constexpr const char* kAllRegions = "全部";
 
 // ---- Delivery workers (员工列表)
 struct WorkerFields {

@@ -1,0 +1,27 @@
+#include "data/referencelists.h"
+
+#include "data/sql.h"
+
+using namespace Qt::StringLiterals;
+
+namespace wd {
+
+// "order by rowid" throughout: without it a covering index (员工列表 by 姓名) would hand the
+// names back sorted by their bytes instead of as entered.
+
+QStringList regionNames(QSqlDatabase db) { return sqlColumn(db, u"select 区域 from 区域 order by rowid"_s); }
+
+QStringList subRegionNames(QSqlDatabase db, const QString& region)
+{
+    return sqlColumn(db, u"select 小区域 from 小区域 where 区域=:区域 order by rowid"_s, {{u"区域"_s, region}});
+}
+
+QStringList workerNames(QSqlDatabase db) { return sqlColumn(db, u"select 姓名 from 员工列表 order by rowid"_s); }
+
+QStringList regionWorkerNames(QSqlDatabase db, const QString& region)
+{
+    return sqlColumn(db, u"select 姓名 from 员工列表 where 一级区域=:一级区域 or 一级区域=:全部 order by rowid"_s,
+                     {{u"一级区域"_s, region}, {u"全部"_s, QString::fromUtf8(kAllRegions)}});
+}
+
+}  // namespace wd
