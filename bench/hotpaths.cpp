@@ -3,7 +3,7 @@
 #include "data/dates.h"
 #include "data/sql.h"
 #include "callerid/dispatch.h"
-#include "orders/txiaoshou2.h"
+#include "orders/callorderform.h"
 #include "ui/prompter.h"
 #include "customers/customersearch.h"
 #include "orders/orderedit.h"
@@ -115,7 +115,7 @@ QList<HotPath> hotPaths(const Samples& samples)
         h.readOnly = false;
         h.prepare = [dispatcher](QSqlDatabase, int) {
             if (*dispatcher)
-                for (orders::Txiaoshou2* form : (*dispatcher)->openForms())
+                for (orders::CallOrderForm* form : (*dispatcher)->openForms())
                     form->reject();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };

@@ -24,7 +24,7 @@ void registerAllCommands()
     registerContainerCommands();
     registerPrintCommands();
     callerid::registerCallerIdCommands();
-    shell::Tmain::startHooks().startCallerIdDevice = [](shell::Tmain* w) {
+    shell::MainWindow::startHooks().startCallerIdDevice = [](shell::MainWindow* w) {
         callerid::startCallerIdDevice(w, w->database());
     };
 }

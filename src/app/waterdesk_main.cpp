@@ -82,7 +82,7 @@ public:
     }
 };
 
-void benchLogin(wd::shell::Tlogin& login, QElapsedTimer& clicked)
+void benchLogin(wd::shell::LoginDialog& login, QElapsedTimer& clicked)
 {
     const QStringList parts = qEnvironmentVariable("WATERDESK_BENCH_LOGIN").split(QLatin1Char('\t'));
     QTimer::singleShot(0, &login, [&login, &clicked, parts] {
@@ -129,12 +129,12 @@ int main(int argc, char** argv)
     if (const wd::Status s = wd::orders::joinStationDesks(db); !s)
         wd::Prompter::instance().warn(s.message);
 
-    auto* splash = new wd::shell::Twelcome(folder, session.brandWord,
+    auto* splash = new wd::shell::WelcomeWindow(folder, session.brandWord,
                                            wd::settings::get(folder, wd::settings::CompanyName));
     splash->show();
     QApplication::processEvents();
 
-    wd::shell::Tlogin login(db);
+    wd::shell::LoginDialog login(db);
     splash->hide();
     delete splash;
     QElapsedTimer clicked;
@@ -148,9 +148,9 @@ int main(int argc, char** argv)
     if (login.exec() != QDialog::Accepted)
         return 0;
 
-    wd::shell::Tmain window(db);
+    wd::shell::MainWindow window(db);
     window.setDiskWarning(login.diskStatusText());
-    QObject::connect(&window, &wd::shell::Tmain::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&window, &wd::shell::MainWindow::exited, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
     if (benchExit() == QLatin1String("main"))
         QTimer::singleShot(0, &window, [&clicked] {

@@ -4,7 +4,7 @@
 #include "data/clock.h"
 #include "data/dates.h"
 #include "orders/orderentry.h"
-#include "orders/txiaoshou2.h"
+#include "orders/callorderform.h"
 #include "ui/prompter.h"
 
 #include <QDir>
@@ -40,7 +40,7 @@ CallDispatcher::~CallDispatcher()
 
 QString CallDispatcher::formName(const QString& number) { return (u"a"_s + number).toLower(); }
 
-orders::Txiaoshou2* CallDispatcher::formFor(const QString& number) const
+orders::CallOrderForm* CallDispatcher::formFor(const QString& number) const
 {
     const QString name = formName(number);
     for (const Entry& e : register_)
@@ -49,16 +49,16 @@ orders::Txiaoshou2* CallDispatcher::formFor(const QString& number) const
     return nullptr;
 }
 
-QList<orders::Txiaoshou2*> CallDispatcher::openForms() const
+QList<orders::CallOrderForm*> CallDispatcher::openForms() const
 {
-    QList<orders::Txiaoshou2*> forms;
+    QList<orders::CallOrderForm*> forms;
     for (const Entry& e : register_)
         if (e.form)
             forms << e.form;
     return forms;
 }
 
-qint64 CallDispatcher::callIdOf(const orders::Txiaoshou2* form) const
+qint64 CallDispatcher::callIdOf(const orders::CallOrderForm* form) const
 {
     for (const Entry& e : register_)
         if (e.form == form)
@@ -66,7 +66,7 @@ qint64 CallDispatcher::callIdOf(const orders::Txiaoshou2* form) const
     return 0;
 }
 
-void CallDispatcher::raise(orders::Txiaoshou2* form)
+void CallDispatcher::raise(orders::CallOrderForm* form)
 {
     form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
     form->show();
@@ -74,11 +74,11 @@ void CallDispatcher::raise(orders::Txiaoshou2* form)
     form->activateWindow();
 }
 
-orders::Txiaoshou2* CallDispatcher::open(const QString& number, const QString& captionPrefix, const QString& orderKind)
+orders::CallOrderForm* CallDispatcher::open(const QString& number, const QString& captionPrefix, const QString& orderKind)
 {
-    auto* form = new orders::Txiaoshou2(db_, windowParent_);
+    auto* form = new orders::CallOrderForm(db_, windowParent_);
     form->setAttribute(Qt::WA_DeleteOnClose);
-    connect(form, &orders::Txiaoshou2::closing, this, &CallDispatcher::closed);
+    connect(form, &orders::CallOrderForm::closing, this, &CallDispatcher::closed);
     register_.append({formName(number), form, 0});
     form->openFor(number, captionPrefix, orderKind);
     emit formOpened(form);
@@ -91,12 +91,12 @@ void CallDispatcher::dispatch(const IncomingCall& call)
         recordWithheld(call);
         return;
     }
-    if (orders::Txiaoshou2* open = formFor(call.number)) {
+    if (orders::CallOrderForm* open = formFor(call.number)) {
         if (call.raiseOpenForm)
             raise(open);
         return;
     }
-    QPointer<orders::Txiaoshou2> form = open(call.number, call.captionPrefix, call.orderKind);
+    QPointer<orders::CallOrderForm> form = open(call.number, call.captionPrefix, call.orderKind);
     if (!form)
         return;
     try {
@@ -122,16 +122,16 @@ void CallDispatcher::recordWithheld(const IncomingCall& call)
     }
 }
 
-orders::Txiaoshou2* CallDispatcher::openQuickOrder(const QString& text)
+orders::CallOrderForm* CallDispatcher::openQuickOrder(const QString& text)
 {
-    if (orders::Txiaoshou2* open = formFor(text)) {
+    if (orders::CallOrderForm* open = formFor(text)) {
         raise(open);
         return open;
     }
     return open(text, u"订水："_s, u"手工快速开单"_s);
 }
 
-void CallDispatcher::closed(orders::Txiaoshou2* form)
+void CallDispatcher::closed(orders::CallOrderForm* form)
 {
     qint64 callId = 0;
     for (qsizetype i = 0; i < register_.size(); ++i) {

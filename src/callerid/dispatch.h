@@ -15,7 +15,7 @@
 class QWidget;
 
 namespace wd::orders {
-class Txiaoshou2;
+class CallOrderForm;
 }
 
 namespace wd::callerid {
@@ -33,29 +33,29 @@ public:
     void dispatch(const wd::callerid::IncomingCall& call);
     // The main window's quick order: a form for the typed text, as a call would open it, but
     // with no history row. A window already open for the text is brought forward instead.
-    orders::Txiaoshou2* openQuickOrder(const QString& text);
+    orders::CallOrderForm* openQuickOrder(const QString& text);
 
-    orders::Txiaoshou2* formFor(const QString& number) const;
-    QList<orders::Txiaoshou2*> openForms() const;
+    orders::CallOrderForm* formFor(const QString& number) const;
+    QList<orders::CallOrderForm*> openForms() const;
     // The history row of an open form, 0 for a quick order.
-    qint64 callIdOf(const orders::Txiaoshou2* form) const;
+    qint64 callIdOf(const orders::CallOrderForm* form) const;
 
     static constexpr const char* kLogFile = "H型录音日志.txt";
 
 signals:
-    void formOpened(wd::orders::Txiaoshou2* form);
+    void formOpened(wd::orders::CallOrderForm* form);
 
 private:
     struct Entry {
         QString name;
-        QPointer<orders::Txiaoshou2> form;
+        QPointer<orders::CallOrderForm> form;
         qint64 callId = 0;
     };
-    orders::Txiaoshou2* open(const QString& number, const QString& captionPrefix, const QString& orderKind);
-    void closed(orders::Txiaoshou2* form);
+    orders::CallOrderForm* open(const QString& number, const QString& captionPrefix, const QString& orderKind);
+    void closed(orders::CallOrderForm* form);
     void recordWithheld(const IncomingCall& call);
     void appendLog(const QString& line);
-    void raise(orders::Txiaoshou2* form);
+    void raise(orders::CallOrderForm* form);
 
     QSqlDatabase db_;
     QPointer<QWidget> windowParent_;

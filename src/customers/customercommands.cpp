@@ -15,11 +15,11 @@ void registerCustomerCommands()
 {
     Navigator& nav = Navigator::instance();
     nav.registerCommand(captions::kRegionSettings, [](QWidget* parent, const NavContext&) {
-        customers::Tqvyu_shezhi form(parent);
+        customers::RegionSettingsDialog form(parent);
         form.exec();
     });
     nav.registerCommand(captions::kCustomerTypeSettings, [](QWidget* parent, const NavContext&) {
-        customers::TFkehu_leixing form(parent);
+        customers::CustomerTypeSettingsDialog form(parent);
         form.exec();
     });
     nav.registerCommand(captions::kNewCustomer, [](QWidget* parent, const NavContext&) {

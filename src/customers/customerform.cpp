@@ -81,7 +81,7 @@ void reading(F&& body)
 
 }  // namespace
 
-Tkehu_add::Tkehu_add(qint64 customerId, QWidget* parent, QSqlDatabase db)
+CustomerRecordDialog::CustomerRecordDialog(qint64 customerId, QWidget* parent, QSqlDatabase db)
     : QDialog(parent), db_(db), customerId_(customerId), openedForNew_(customerId == 0)
 {
     setObjectName(u"Tkehu_add"_s);
@@ -128,7 +128,7 @@ Tkehu_add::Tkehu_add(qint64 customerId, QWidget* parent, QSqlDatabase db)
     connect(ok_, &QPushButton::clicked, this, [this] { save(false); });
     connect(okNew_, &QPushButton::clicked, this, [this] { save(true); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(pages_, &QTabWidget::currentChanged, this, &Tkehu_add::pageChanged);
+    connect(pages_, &QTabWidget::currentChanged, this, &CustomerRecordDialog::pageChanged);
 
     // The ticket page only sells to a customer being created.
     pages_->setTabVisible(pages_->indexOf(ticketPage_), openedForNew_);
@@ -145,7 +145,7 @@ Tkehu_add::Tkehu_add(qint64 customerId, QWidget* parent, QSqlDatabase db)
     type_->setFocus();
 }
 
-void Tkehu_add::buildBasicPage(QWidget* page)
+void CustomerRecordDialog::buildBasicPage(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
 
@@ -264,7 +264,7 @@ void Tkehu_add::buildBasicPage(QWidget* page)
     });
 }
 
-void Tkehu_add::buildPricePage(QWidget* page)
+void CustomerRecordDialog::buildPricePage(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
     productGrid_ = new QTableView(page);
@@ -299,11 +299,11 @@ void Tkehu_add::buildPricePage(QWidget* page)
         priceProduct_->setText(productModel_->value(index.row(), u"产品名称"_s).toString());
         priceValue_->setText(displayNumber(productModel_->value(index.row(), u"单价"_s)));
     });
-    connect(add, &QPushButton::clicked, this, &Tkehu_add::addPrice);
-    connect(remove, &QPushButton::clicked, this, &Tkehu_add::removePrice);
+    connect(add, &QPushButton::clicked, this, &CustomerRecordDialog::addPrice);
+    connect(remove, &QPushButton::clicked, this, &CustomerRecordDialog::removePrice);
 }
 
-void Tkehu_add::buildTicketPage(QWidget* page)
+void CustomerRecordDialog::buildTicketPage(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
     ticketSale_ = new QCheckBox(u"水票销售"_s, page);
@@ -362,12 +362,12 @@ void Tkehu_add::buildTicketPage(QWidget* page)
     trackPanel_->setVisible(false);
     connect(ticketSale_, &QCheckBox::toggled, ticketFields_, &QWidget::setVisible);
     connect(tracking_, &QCheckBox::toggled, trackPanel_, &QWidget::setVisible);
-    connect(ticketProduct_, &QComboBox::currentIndexChanged, this, &Tkehu_add::ticketProductChosen);
-    connect(add, &QPushButton::clicked, this, &Tkehu_add::addTicketNumbers);
+    connect(ticketProduct_, &QComboBox::currentIndexChanged, this, &CustomerRecordDialog::ticketProductChosen);
+    connect(add, &QPushButton::clicked, this, &CustomerRecordDialog::addTicketNumbers);
     connect(remove, &QPushButton::clicked, this, [this] { delete trackNumbers_->currentItem(); });
 }
 
-void Tkehu_add::buildAddressPage(QWidget* page)
+void CustomerRecordDialog::buildAddressPage(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
     auto* row = new QHBoxLayout;
@@ -385,11 +385,11 @@ void Tkehu_add::buildAddressPage(QWidget* page)
     addressModel_ = new RecordModel({{u"客户地址"_s, u"客户地址"_s}}, this);
     setUpGrid(addressGrid_, addressModel_, false);
     layout->addWidget(addressGrid_);
-    connect(add, &QPushButton::clicked, this, &Tkehu_add::addAddress);
-    connect(remove, &QPushButton::clicked, this, &Tkehu_add::removeAddress);
+    connect(add, &QPushButton::clicked, this, &CustomerRecordDialog::addAddress);
+    connect(remove, &QPushButton::clicked, this, &CustomerRecordDialog::removeAddress);
 }
 
-void Tkehu_add::setUpEnterOrder()
+void CustomerRecordDialog::setUpEnterOrder()
 {
     const QList<std::pair<QWidget*, QWidget*>> order = {
         {type_, name_},         {name_, phone_},         {phone_, code_},         {code_, address_},
@@ -410,7 +410,7 @@ void Tkehu_add::setUpEnterOrder()
     }
 }
 
-bool Tkehu_add::eventFilter(QObject* watched, QEvent* event)
+bool CustomerRecordDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -426,7 +426,7 @@ bool Tkehu_add::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void Tkehu_add::setComboText(QComboBox* box, const QString& text)
+void CustomerRecordDialog::setComboText(QComboBox* box, const QString& text)
 {
     int i = box->findText(text);
     if (i < 0) {
@@ -437,7 +437,7 @@ void Tkehu_add::setComboText(QComboBox* box, const QString& text)
     box->setCurrentIndex(i);
 }
 
-void Tkehu_add::fillLists()
+void CustomerRecordDialog::fillLists()
 {
     auto fill = [](QComboBox* box, const QStringList& items) {
         box->clear();
@@ -452,7 +452,7 @@ void Tkehu_add::fillLists()
     refillSubRegions();
 }
 
-void Tkehu_add::refillSubRegions()
+void CustomerRecordDialog::refillSubRegions()
 {
     // Read first: a failed read leaves the list as it was.
     const QStringList names = subRegionNames(db_, region_->currentText());
@@ -461,7 +461,7 @@ void Tkehu_add::refillSubRegions()
     subRegion_->addItems(names);
 }
 
-void Tkehu_add::applyRights()
+void CustomerRecordDialog::applyRights()
 {
     const Session& session = Session::current();
     points_->setEnabled(session.hasRight(kPointsRightGroup, kPointsRightPosition));
@@ -470,13 +470,13 @@ void Tkehu_add::applyRights()
     okNew_->setEnabled(maySave);
 }
 
-void Tkehu_add::clearFigures()
+void CustomerRecordDialog::clearFigures()
 {
     for (QLineEdit* e : std::as_const(figures_))
         e->clear();
 }
 
-void Tkehu_add::loadRecord()
+void CustomerRecordDialog::loadRecord()
 {
     const auto row = customerRow(db_, customerId_);
     if (!row) {
@@ -524,7 +524,7 @@ void Tkehu_add::loadRecord()
     applyRights();
 }
 
-void Tkehu_add::clearRecord()
+void CustomerRecordDialog::clearRecord()
 {
     customerId_ = 0;
     type_->setCurrentIndex(0);
@@ -552,7 +552,7 @@ void Tkehu_add::clearRecord()
     applyRights();
 }
 
-void Tkehu_add::save(bool andNew)
+void CustomerRecordDialog::save(bool andNew)
 {
     if (andNew)
         clearFigures();
@@ -610,7 +610,7 @@ void Tkehu_add::save(bool andNew)
     type_->setFocus();
 }
 
-void Tkehu_add::pageChanged(int index)
+void CustomerRecordDialog::pageChanged(int index)
 {
     QWidget* page = pages_->widget(index);
     if (page != pricePage_ && page != addressPage_)
@@ -628,17 +628,17 @@ void Tkehu_add::pageChanged(int index)
     }
 }
 
-void Tkehu_add::reloadPrices()
+void CustomerRecordDialog::reloadPrices()
 {
     reading([this] { priceModel_->setRecords(specialPrices(db_, customerId_)); });
 }
 
-void Tkehu_add::reloadAddresses()
+void CustomerRecordDialog::reloadAddresses()
 {
     reading([this] { addressModel_->setRecords(addresses(db_, customerId_)); });
 }
 
-void Tkehu_add::addPrice()
+void CustomerRecordDialog::addPrice()
 {
     const Status st = setSpecialPrice(db_, customerId_, name_->text(), priceProduct_->text(), priceValue_->text());
     if (!st) {
@@ -648,7 +648,7 @@ void Tkehu_add::addPrice()
     reloadPrices();
 }
 
-void Tkehu_add::removePrice()
+void CustomerRecordDialog::removePrice()
 {
     const int row = currentRow(priceGrid_);
     if (row < 0 || row >= priceModel_->rowCount())
@@ -659,7 +659,7 @@ void Tkehu_add::removePrice()
     reloadPrices();
 }
 
-void Tkehu_add::addAddress()
+void CustomerRecordDialog::addAddress()
 {
     const Status st = customers::addAddress(db_, customerId_, newAddress_->text());
     if (!st) {
@@ -670,7 +670,7 @@ void Tkehu_add::addAddress()
     reloadAddresses();
 }
 
-void Tkehu_add::removeAddress()
+void CustomerRecordDialog::removeAddress()
 {
     const int row = currentRow(addressGrid_);
     if (row < 0 || row >= addressModel_->rowCount())
@@ -681,7 +681,7 @@ void Tkehu_add::removeAddress()
     reloadAddresses();
 }
 
-void Tkehu_add::addTicketNumbers()
+void CustomerRecordDialog::addTicketNumbers()
 {
     const NumberRange range = ticketNumberRange(trackPrefix_->text(), trackFrom_->text(), trackTo_->text());
     if (!range.status) {
@@ -691,7 +691,7 @@ void Tkehu_add::addTicketNumbers()
     trackNumbers_->addItems(range.numbers);
 }
 
-void Tkehu_add::ticketProductChosen()
+void CustomerRecordDialog::ticketProductChosen()
 {
     const QString product = ticketProduct_->currentText();
     if (product.isEmpty())
@@ -710,7 +710,7 @@ qint64 openCustomerForm(QWidget* parent, qint64 customerId)
         warn(QString::fromUtf8(kNothingFound));
         return 0;
     }
-    Tkehu_add form(customerId, parent);
+    CustomerRecordDialog form(customerId, parent);
     form.exec();
     return form.lastSavedId();
 }

@@ -24,11 +24,11 @@ class RecordModel;
 
 namespace wd::customers {
 
-class Tkehu_add : public QDialog {
+class CustomerRecordDialog : public QDialog {
     Q_OBJECT
 public:
     // customerId 0 opens a new customer.
-    explicit Tkehu_add(qint64 customerId = 0, QWidget* parent = nullptr,
+    explicit CustomerRecordDialog(qint64 customerId = 0, QWidget* parent = nullptr,
                        QSqlDatabase db = QSqlDatabase::database());
 
     bool isNewRecord() const { return customerId_ == 0; }

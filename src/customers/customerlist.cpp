@@ -150,9 +150,9 @@ bool keyPicksInMode(const QString& mode)
     return modes.contains(mode);
 }
 
-void Tkehu_list::setImportFileChooser(std::function<QString(QWidget*)> chooser) { importChooser() = std::move(chooser); }
+void CustomerListWindow::setImportFileChooser(std::function<QString(QWidget*)> chooser) { importChooser() = std::move(chooser); }
 
-Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::Window), db_(db)
+CustomerListWindow::CustomerListWindow(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::Window), db_(db)
 {
     setObjectName(u"Tkehu_list"_s);
     setWindowTitle(u"客户资料"_s);
@@ -195,9 +195,9 @@ Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::W
     header->resizeSection(CustomerListModel::columnOf(u"联系地址"_s), 220);
     header->resizeSection(CustomerListModel::columnOf(u"联系电话"_s), 120);
     header->resizeSection(CustomerListModel::columnOf(u"最后订水时间"_s), 140);
-    connect(header, &QHeaderView::sectionClicked, this, &Tkehu_list::titleClicked);
+    connect(header, &QHeaderView::sectionClicked, this, &CustomerListWindow::titleClicked);
     connect(grid_, &QTableView::doubleClicked, this, [this] { pick(); });
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &Tkehu_list::currentChanged);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &CustomerListWindow::currentChanged);
     connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (popup_)
             popup_->popup(grid_->viewport()->mapToGlobal(at));
@@ -251,15 +251,15 @@ Tkehu_list::Tkehu_list(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::W
         commandActions_.append({a, command});
     }
     // A form registered while the list is open enables its buttons and entries.
-    connect(&Navigator::instance(), &Navigator::commandsChanged, this, &Tkehu_list::refreshCommands);
+    connect(&Navigator::instance(), &Navigator::commandsChanged, this, &CustomerListWindow::refreshCommands);
 
     result_->setText(u"查询结果：共有0条数据符合条件"_s);
     resize(1100, 680);
 }
 
-Tkehu_list::~Tkehu_list() = default;
+CustomerListWindow::~CustomerListWindow() = default;
 
-QPushButton* Tkehu_list::addButton(const char* caption, const char* objectName, QWidget* parent)
+QPushButton* CustomerListWindow::addButton(const char* caption, const char* objectName, QWidget* parent)
 {
     auto* b = new QPushButton(QString::fromUtf8(caption), parent);
     b->setObjectName(QString::fromLatin1(objectName));
@@ -267,7 +267,7 @@ QPushButton* Tkehu_list::addButton(const char* caption, const char* objectName, 
     return b;
 }
 
-void Tkehu_list::buildSearchGroup(QWidget* box)
+void CustomerListWindow::buildSearchGroup(QWidget* box)
 {
     auto* g = new QGridLayout(box);
     auto label = [box](const char* text) { return new QLabel(QString::fromUtf8(text), box); };
@@ -351,10 +351,10 @@ void Tkehu_list::buildSearchGroup(QWidget* box)
     });
     buttons->addWidget(searchButton);
     auto* summary = addButton("各区域汇总", "regionSummaryButton", box);
-    connect(summary, &QPushButton::clicked, this, &Tkehu_list::showRegionSummary);
+    connect(summary, &QPushButton::clicked, this, &CustomerListWindow::showRegionSummary);
     buttons->addWidget(summary);
     auto* tracking = addButton("客户追踪", "trackingButton", box);
-    connect(tracking, &QPushButton::clicked, this, &Tkehu_list::openTracking);
+    connect(tracking, &QPushButton::clicked, this, &CustomerListWindow::openTracking);
     commandButtons_.append({tracking, captions::kCustomerTracking});
     buttons->addWidget(tracking);
     auto* prepaid = addButton("预交货款", "prepaidButton", box);
@@ -376,7 +376,7 @@ void Tkehu_list::buildSearchGroup(QWidget* box)
         buttons->addWidget(b);
     }
     videoButton_ = addButton("视频教程", "videoButton", box);
-    connect(videoButton_, &QPushButton::clicked, this, &Tkehu_list::openTutorial);
+    connect(videoButton_, &QPushButton::clicked, this, &CustomerListWindow::openTutorial);
     buttons->addWidget(videoButton_);
     buttons->addStretch(1);
     g->addLayout(buttons, 3, 0, 1, 10);
@@ -387,25 +387,25 @@ void Tkehu_list::buildSearchGroup(QWidget* box)
         connect(e, &QLineEdit::returnPressed, searchButton, &QPushButton::click);
 }
 
-void Tkehu_list::buildBottomPanel(QWidget* panel)
+void CustomerListWindow::buildBottomPanel(QWidget* panel)
 {
     auto* row = new QHBoxLayout(panel);
     auto* newButton = addButton("新建", "newButton", panel);
-    connect(newButton, &QPushButton::clicked, this, &Tkehu_list::newCustomer);
+    connect(newButton, &QPushButton::clicked, this, &CustomerListWindow::newCustomer);
     editButton_ = addButton("修改", "editButton", panel);
-    connect(editButton_, &QPushButton::clicked, this, &Tkehu_list::editCustomer);
+    connect(editButton_, &QPushButton::clicked, this, &CustomerListWindow::editCustomer);
     auto* deleteButton = addButton("删除", "deleteButton", panel);
-    connect(deleteButton, &QPushButton::clicked, this, &Tkehu_list::deleteCustomer);
+    connect(deleteButton, &QPushButton::clicked, this, &CustomerListWindow::deleteCustomer);
     auto* exitButton = addButton("退出", "exitButton", panel);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     importButton_ = addButton("excel文件成批导入", "importButton", panel);
-    connect(importButton_, &QPushButton::clicked, this, &Tkehu_list::importFile);
+    connect(importButton_, &QPushButton::clicked, this, &CustomerListWindow::importFile);
     auto* helpButton = addButton("excel文件成批导入必看", "importHelpButton", panel);
-    connect(helpButton, &QPushButton::clicked, this, &Tkehu_list::importHelp);
+    connect(helpButton, &QPushButton::clicked, this, &CustomerListWindow::importHelp);
     templateButton_ = addButton("下载导入模板", "templateButton", panel);
-    connect(templateButton_, &QPushButton::clicked, this, &Tkehu_list::downloadTemplate);
+    connect(templateButton_, &QPushButton::clicked, this, &CustomerListWindow::downloadTemplate);
     exportButton_ = addButton("导出至excel文件", "exportButton", panel);
-    connect(exportButton_, &QPushButton::clicked, this, &Tkehu_list::exportList);
+    connect(exportButton_, &QPushButton::clicked, this, &CustomerListWindow::exportList);
     for (QPushButton* b : {newButton, editButton_, deleteButton, exitButton, importButton_, helpButton, templateButton_,
                            exportButton_})
         row->addWidget(b);
@@ -429,14 +429,14 @@ void Tkehu_list::buildBottomPanel(QWidget* panel)
     }
 }
 
-void Tkehu_list::buildMenus()
+void CustomerListWindow::buildMenus()
 {
     menuBar_ = new QMenuBar(this);
     menuBar_->setObjectName(u"formMenu"_s);
     menuBar_->setNativeMenuBar(false);
 }
 
-void Tkehu_list::open(const NavContext& context, QWidget* asker)
+void CustomerListWindow::open(const NavContext& context, QWidget* asker)
 {
     mode_ = context.mode;
     onPick_ = context.onPick;
@@ -468,14 +468,14 @@ void Tkehu_list::open(const NavContext& context, QWidget* asker)
     search();
 }
 
-void Tkehu_list::applySpecialMode()
+void CustomerListWindow::applySpecialMode()
 {
     const bool special = Session::current().specialMode == QString::fromUtf8(kSpecialDisplayMode);
     for (const QString& field : specialModeHiddenColumns())
         grid_->setColumnHidden(CustomerListModel::columnOf(field), special);
 }
 
-void Tkehu_list::applyRights()
+void CustomerListWindow::applyRights()
 {
     const Session& session = Session::current();
     const bool readable = !session.rights.isEmpty();
@@ -490,7 +490,7 @@ void Tkehu_list::applyRights()
         action->setEnabled(button->isEnabled());
 }
 
-void Tkehu_list::refreshCommands()
+void CustomerListWindow::refreshCommands()
 {
     // A command whose form is not in this program stays disabled.
     const Navigator& nav = Navigator::instance();
@@ -501,7 +501,7 @@ void Tkehu_list::refreshCommands()
     videoButton_->setEnabled(nav.has(captions::kVideoTutorials));
 }
 
-void Tkehu_list::fillLists()
+void CustomerListWindow::fillLists()
 {
     reading([&] {
         setComboItems(region_, regionNames(db_));
@@ -511,13 +511,13 @@ void Tkehu_list::fillLists()
     refillSubRegions();
 }
 
-void Tkehu_list::refillSubRegions()
+void CustomerListWindow::refillSubRegions()
 {
     const QString region = region_->currentText();
     reading([&] { setComboItems(subRegion_, region.isEmpty() ? QStringList() : subRegionNames(db_, region)); });
 }
 
-CustomerFilter Tkehu_list::currentFilter() const
+CustomerFilter CustomerListWindow::currentFilter() const
 {
     CustomerFilter f;
     f.name = name_->text();
@@ -532,13 +532,13 @@ CustomerFilter Tkehu_list::currentFilter() const
     f.lastOrderRange = dateRange_->isChecked();
     f.from = from_->date();
     f.to = to_->date();
-    f.withoutCommission = noCommission_->isVisibleTo(const_cast<Tkehu_list*>(this)) && noCommission_->isChecked();
+    f.withoutCommission = noCommission_->isVisibleTo(const_cast<CustomerListWindow*>(this)) && noCommission_->isChecked();
     f.overdue = overdue_->isChecked();
     f.orderByLastOrder = orderByLast_->isChecked();
     return f;
 }
 
-bool Tkehu_list::search()
+bool CustomerListWindow::search()
 {
     const qint64 keep = currentCustomerId();
     const bool ok = reading([&] { model_->search(currentFilter()); });
@@ -551,18 +551,18 @@ bool Tkehu_list::search()
     return ok;
 }
 
-void Tkehu_list::showResultCount()
+void CustomerListWindow::showResultCount()
 {
     result_->setText(u"查询结果：共有%1条记录符合查询条件"_s.arg(model_->count()));
 }
 
-qint64 Tkehu_list::currentCustomerId() const
+qint64 CustomerListWindow::currentCustomerId() const
 {
     const QModelIndex i = grid_->currentIndex();
     return i.isValid() ? model_->customerId(i.row()) : 0;
 }
 
-void Tkehu_list::selectCustomer(qint64 customerId)
+void CustomerListWindow::selectCustomer(qint64 customerId)
 {
     const int row = model_->rowOf(customerId);
     if (row >= 0) {
@@ -572,7 +572,7 @@ void Tkehu_list::selectCustomer(qint64 customerId)
     }
 }
 
-void Tkehu_list::currentChanged()
+void CustomerListWindow::currentChanged()
 {
     const qint64 id = currentCustomerId();
     QList<QSqlRecord> rows;
@@ -581,7 +581,7 @@ void Tkehu_list::currentChanged()
     ticketModel_->setRecords(rows);
 }
 
-void Tkehu_list::titleClicked(int column)
+void CustomerListWindow::titleClicked(int column)
 {
     // Ascending, descending, then the search's own order again.
     int next = column;
@@ -607,7 +607,7 @@ void Tkehu_list::titleClicked(int column)
     currentChanged();
 }
 
-void Tkehu_list::showRegionSummary()
+void CustomerListWindow::showRegionSummary()
 {
     QList<QSqlRecord> rows;
     if (!reading([&] { rows = regionSummary(db_); }))
@@ -616,7 +616,7 @@ void Tkehu_list::showRegionSummary()
     pages_->setCurrentIndex(1);
 }
 
-void Tkehu_list::pick()
+void CustomerListWindow::pick()
 {
     const qint64 id = currentCustomerId();
     if (!id)
@@ -636,7 +636,7 @@ void Tkehu_list::pick()
         handBack(id);
 }
 
-bool Tkehu_list::eventFilter(QObject* watched, QEvent* event)
+bool CustomerListWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == grid_ && event->type() == QEvent::KeyPress && keyPicksInMode(mode_)) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -666,13 +666,13 @@ bool Tkehu_list::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Tkehu_list::closeEvent(QCloseEvent* event)
+void CustomerListWindow::closeEvent(QCloseEvent* event)
 {
     clearFilters();
     QWidget::closeEvent(event);
 }
 
-void Tkehu_list::clearFilters()
+void CustomerListWindow::clearFilters()
 {
     region_->setCurrentIndex(0);
     refillSubRegions();
@@ -686,9 +686,9 @@ void Tkehu_list::clearFilters()
     dateRange_->setChecked(false);
 }
 
-void Tkehu_list::newCustomer()
+void CustomerListWindow::newCustomer()
 {
-    Tkehu_add form(0, this, db_);
+    CustomerRecordDialog form(0, this, db_);
     form.exec();
     if (!form.lastSavedId())
         return;
@@ -699,7 +699,7 @@ void Tkehu_list::newCustomer()
         grid_->setCurrentIndex(model_->index(model_->count() - 1, CustomerListModel::columnOf(u"客户姓名"_s)));
 }
 
-void Tkehu_list::editCustomer()
+void CustomerListWindow::editCustomer()
 {
     const qint64 id = currentCustomerId();
     if (!id) {
@@ -714,13 +714,13 @@ void Tkehu_list::editCustomer()
         search();
         return;
     }
-    Tkehu_add form(id, this, db_);
+    CustomerRecordDialog form(id, this, db_);
     form.exec();
     if (form.lastSavedId())
         search();
 }
 
-void Tkehu_list::deleteCustomer()
+void CustomerListWindow::deleteCustomer()
 {
     const qint64 id = currentCustomerId();
     const int row = grid_->currentIndex().row();
@@ -733,7 +733,7 @@ void Tkehu_list::deleteCustomer()
             model_->index(qMin(row, model_->count() - 1), CustomerListModel::columnOf(u"客户姓名"_s)));
 }
 
-void Tkehu_list::runCustomerCommand(const QString& target, bool searchAfter)
+void CustomerListWindow::runCustomerCommand(const QString& target, bool searchAfter)
 {
     NavContext ctx;
     const qint64 id = currentCustomerId();
@@ -745,7 +745,7 @@ void Tkehu_list::runCustomerCommand(const QString& target, bool searchAfter)
         search();
 }
 
-void Tkehu_list::openTracking()
+void CustomerListWindow::openTracking()
 {
     if (!currentCustomerId()) {
         warn(QString::fromUtf8(kNoCustomerChosen));
@@ -754,7 +754,7 @@ void Tkehu_list::openTracking()
     runCustomerCommand(captions::kCustomerTracking);
 }
 
-void Tkehu_list::exportList()
+void CustomerListWindow::exportList()
 {
     ExportSpec sheetLayout;
     sheetLayout.title = u"客户资料"_s;
@@ -766,7 +766,7 @@ void Tkehu_list::exportList()
         warn(model_->readError());
 }
 
-void Tkehu_list::importFile()
+void CustomerListWindow::importFile()
 {
     inform(QString::fromUtf8(kImportNotice));
     const QString path = chooseImportFile(this);
@@ -828,7 +828,7 @@ void Tkehu_list::importFile()
         showImportReport(this, result);
 }
 
-void Tkehu_list::importHelp()
+void CustomerListWindow::importHelp()
 {
     inform(QString::fromUtf8(kImportHelp));
     // The example lies in the station folder; it is written there the first time it is asked for.
@@ -846,7 +846,7 @@ void Tkehu_list::importHelp()
         warn(u"无法打开示例文件："_s + QDir::toNativeSeparators(path));
 }
 
-void Tkehu_list::downloadTemplate()
+void CustomerListWindow::downloadTemplate()
 {
     const SheetTable table = importTemplate();
     QStandardItemModel model(0, int(table.columns.size()));
@@ -866,14 +866,14 @@ void Tkehu_list::downloadTemplate()
     exportGrid(this, &model, sheetLayout);
 }
 
-void Tkehu_list::openTutorial() { Navigator::instance().open(captions::kVideoTutorials, this); }
+void CustomerListWindow::openTutorial() { Navigator::instance().open(captions::kVideoTutorials, this); }
 
-Tkehu_list* openCustomerList(QWidget* parent, const NavContext& context, QSqlDatabase db)
+CustomerListWindow* openCustomerList(QWidget* parent, const NavContext& context, QSqlDatabase db)
 {
     if (context.onPick || !context.mode.isEmpty()) {
         // A picker of its own, a window of the form that asked: it closes with that form, and
         // that form's modality does not shut it out.
-        auto* picker = new Tkehu_list(db, parent);
+        auto* picker = new CustomerListWindow(db, parent);
         picker->setAttribute(Qt::WA_DeleteOnClose);
         picker->open(context, parent);
         picker->show();
@@ -881,11 +881,11 @@ Tkehu_list* openCustomerList(QWidget* parent, const NavContext& context, QSqlDat
         picker->activateWindow();
         return picker;
     }
-    static QPointer<Tkehu_list> single;
+    static QPointer<CustomerListWindow> single;
     if (single && single->database().connectionName() != db.connectionName())
         delete single.data();
     if (!single)
-        single = new Tkehu_list(db, parent);
+        single = new CustomerListWindow(db, parent);
     single->open(context, nullptr);
     single->show();
     single->raise();

@@ -39,11 +39,11 @@ namespace wd::customers {
 
 class CustomerListModel;
 
-class Tkehu_list : public QWidget {
+class CustomerListWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Tkehu_list(QSqlDatabase db = QSqlDatabase::database(), QWidget* parent = nullptr);
-    ~Tkehu_list() override;
+    explicit CustomerListWindow(QSqlDatabase db = QSqlDatabase::database(), QWidget* parent = nullptr);
+    ~CustomerListWindow() override;
 
     // Opens the list as a command asks: its mode (empty: normal), the search to fill in, and for
     // a picker the hand-back and the window that asked (nothing is handed back once it has gone).
@@ -146,7 +146,7 @@ private:
 
 // The list for a Navigator command: a picker of its own when the context carries a mode or a
 // hand-back, else the one list beside the main window, brought forward.
-Tkehu_list* openCustomerList(QWidget* parent, const NavContext& context, QSqlDatabase db = QSqlDatabase::database());
+CustomerListWindow* openCustomerList(QWidget* parent, const NavContext& context, QSqlDatabase db = QSqlDatabase::database());
 
 // The modes in which any key pressed in the grid picks the current customer.
 bool keyPicksInMode(const QString& mode);

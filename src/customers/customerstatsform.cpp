@@ -47,7 +47,7 @@ QString number(double v) { return Money::fromDouble(v).toString(); }
 
 }  // namespace
 
-Tkehu_goumai_chaxun::Tkehu_goumai_chaxun(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::Window), db_(db)
+CustomerPurchaseQueryWindow::CustomerPurchaseQueryWindow(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt::Window), db_(db)
 {
     setObjectName(u"Tkehu_goumai_chaxun"_s);
     setWindowTitle(u"客户订水情况统计"_s);
@@ -136,7 +136,7 @@ Tkehu_goumai_chaxun::Tkehu_goumai_chaxun(QSqlDatabase db, QWidget* parent) : QWi
     // Only some titles sort: take the clicks over from the cycle and pass those on.
     QHeaderView* header = grid_->horizontalHeader();
     disconnect(header, &QHeaderView::sectionClicked, sort_, nullptr);
-    connect(header, &QHeaderView::sectionClicked, this, &Tkehu_goumai_chaxun::titleClicked);
+    connect(header, &QHeaderView::sectionClicked, this, &CustomerPurchaseQueryWindow::titleClicked);
     header->resizeSection(4, 240);
     layout->addWidget(grid_, 1);
     footer_ = new QLabel(this);
@@ -147,7 +147,7 @@ Tkehu_goumai_chaxun::Tkehu_goumai_chaxun(QSqlDatabase db, QWidget* parent) : QWi
     prepare();
 }
 
-void Tkehu_goumai_chaxun::prepare()
+void CustomerPurchaseQueryWindow::prepare()
 {
     const QDate today = Clock::instance().today();
     from_->setDate(today);
@@ -168,7 +168,7 @@ void Tkehu_goumai_chaxun::prepare()
     footer_->setText(u"购买数量合计：0"_s);
 }
 
-PurchaseFilter Tkehu_goumai_chaxun::currentFilter() const
+PurchaseFilter CustomerPurchaseQueryWindow::currentFilter() const
 {
     PurchaseFilter f;
     f.from = from_->date();
@@ -186,7 +186,7 @@ PurchaseFilter Tkehu_goumai_chaxun::currentFilter() const
     return f;
 }
 
-bool Tkehu_goumai_chaxun::search()
+bool CustomerPurchaseQueryWindow::search()
 {
     const PurchaseFilter f = currentFilter();
     const PurchaseResult r = customerPurchases(db_, f);
@@ -216,13 +216,13 @@ bool Tkehu_goumai_chaxun::search()
     return true;
 }
 
-void Tkehu_goumai_chaxun::titleClicked(int column)
+void CustomerPurchaseQueryWindow::titleClicked(int column)
 {
     if (kSortable.contains(column))
         sort_->clickTitle(column);
 }
 
-void Tkehu_goumai_chaxun::fillReport(QTextDocument* document) const
+void CustomerPurchaseQueryWindow::fillReport(QTextDocument* document) const
 {
     const QAbstractItemModel* m = sort_->proxy();
     QString html = u"<h2 align=\"center\">客户购买汇总</h2><p align=\"center\">时间：%1 至 %2</p>"_s
@@ -243,7 +243,7 @@ void Tkehu_goumai_chaxun::fillReport(QTextDocument* document) const
     document->setHtml(html);
 }
 
-void Tkehu_goumai_chaxun::print()
+void CustomerPurchaseQueryWindow::print()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(u"客户购买汇总"_s);
@@ -257,20 +257,20 @@ void Tkehu_goumai_chaxun::print()
     preview.exec();
 }
 
-void Tkehu_goumai_chaxun::exportGrid()
+void CustomerPurchaseQueryWindow::exportGrid()
 {
     ExportSpec sheetLayout;
     sheetLayout.title = u"客户订水统计"_s;
     wd::exportGrid(this, sort_->proxy(), sheetLayout);
 }
 
-Tkehu_goumai_chaxun* openPurchaseStatistics(QWidget* parent, QSqlDatabase db)
+CustomerPurchaseQueryWindow* openPurchaseStatistics(QWidget* parent, QSqlDatabase db)
 {
-    static QPointer<Tkehu_goumai_chaxun> window;
+    static QPointer<CustomerPurchaseQueryWindow> window;
     if (window && window->property("connection").toString() != db.connectionName())
         delete window.data();
     if (!window) {
-        window = new Tkehu_goumai_chaxun(db, parent);
+        window = new CustomerPurchaseQueryWindow(db, parent);
         window->setProperty("connection", db.connectionName());
     } else {
         window->prepare();

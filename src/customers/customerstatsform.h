@@ -27,10 +27,10 @@ class HeaderSortCycle;
 
 namespace wd::customers {
 
-class Tkehu_goumai_chaxun : public QWidget {
+class CustomerPurchaseQueryWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit Tkehu_goumai_chaxun(QSqlDatabase db = QSqlDatabase::database(), QWidget* parent = nullptr);
+    explicit CustomerPurchaseQueryWindow(QSqlDatabase db = QSqlDatabase::database(), QWidget* parent = nullptr);
 
     // What every showing does: both dates today, the drop-downs refilled, the grid empty.
     void prepare();
@@ -68,6 +68,6 @@ private:
 };
 
 // The window for its Navigator command: one, beside the main window, brought forward.
-Tkehu_goumai_chaxun* openPurchaseStatistics(QWidget* parent, QSqlDatabase db = QSqlDatabase::database());
+CustomerPurchaseQueryWindow* openPurchaseStatistics(QWidget* parent, QSqlDatabase db = QSqlDatabase::database());
 
 }  // namespace wd::customers

@@ -68,7 +68,7 @@ void reading(F&& body)
 
 QString masterDataCaption() { return Session::current().brandWord + u"桶装水配送管理"_s; }
 
-Tqvyu_shezhi::Tqvyu_shezhi(QWidget* parent, QSqlDatabase db) : QDialog(parent), db_(db)
+RegionSettingsDialog::RegionSettingsDialog(QWidget* parent, QSqlDatabase db) : QDialog(parent), db_(db)
 {
     setObjectName(u"Tqvyu_shezhi"_s);
     setWindowTitle(u"客户区域设置"_s);
@@ -116,29 +116,29 @@ Tqvyu_shezhi::Tqvyu_shezhi(QWidget* parent, QSqlDatabase db) : QDialog(parent), 
     sl->addLayout(srow);
     pages_->addTab(second, u"小区域设置"_s);
 
-    connect(addRegionButton, &QPushButton::clicked, this, &Tqvyu_shezhi::addRegion);
-    connect(removeRegionButton, &QPushButton::clicked, this, &Tqvyu_shezhi::removeRegion);
-    connect(addSubButton, &QPushButton::clicked, this, &Tqvyu_shezhi::addSubRegion);
-    connect(removeSubButton, &QPushButton::clicked, this, &Tqvyu_shezhi::removeSubRegion);
-    connect(pages_, &QTabWidget::currentChanged, this, &Tqvyu_shezhi::pageChanged);
+    connect(addRegionButton, &QPushButton::clicked, this, &RegionSettingsDialog::addRegion);
+    connect(removeRegionButton, &QPushButton::clicked, this, &RegionSettingsDialog::removeRegion);
+    connect(addSubButton, &QPushButton::clicked, this, &RegionSettingsDialog::addSubRegion);
+    connect(removeSubButton, &QPushButton::clicked, this, &RegionSettingsDialog::removeSubRegion);
+    connect(pages_, &QTabWidget::currentChanged, this, &RegionSettingsDialog::pageChanged);
 
     pages_->setCurrentIndex(0);
     reloadRegions();
 }
 
-void Tqvyu_shezhi::reloadRegions()
+void RegionSettingsDialog::reloadRegions()
 {
     reading([this] { regionModel_->setRows(RowSet::fromColumn(u"区域"_s, regionNames(db_))); });
     selectFirst(regionGrid_, regionModel_);
 }
 
-void Tqvyu_shezhi::reloadSubRegions()
+void RegionSettingsDialog::reloadSubRegions()
 {
     reading([this] { subRegionModel_->setRecords(subRegionRows(db_)); });
     selectFirst(subRegionGrid_, subRegionModel_);
 }
 
-void Tqvyu_shezhi::pageChanged(int index)
+void RegionSettingsDialog::pageChanged(int index)
 {
     if (index != 1)
         return;
@@ -148,7 +148,7 @@ void Tqvyu_shezhi::pageChanged(int index)
     parentRegion_->setCurrentIndex(-1);
 }
 
-void Tqvyu_shezhi::addRegion()
+void RegionSettingsDialog::addRegion()
 {
     const Status st = customers::addRegion(db_, regionName_->text());
     if (!st)
@@ -156,7 +156,7 @@ void Tqvyu_shezhi::addRegion()
     reloadRegions();
 }
 
-void Tqvyu_shezhi::removeRegion()
+void RegionSettingsDialog::removeRegion()
 {
     if (!Prompter::instance().confirm(u"确实要删除吗？"_s, masterDataCaption()))
         return;
@@ -169,7 +169,7 @@ void Tqvyu_shezhi::removeRegion()
     reloadRegions();
 }
 
-void Tqvyu_shezhi::addSubRegion()
+void RegionSettingsDialog::addSubRegion()
 {
     const Status st = customers::addSubRegion(db_, parentRegion_->currentText(), subRegionName_->text());
     if (!st)
@@ -177,7 +177,7 @@ void Tqvyu_shezhi::addSubRegion()
     reloadSubRegions();
 }
 
-void Tqvyu_shezhi::removeSubRegion()
+void RegionSettingsDialog::removeSubRegion()
 {
     if (!Prompter::instance().confirm(u"确实要删除吗？"_s, masterDataCaption()))
         return;
@@ -191,7 +191,7 @@ void Tqvyu_shezhi::removeSubRegion()
     reloadSubRegions();
 }
 
-TFkehu_leixing::TFkehu_leixing(QWidget* parent, QSqlDatabase db) : QDialog(parent), db_(db)
+CustomerTypeSettingsDialog::CustomerTypeSettingsDialog(QWidget* parent, QSqlDatabase db) : QDialog(parent), db_(db)
 {
     setObjectName(u"TFkehu_leixing"_s);
     setWindowTitle(u"客户类型设置"_s);
@@ -215,21 +215,21 @@ TFkehu_leixing::TFkehu_leixing(QWidget* parent, QSqlDatabase db) : QDialog(paren
     row->addWidget(batch, 1, 0, 1, 6);
     layout->addLayout(row);
 
-    connect(add, &QPushButton::clicked, this, &TFkehu_leixing::addType);
-    connect(remove, &QPushButton::clicked, this, &TFkehu_leixing::removeType);
-    connect(batch, &QPushButton::clicked, this, &TFkehu_leixing::applyCommissions);
+    connect(add, &QPushButton::clicked, this, &CustomerTypeSettingsDialog::addType);
+    connect(remove, &QPushButton::clicked, this, &CustomerTypeSettingsDialog::removeType);
+    connect(batch, &QPushButton::clicked, this, &CustomerTypeSettingsDialog::applyCommissions);
 
     reading([this] { repairTypeCommissions(db_); });
     reload();
 }
 
-void TFkehu_leixing::reload()
+void CustomerTypeSettingsDialog::reload()
 {
     reading([this] { model_->setRecords(customerTypeRows(db_)); });
     selectFirst(grid_, model_);
 }
 
-void TFkehu_leixing::addType()
+void CustomerTypeSettingsDialog::addType()
 {
     const Status st = addCustomerType(db_, typeName_->text(), commission_->text());
     if (!st)
@@ -237,7 +237,7 @@ void TFkehu_leixing::addType()
     reload();
 }
 
-void TFkehu_leixing::removeType()
+void CustomerTypeSettingsDialog::removeType()
 {
     const int row = currentRow(grid_);
     const QString name = row >= 0 && row < model_->rowCount() ? model_->value(row, u"客户类型"_s).toString() : QString();
@@ -251,7 +251,7 @@ void TFkehu_leixing::removeType()
     reload();
 }
 
-void TFkehu_leixing::applyCommissions()
+void CustomerTypeSettingsDialog::applyCommissions()
 {
     const Status st = applyTypeCommissions(db_);
     if (!st)

@@ -15,10 +15,10 @@ class RecordModel;
 
 namespace wd::customers {
 
-class Tqvyu_shezhi : public QDialog {
+class RegionSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tqvyu_shezhi(QWidget* parent = nullptr, QSqlDatabase db = QSqlDatabase::database());
+    explicit RegionSettingsDialog(QWidget* parent = nullptr, QSqlDatabase db = QSqlDatabase::database());
 
 private:
     void reloadRegions();
@@ -40,10 +40,10 @@ private:
     QLineEdit* subRegionName_ = nullptr;
 };
 
-class TFkehu_leixing : public QDialog {
+class CustomerTypeSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFkehu_leixing(QWidget* parent = nullptr, QSqlDatabase db = QSqlDatabase::database());
+    explicit CustomerTypeSettingsDialog(QWidget* parent = nullptr, QSqlDatabase db = QSqlDatabase::database());
 
 private:
     void reload();

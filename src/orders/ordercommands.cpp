@@ -1,6 +1,6 @@
 #include "orders/ordercommands.h"
 
-#include "orders/txiaoshou.h"
+#include "orders/manualorderform.h"
 #include "ui/captions.h"
 #include "ui/navigator.h"
 
@@ -13,7 +13,7 @@ namespace wd {
 
 namespace {
 
-void preload(orders::Txiaoshou& form, const NavContext& ctx)
+void preload(orders::ManualOrderForm& form, const NavContext& ctx)
 {
     bool ok = false;
     const qint64 id = ctx.customerId.toLongLong(&ok);
@@ -27,20 +27,20 @@ void registerOrderCommands()
 {
     Navigator& nav = Navigator::instance();
     nav.registerCommand(captions::kManualOrder, [](QWidget* parent, const NavContext& ctx) {
-        orders::Txiaoshou form(QSqlDatabase::database(), parent);
+        orders::ManualOrderForm form(QSqlDatabase::database(), parent);
         preload(form, ctx);
         form.exec();
     });
     nav.registerCommand(captions::kManualOrderBeside, [](QWidget* parent, const NavContext& ctx) {
         // One manual form beside the main window at a time; asking again brings it forward.
-        static QPointer<orders::Txiaoshou> open;
+        static QPointer<orders::ManualOrderForm> open;
         if (open) {
             preload(*open, ctx);
             open->raise();
             open->activateWindow();
             return;
         }
-        auto* form = new orders::Txiaoshou(QSqlDatabase::database(), parent);
+        auto* form = new orders::ManualOrderForm(QSqlDatabase::database(), parent);
         form->setModal(false);
         QObject::connect(form, &QDialog::finished, form, &QObject::deleteLater);
         open = form;

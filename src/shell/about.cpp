@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace wd::shell {
 
-QStringList TAbout::lines()
+QStringList AboutDialog::lines()
 {
     const Session& s = Session::current();
     const auto& st = s.station;
@@ -35,7 +35,7 @@ QStringList TAbout::lines()
     return l;
 }
 
-TAbout::TAbout(QWidget* parent) : QDialog(parent)
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(u"TAbout"_s);
     setWindowTitle(u"关于"_s);

@@ -5,10 +5,10 @@
 
 namespace wd::shell {
 
-class TAbout : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TAbout(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
     // The text lines the box shows for the session's brand and settings.
     static QStringList lines();
 };

@@ -48,13 +48,13 @@ const QString kXModel = u"X型"_s;
 
 }  // namespace
 
-QString Tlogin::hintText()
+QString LoginDialog::hintText()
 {
     return u"新数据库的初始用户为“"_s + QString::fromUtf8(schema::kInitialOperator) +
            u"”，初始密码为“"_s + QString::fromUtf8(schema::kInitialPassword) + u"”"_s;
 }
 
-Tlogin::Tlogin(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(std::move(db))
+LoginDialog::LoginDialog(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(std::move(db))
 {
     setObjectName(u"Tlogin"_s);
     setWindowTitle(u"用户登陆"_s);
@@ -125,10 +125,10 @@ Tlogin::Tlogin(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(std::mov
 
     connect(user_, &QComboBox::activated, this, [this] { password_->setFocus(); });
     connect(password_, &QLineEdit::returnPressed, login_, &QPushButton::click);
-    connect(serial_, &QCheckBox::toggled, this, &Tlogin::serialToggled);
-    connect(usb_, &QCheckBox::toggled, this, &Tlogin::usbToggled);
-    connect(model_, &QComboBox::currentTextChanged, this, &Tlogin::modelChanged);
-    connect(login_, &QPushButton::clicked, this, &Tlogin::tryLogin);
+    connect(serial_, &QCheckBox::toggled, this, &LoginDialog::serialToggled);
+    connect(usb_, &QCheckBox::toggled, this, &LoginDialog::usbToggled);
+    connect(model_, &QComboBox::currentTextChanged, this, &LoginDialog::modelChanged);
+    connect(login_, &QPushButton::clicked, this, &LoginDialog::tryLogin);
     connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
 
     try {
@@ -143,7 +143,7 @@ Tlogin::Tlogin(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(std::mov
     setMinimumWidth(380);
 }
 
-void Tlogin::showEvent(QShowEvent* e)
+void LoginDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (!prepared_) {
@@ -152,7 +152,7 @@ void Tlogin::showEvent(QShowEvent* e)
     }
 }
 
-void Tlogin::prepare()
+void LoginDialog::prepare()
 {
     Session& s = Session::current();
     s.dateSeparator = systemDateSeparator(s.dateSeparator);
@@ -170,7 +170,7 @@ void Tlogin::prepare()
         Prompter::instance().inform(u"本软件推荐在1024*768或者更高分辨率下运行，否则可能会出现显示问题"_s);
 }
 
-void Tlogin::applyHardware(const HardwareChoice& c)
+void LoginDialog::applyHardware(const HardwareChoice& c)
 {
     if (c.serial) {
         serial_->setChecked(true);
@@ -192,7 +192,7 @@ void Tlogin::applyHardware(const HardwareChoice& c)
     }
 }
 
-HardwareChoice Tlogin::hardwareChoice() const
+HardwareChoice LoginDialog::hardwareChoice() const
 {
     HardwareChoice c;
     c.serial = serial_->isChecked();
@@ -204,7 +204,7 @@ HardwareChoice Tlogin::hardwareChoice() const
     return c;
 }
 
-void Tlogin::serialToggled(bool on)
+void LoginDialog::serialToggled(bool on)
 {
     if (on && usb_->isChecked())
         usb_->setChecked(false);
@@ -213,7 +213,7 @@ void Tlogin::serialToggled(bool on)
         w->setVisible(on);
 }
 
-void Tlogin::usbToggled(bool on)
+void LoginDialog::usbToggled(bool on)
 {
     if (on && serial_->isChecked())
         serial_->setChecked(false);
@@ -222,7 +222,7 @@ void Tlogin::usbToggled(bool on)
         w->setVisible(on);
 }
 
-void Tlogin::modelChanged(const QString& model)
+void LoginDialog::modelChanged(const QString& model)
 {
     const bool x = model == kXModel;
     const QString wanted = x ? kPortCaption : kLinesCaption;
@@ -238,7 +238,7 @@ void Tlogin::modelChanged(const QString& model)
     }
 }
 
-void Tlogin::fillXPorts()
+void LoginDialog::fillXPorts()
 {
     for (const serialports::Port& p : serialports::availablePorts(Session::current().stationFolder))
         lines_->addItem(QString::number(p.number) + u"  "_s + p.path, QString::number(p.number));
@@ -246,7 +246,7 @@ void Tlogin::fillXPorts()
         lines_->setCurrentIndex(0);
 }
 
-void Tlogin::tryLogin()
+void LoginDialog::tryLogin()
 {
     login_->setEnabled(false);
     LoginRequest request{user_->currentText(), password_->text(), hardwareChoice()};
@@ -276,10 +276,10 @@ void Tlogin::tryLogin()
     accept();
 }
 
-bool Tlogin::askForNewPassword()
+bool LoginDialog::askForNewPassword()
 {
     Prompter::instance().inform(QString::fromUtf8(kChangeInitialPassword));
-    Txiugai_mima form(db_, Session::current().operatorId, this);
+    PasswordChangeDialog form(db_, Session::current().operatorId, this);
     form.presetOldPassword(password_->text());
     if (passwordRunner_)
         passwordRunner_(form);

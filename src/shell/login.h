@@ -15,10 +15,10 @@ class QPushButton;
 
 namespace wd::shell {
 
-class Tlogin : public QDialog {
+class LoginDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tlogin(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit LoginDialog(QSqlDatabase db, QWidget* parent = nullptr);
 
     HardwareChoice hardwareChoice() const;
     // The texts of the last successful login for the main window's status bar.
@@ -28,7 +28,7 @@ public:
     static QString hintText();
 
     // How the first login's password change shows its form; tests replace it to fill the form.
-    using PasswordFormRunner = std::function<void(class Txiugai_mima&)>;
+    using PasswordFormRunner = std::function<void(class PasswordChangeDialog&)>;
     void setPasswordFormRunner(PasswordFormRunner runner) { passwordRunner_ = std::move(runner); }
 
 protected:

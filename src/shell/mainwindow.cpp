@@ -54,24 +54,24 @@ bool sameEntry(const CommandEntry& a, const CommandEntry& b)
 
 }  // namespace
 
-Tmain::ExitHooks& Tmain::exitHooks()
+MainWindow::ExitHooks& MainWindow::exitHooks()
 {
     static ExitHooks hooks;
     return hooks;
 }
 
-Tmain::StartHooks& Tmain::startHooks()
+MainWindow::StartHooks& MainWindow::startHooks()
 {
     static StartHooks hooks;
     return hooks;
 }
 
-QString Tmain::captionFor(const QString& programTitle)
+QString MainWindow::captionFor(const QString& programTitle)
 {
     return programTitle + u"---推荐在1024*768分辨率下运行"_s + u"  版本号："_s + kVersion;
 }
 
-Tmain::Tmain(QSqlDatabase db, QWidget* parent) : QMainWindow(parent), db_(std::move(db))
+MainWindow::MainWindow(QSqlDatabase db, QWidget* parent) : QMainWindow(parent), db_(std::move(db))
 {
     setObjectName(u"Tmain"_s);
     setWindowTitle(captionFor(Session::current().station.programName));
@@ -83,10 +83,10 @@ Tmain::Tmain(QSqlDatabase db, QWidget* parent) : QMainWindow(parent), db_(std::m
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WindowShortcut);
-    connect(f1, &QShortcut::activated, this, &Tmain::runF1);
+    connect(f1, &QShortcut::activated, this, &MainWindow::runF1);
 
     // A form registered later enables its entries, as far as the rights allow.
-    connect(&Navigator::instance(), &Navigator::commandsChanged, this, &Tmain::applyRights);
+    connect(&Navigator::instance(), &Navigator::commandsChanged, this, &MainWindow::applyRights);
     applyRights();
     refreshStatus();
     // Leave room for the window manager's frame, so a 1024×768 desk shows the whole window.
@@ -94,21 +94,21 @@ Tmain::Tmain(QSqlDatabase db, QWidget* parent) : QMainWindow(parent), db_(std::m
     resize(qMin(1024, avail.width() - 16), qMin(700, avail.height() - 48));
 }
 
-void Tmain::bind(QAction* action, const CommandEntry& e)
+void MainWindow::bind(QAction* action, const CommandEntry& e)
 {
     action->setObjectName(commandObjectName(e));
     commands_.append({e, action, nullptr});
     connect(action, &QAction::triggered, this, [this, e] { runCommand(e); });
 }
 
-void Tmain::bind(QAbstractButton* button, const CommandEntry& e)
+void MainWindow::bind(QAbstractButton* button, const CommandEntry& e)
 {
     button->setObjectName(commandObjectName(e));
     commands_.append({e, nullptr, button});
     connect(button, &QAbstractButton::clicked, this, [this, e] { runCommand(e); });
 }
 
-void Tmain::buildMenus()
+void MainWindow::buildMenus()
 {
     for (const QString& title : menuTitles()) {
         QMenu* menu = menuBar()->addMenu(title);
@@ -127,7 +127,7 @@ void Tmain::buildMenus()
     }
 }
 
-void Tmain::buildToolBar()
+void MainWindow::buildToolBar()
 {
     QToolBar* bar = addToolBar(u"工具栏"_s);
     bar->setObjectName(u"mainToolBar"_s);
@@ -142,7 +142,7 @@ void Tmain::buildToolBar()
     }
 }
 
-void Tmain::buildCentre()
+void MainWindow::buildCentre()
 {
     auto* centre = new QWidget(this);
     centre->setObjectName(u"centre"_s);
@@ -241,7 +241,7 @@ void Tmain::buildCentre()
     singlePrintStyle_->setCurrentText(method.isEmpty() ? u"POS76"_s : method);
 }
 
-void Tmain::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     statusOperator_ = new QLabel(this);
     statusOperator_->setObjectName(u"statusOperator"_s);
@@ -259,7 +259,7 @@ void Tmain::buildStatusBar()
     statusBar()->addWidget(statusBackup_, 1);
 }
 
-void Tmain::applyBrandAndDevice()
+void MainWindow::applyBrandAndDevice()
 {
     const Session& s = Session::current();
     const bool qBox = s.callerIdMode == kQMode;
@@ -281,7 +281,7 @@ void Tmain::applyBrandAndDevice()
         helpMenu_->menuAction()->setVisible(!s.brandWord.isEmpty() && s.brandWord != u"石渡"_s);
 }
 
-bool Tmain::rightAllows(const CommandEntry& e) const
+bool MainWindow::rightAllows(const CommandEntry& e) const
 {
     const Session& s = Session::current();
     if (e.group > 0 && !s.hasRight(e.group, e.position))
@@ -289,7 +289,7 @@ bool Tmain::rightAllows(const CommandEntry& e) const
     return true;
 }
 
-void Tmain::applyRights()
+void MainWindow::applyRights()
 {
     const Navigator& nav = Navigator::instance();
     for (Slot& slot : commands_) {
@@ -306,7 +306,7 @@ void Tmain::applyRights()
         board_->updateMoreButtons();
 }
 
-bool Tmain::isCommandEnabled(const CommandEntry& entry) const
+bool MainWindow::isCommandEnabled(const CommandEntry& entry) const
 {
     for (const Slot& slot : commands_) {
         if (!sameEntry(slot.entry, entry))
@@ -319,7 +319,7 @@ bool Tmain::isCommandEnabled(const CommandEntry& entry) const
     return false;
 }
 
-QObject* Tmain::commandObject(const CommandEntry& entry) const
+QObject* MainWindow::commandObject(const CommandEntry& entry) const
 {
     for (const Slot& slot : commands_)
         if (sameEntry(slot.entry, entry))
@@ -327,7 +327,7 @@ QObject* Tmain::commandObject(const CommandEntry& entry) const
     return nullptr;
 }
 
-void Tmain::runCommand(const CommandEntry& e)
+void MainWindow::runCommand(const CommandEntry& e)
 {
     if (!isCommandEnabled(e) || e.rightsOnly)
         return;
@@ -364,7 +364,7 @@ void Tmain::runCommand(const CommandEntry& e)
     Navigator::instance().open(e.caption, this, context);
 }
 
-bool Tmain::runBoardCommand(const QString& caption)
+bool MainWindow::runBoardCommand(const QString& caption)
 {
     if (!board_)
         return false;
@@ -383,14 +383,14 @@ bool Tmain::runBoardCommand(const QString& caption)
     return true;
 }
 
-void Tmain::showEvent(QShowEvent* e)
+void MainWindow::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     if (!started_)
         startUp();
 }
 
-void Tmain::startUp()
+void MainWindow::startUp()
 {
     if (started_)
         return;
@@ -423,7 +423,7 @@ void Tmain::startUp()
     }
 }
 
-void Tmain::runF1()
+void MainWindow::runF1()
 {
     for (const CommandEntry& e : commandTable())
         if (e.place == Place::Tool && e.caption == captions::kManualOrderBeside) {
@@ -432,16 +432,16 @@ void Tmain::runF1()
         }
 }
 
-void Tmain::setDiskWarning(const QString& text) { statusDisk_->setText(text); }
+void MainWindow::setDiskWarning(const QString& text) { statusDisk_->setText(text); }
 
-void Tmain::refreshStatus()
+void MainWindow::refreshStatus()
 {
     const Session& s = Session::current();
     statusOperator_->setText(u"操作员："_s + s.operatorName);
     statusBackup_->setText(s.backupAgeText);
 }
 
-void Tmain::reloadOperator()
+void MainWindow::reloadOperator()
 {
     Session& s = Session::current();
     try {
@@ -457,7 +457,7 @@ void Tmain::reloadOperator()
     refreshStatus();
 }
 
-void Tmain::closeEvent(QCloseEvent* e)
+void MainWindow::closeEvent(QCloseEvent* e)
 {
     if (exiting_) {
         e->accept();

@@ -24,10 +24,10 @@ namespace wd::shell {
 
 class OrderBoard;
 
-class Tmain : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Tmain(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit MainWindow(QSqlDatabase db, QWidget* parent = nullptr);
 
     QSqlDatabase database() const { return db_; }
 
@@ -71,10 +71,10 @@ public:
     // the login choice, the SMS sending timer (when an SMS account exists), the overdue-customer
     // reminder, and the booking reminders (when bookings are reminded, with the repeat interval).
     struct StartHooks {
-        std::function<void(Tmain*)> startCallerIdDevice;
-        std::function<void(Tmain*)> startSmsTimer;
-        std::function<void(Tmain*)> startOverdueReminder;
-        std::function<void(Tmain*, int repeatMinutes)> startBookingReminders;
+        std::function<void(MainWindow*)> startCallerIdDevice;
+        std::function<void(MainWindow*)> startSmsTimer;
+        std::function<void(MainWindow*)> startOverdueReminder;
+        std::function<void(MainWindow*, int repeatMinutes)> startBookingReminders;
     };
     static StartHooks& startHooks();
     // What showing the main window starts; runs once, at the first show.

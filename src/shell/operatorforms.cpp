@@ -58,7 +58,7 @@ QHBoxLayout* okCancelRow(QDialog* d, QPushButton** ok)
 
 // ---------------------------------------------------------------------------------------------
 
-Txiugai_mima::Txiugai_mima(QSqlDatabase db, qint64 operatorId, QWidget* parent)
+PasswordChangeDialog::PasswordChangeDialog(QSqlDatabase db, qint64 operatorId, QWidget* parent)
     : QDialog(parent), db_(std::move(db)), operatorId_(operatorId)
 {
     setObjectName(u"Txiugai_mima"_s);
@@ -74,11 +74,11 @@ Txiugai_mima::Txiugai_mima(QSqlDatabase db, qint64 operatorId, QWidget* parent)
     layout->addLayout(form);
     QPushButton* ok = nullptr;
     layout->addLayout(okCancelRow(this, &ok));
-    connect(ok, &QPushButton::clicked, this, &Txiugai_mima::confirm);
+    connect(ok, &QPushButton::clicked, this, &PasswordChangeDialog::confirm);
     resize(320, sizeHint().height());
 }
 
-void Txiugai_mima::showEvent(QShowEvent* e)
+void PasswordChangeDialog::showEvent(QShowEvent* e)
 {
     old_->clear();
     new_->clear();
@@ -92,7 +92,7 @@ void Txiugai_mima::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
 }
 
-void Txiugai_mima::confirm()
+void PasswordChangeDialog::confirm()
 {
     OperatorService service(db_);
     const Status s = service.changePassword(operatorId_, old_->text(), new_->text(), repeat_->text());
@@ -106,7 +106,7 @@ void Txiugai_mima::confirm()
 
 // ---------------------------------------------------------------------------------------------
 
-Tcaozuoyuan_add::Tcaozuoyuan_add(QSqlDatabase db, qint64 operatorId, const QString& name, QWidget* parent)
+OperatorForm::OperatorForm(QSqlDatabase db, qint64 operatorId, const QString& name, QWidget* parent)
     : QDialog(parent), db_(std::move(db)), id_(operatorId)
 {
     setObjectName(u"Tcaozuoyuan_add"_s);
@@ -131,11 +131,11 @@ Tcaozuoyuan_add::Tcaozuoyuan_add(QSqlDatabase db, qint64 operatorId, const QStri
     }
     QPushButton* ok = nullptr;
     layout->addLayout(okCancelRow(this, &ok));
-    connect(ok, &QPushButton::clicked, this, &Tcaozuoyuan_add::confirm);
+    connect(ok, &QPushButton::clicked, this, &OperatorForm::confirm);
     resize(320, sizeHint().height());
 }
 
-void Tcaozuoyuan_add::confirm()
+void OperatorForm::confirm()
 {
     OperatorService service(db_);
     const QString name = name_->text().trimmed();
@@ -159,7 +159,7 @@ void Tcaozuoyuan_add::confirm()
 
 // ---------------------------------------------------------------------------------------------
 
-Tcaozuoyuan_list::Tcaozuoyuan_list(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(std::move(db))
+OperatorListWindow::OperatorListWindow(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(std::move(db))
 {
     setObjectName(u"Tcaozuoyuan_list"_s);
     setWindowTitle(u"操作员列表"_s);
@@ -184,17 +184,17 @@ Tcaozuoyuan_list::Tcaozuoyuan_list(QSqlDatabase db, QWidget* parent) : QDialog(p
     layout->addLayout(buttons);
 
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { showGroup(item); });
-    connect(rights_, &QListWidget::itemChanged, this, &Tcaozuoyuan_list::rightToggled);
-    connect(create, &QPushButton::clicked, this, &Tcaozuoyuan_list::createOperator);
-    connect(edit, &QPushButton::clicked, this, &Tcaozuoyuan_list::editOperator);
-    connect(remove, &QPushButton::clicked, this, &Tcaozuoyuan_list::deleteOperator);
+    connect(rights_, &QListWidget::itemChanged, this, &OperatorListWindow::rightToggled);
+    connect(create, &QPushButton::clicked, this, &OperatorListWindow::createOperator);
+    connect(edit, &QPushButton::clicked, this, &OperatorListWindow::editOperator);
+    connect(remove, &QPushButton::clicked, this, &OperatorListWindow::deleteOperator);
     connect(quit, &QPushButton::clicked, this, &QDialog::accept);
 
     rebuildTree();
     resize(620, 460);
 }
 
-void Tcaozuoyuan_list::rebuildTree()
+void OperatorListWindow::rebuildTree()
 {
     filling_ = true;
     tree_->clear();
@@ -220,14 +220,14 @@ void Tcaozuoyuan_list::rebuildTree()
     filling_ = false;
 }
 
-qint64 Tcaozuoyuan_list::operatorIdOf(const QTreeWidgetItem* item)
+qint64 OperatorListWindow::operatorIdOf(const QTreeWidgetItem* item)
 {
     return item ? item->data(0, kIdRole).toLongLong() : 0;
 }
 
-int Tcaozuoyuan_list::groupOf(const QTreeWidgetItem* item) { return item ? item->data(0, kGroupRole).toInt() : 0; }
+int OperatorListWindow::groupOf(const QTreeWidgetItem* item) { return item ? item->data(0, kGroupRole).toInt() : 0; }
 
-void Tcaozuoyuan_list::showGroup(QTreeWidgetItem* item)
+void OperatorListWindow::showGroup(QTreeWidgetItem* item)
 {
     filling_ = true;
     rights_->clear();
@@ -251,7 +251,7 @@ void Tcaozuoyuan_list::showGroup(QTreeWidgetItem* item)
     filling_ = false;
 }
 
-void Tcaozuoyuan_list::rightToggled(QListWidgetItem*)
+void OperatorListWindow::rightToggled(QListWidgetItem*)
 {
     if (filling_ || shownGroup_ == 0 || shownOperator_ == 0)
         return;
@@ -263,7 +263,7 @@ void Tcaozuoyuan_list::rightToggled(QListWidgetItem*)
         Prompter::instance().warn(s.message);
 }
 
-void Tcaozuoyuan_list::runForm(Tcaozuoyuan_add& form)
+void OperatorListWindow::runForm(OperatorForm& form)
 {
     if (runner_)
         runner_(form);
@@ -271,28 +271,28 @@ void Tcaozuoyuan_list::runForm(Tcaozuoyuan_add& form)
         form.exec();
 }
 
-void Tcaozuoyuan_list::createOperator()
+void OperatorListWindow::createOperator()
 {
-    Tcaozuoyuan_add form(db_, 0, QString(), this);
+    OperatorForm form(db_, 0, QString(), this);
     runForm(form);
     if (form.result() == QDialog::Accepted)
         rebuildTree();
 }
 
-void Tcaozuoyuan_list::editOperator()
+void OperatorListWindow::editOperator()
 {
     QTreeWidgetItem* item = tree_->currentItem();
     if (!item || groupOf(item) != 0) {
         Prompter::instance().warn(u"请选择低一层节点"_s);
         return;
     }
-    Tcaozuoyuan_add form(db_, operatorIdOf(item), item->text(0), this);
+    OperatorForm form(db_, operatorIdOf(item), item->text(0), this);
     runForm(form);
     if (form.result() == QDialog::Accepted)
         rebuildTree();
 }
 
-void Tcaozuoyuan_list::deleteOperator()
+void OperatorListWindow::deleteOperator()
 {
     QTreeWidgetItem* item = tree_->currentItem();
     if (!item)

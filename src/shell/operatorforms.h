@@ -15,10 +15,10 @@ class QTreeWidgetItem;
 namespace wd::shell {
 
 // "修改密码": the logged-in operator's own password.
-class Txiugai_mima : public QDialog {
+class PasswordChangeDialog : public QDialog {
     Q_OBJECT
 public:
-    Txiugai_mima(QSqlDatabase db, qint64 operatorId, QWidget* parent = nullptr);
+    PasswordChangeDialog(QSqlDatabase db, qint64 operatorId, QWidget* parent = nullptr);
     // Fills "原始密码" when the form opens (the first login already knows it).
     void presetOldPassword(const QString& password) { preset_ = password; }
 
@@ -37,10 +37,10 @@ private:
 };
 
 // "操作员添加": a new operator (id 0) or an existing one to rename or give a new password.
-class Tcaozuoyuan_add : public QDialog {
+class OperatorForm : public QDialog {
     Q_OBJECT
 public:
-    Tcaozuoyuan_add(QSqlDatabase db, qint64 operatorId, const QString& name, QWidget* parent = nullptr);
+    OperatorForm(QSqlDatabase db, qint64 operatorId, const QString& name, QWidget* parent = nullptr);
 
 private:
     void confirm();
@@ -53,14 +53,14 @@ private:
 };
 
 // "操作员列表": one node per operator with the nine rights groups under it.
-class Tcaozuoyuan_list : public QDialog {
+class OperatorListWindow : public QDialog {
     Q_OBJECT
 public:
-    Tcaozuoyuan_list(QSqlDatabase db, QWidget* parent = nullptr);
+    OperatorListWindow(QSqlDatabase db, QWidget* parent = nullptr);
 
     void rebuildTree();
     // How "新建" and "修改" show the operator form; tests replace it to fill the form.
-    using FormRunner = std::function<void(Tcaozuoyuan_add&)>;
+    using FormRunner = std::function<void(OperatorForm&)>;
     void setFormRunner(FormRunner runner) { runner_ = std::move(runner); }
 
 private:
@@ -69,7 +69,7 @@ private:
     void createOperator();
     void editOperator();
     void deleteOperator();
-    void runForm(Tcaozuoyuan_add& form);
+    void runForm(OperatorForm& form);
     static qint64 operatorIdOf(const QTreeWidgetItem* item);
     static int groupOf(const QTreeWidgetItem* item);
 

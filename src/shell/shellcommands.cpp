@@ -19,11 +19,11 @@ namespace wd::shell {
 
 namespace {
 
-Tmain* mainWindowOf(QWidget* parent) { return parent ? qobject_cast<Tmain*>(parent->window()) : nullptr; }
+MainWindow* mainWindowOf(QWidget* parent) { return parent ? qobject_cast<MainWindow*>(parent->window()) : nullptr; }
 
 QSqlDatabase databaseFor(QWidget* parent)
 {
-    if (Tmain* w = mainWindowOf(parent))
+    if (MainWindow* w = mainWindowOf(parent))
         return w->database();
     return QSqlDatabase::database();
 }
@@ -52,18 +52,18 @@ void registerShellCommands()
 {
     Navigator& nav = Navigator::instance();
     nav.registerCommand(captions::kRights, [](QWidget* parent, const NavContext&) {
-        Tcaozuoyuan_list form(databaseFor(parent), parent);
+        OperatorListWindow form(databaseFor(parent), parent);
         form.exec();
         // The logged-in operator's own changes apply when the rights form closes.
-        if (Tmain* w = mainWindowOf(parent))
+        if (MainWindow* w = mainWindowOf(parent))
             w->reloadOperator();
     });
     nav.registerCommand(captions::kPassword, [](QWidget* parent, const NavContext&) {
-        Txiugai_mima form(databaseFor(parent), Session::current().operatorId, parent);
+        PasswordChangeDialog form(databaseFor(parent), Session::current().operatorId, parent);
         form.exec();
     });
     nav.registerCommand(captions::kAbout, [](QWidget* parent, const NavContext&) {
-        TAbout box(parent);
+        AboutDialog box(parent);
         box.exec();
     });
     nav.registerCommand(captions::kHelp, [](QWidget*, const NavContext&) { openHelp(); });

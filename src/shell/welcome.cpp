@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace wd::shell {
 
-Twelcome::Twelcome(const QString& stationFolder, const QString& brandWord, const QString& companyName,
+WelcomeWindow::WelcomeWindow(const QString& stationFolder, const QString& brandWord, const QString& companyName,
                    QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -57,9 +57,9 @@ Twelcome::Twelcome(const QString& stationFolder, const QString& brandWord, const
     adjustSize();
 }
 
-QString Twelcome::titleText(const QString& brandWord) { return brandWord + u"vavidor2012 "_s; }
+QString WelcomeWindow::titleText(const QString& brandWord) { return brandWord + u"vavidor2012 "_s; }
 
 // Only the station's own default brand shows the splash texts; any other brand keeps them blank.
-bool Twelcome::showsLabels(const QString& brandWord) { return brandWord == u"禾沐"_s; }
+bool WelcomeWindow::showsLabels(const QString& brandWord) { return brandWord == u"禾沐"_s; }
 
 }  // namespace wd::shell

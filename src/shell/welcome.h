@@ -7,11 +7,11 @@ class QLabel;
 
 namespace wd::shell {
 
-class Twelcome : public QWidget {
+class WelcomeWindow : public QWidget {
     Q_OBJECT
 public:
     // Shows "main.jpg" of the station folder when present, a plain panel otherwise.
-    Twelcome(const QString& stationFolder, const QString& brandWord, const QString& companyName,
+    WelcomeWindow(const QString& stationFolder, const QString& brandWord, const QString& companyName,
              QWidget* parent = nullptr);
 
     static QString titleText(const QString& brandWord);          // brand word + "vavidor2012 "

@@ -47,7 +47,7 @@ QSqlRecord totalRecord(const commission::WorkerTotal& t)
 QString sumText(Money m) { return u"提成合计："_s + m.toString(2); }
 }  // namespace
 
-Tchaxun::Tchaxun(QSqlDatabase db, QWidget* parent)
+WorkerSalesQueryWindow::WorkerSalesQueryWindow(QSqlDatabase db, QWidget* parent)
     : QDialog(parent),
       db_(db),
       grid_(this, {{u"配送工"_s, u"配送工"_s},
@@ -80,14 +80,14 @@ Tchaxun::Tchaxun(QSqlDatabase db, QWidget* parent)
     layout->addWidget(grid_.view, 1);
     layout->addWidget(sum_);
 
-    connect(query, &QPushButton::clicked, this, &Tchaxun::query);
-    connect(print, &QPushButton::clicked, this, &Tchaxun::print);
+    connect(query, &QPushButton::clicked, this, &WorkerSalesQueryWindow::query);
+    connect(print, &QPushButton::clicked, this, &WorkerSalesQueryWindow::print);
     connect(grid_.view, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         openDetail(grid_.sort->proxy()->mapToSource(index).row());
     });
 }
 
-void Tchaxun::query()
+void WorkerSalesQueryWindow::query()
 {
     first_ = start_->date();
     last_ = end_->date();
@@ -107,15 +107,15 @@ void Tchaxun::query()
     sum_->setText(sumText(sum));
 }
 
-void Tchaxun::openDetail(int gridRow)
+void WorkerSalesQueryWindow::openDetail(int gridRow)
 {
     if (gridRow < 0 || gridRow >= totals_.size())
         return;
-    Tticheng_mingxi detail(db_, first_, last_, totals_.at(gridRow).worker, this);
+    CommissionDetailWindow detail(db_, first_, last_, totals_.at(gridRow).worker, this);
     detail.exec();
 }
 
-QString Tchaxun::reportHtml(const QList<commission::WorkerTotal>& totals, const QDate& first, const QDate& last)
+QString WorkerSalesQueryWindow::reportHtml(const QList<commission::WorkerTotal>& totals, const QDate& first, const QDate& last)
 {
     QString html = u"<html><body><h2 align=\"center\">配送提成查询</h2><p align=\"center\">"_s +
                    dates::isoDate(first) + u" 至 "_s + dates::isoDate(last) +
@@ -136,7 +136,7 @@ QString Tchaxun::reportHtml(const QList<commission::WorkerTotal>& totals, const 
     return html;
 }
 
-void Tchaxun::print()
+void WorkerSalesQueryWindow::print()
 {
     QTextDocument doc;
     doc.setDefaultFont(QFont(u"AR PL UMing CN"_s, 10));
@@ -149,7 +149,7 @@ void Tchaxun::print()
     preview.exec();
 }
 
-Tticheng_mingxi::Tticheng_mingxi(QSqlDatabase db, const QDate& first, const QDate& last, const QString& worker,
+CommissionDetailWindow::CommissionDetailWindow(QSqlDatabase db, const QDate& first, const QDate& last, const QString& worker,
                                  QWidget* parent)
     : QDialog(parent),
       grid_(this, {{u"单据编号"_s, u"单据编号"_s},

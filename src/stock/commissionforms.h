@@ -13,10 +13,10 @@ class QLabel;
 
 namespace wd {
 
-class Tchaxun : public QDialog {
+class WorkerSalesQueryWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit Tchaxun(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit WorkerSalesQueryWindow(QSqlDatabase db, QWidget* parent = nullptr);
 
     void query();
     void print();
@@ -38,10 +38,10 @@ private:
     QDate last_;
 };
 
-class Tticheng_mingxi : public QDialog {
+class CommissionDetailWindow : public QDialog {
     Q_OBJECT
 public:
-    Tticheng_mingxi(QSqlDatabase db, const QDate& first, const QDate& last, const QString& worker,
+    CommissionDetailWindow(QSqlDatabase db, const QDate& first, const QDate& last, const QString& worker,
                     QWidget* parent = nullptr);
     int lineCount() const { return grid_.model->rowCount(); }
 

@@ -32,7 +32,7 @@ void setComboText(QComboBox* combo, const QString& text)
 
 // ---- Product list
 
-Tshangpin_list::Tshangpin_list(QSqlDatabase db, QWidget* parent)
+ProductListWindow::ProductListWindow(QSqlDatabase db, QWidget* parent)
     : QDialog(parent),
       db_(db),
       grid_(this, {{u"产品编号"_s, u"产品编号"_s},
@@ -65,19 +65,19 @@ Tshangpin_list::Tshangpin_list(QSqlDatabase db, QWidget* parent)
     layout->addWidget(new QLabel(u"不要将这里的产品名称设置为[XX空桶]，本软件空桶名称和水产品名称是一一对应的"_s, this));
     layout->addWidget(new QLabel(u"不要在这里的产品名称里设置[XX水票]，本软件水票名称和水产品名称是一一对应的"_s, this));
 
-    connect(add, &QPushButton::clicked, this, &Tshangpin_list::newProduct);
-    connect(edit, &QPushButton::clicked, this, &Tshangpin_list::editProduct);
-    connect(grid_.view, &QTableView::doubleClicked, this, &Tshangpin_list::editProduct);
-    connect(del, &QPushButton::clicked, this, &Tshangpin_list::deleteProduct);
+    connect(add, &QPushButton::clicked, this, &ProductListWindow::newProduct);
+    connect(edit, &QPushButton::clicked, this, &ProductListWindow::editProduct);
+    connect(grid_.view, &QTableView::doubleClicked, this, &ProductListWindow::editProduct);
+    connect(del, &QPushButton::clicked, this, &ProductListWindow::deleteProduct);
     connect(types, &QPushButton::clicked, this, [this] {
-        TFshangpin_leixing form(db_, this);
+        ProductTypeSettingsDialog form(db_, this);
         form.exec();
     });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     reload();
 }
 
-void Tshangpin_list::reload()
+void ProductListWindow::reload()
 {
     try {
         grid_.setRecords(products::productRows(db_));
@@ -86,15 +86,15 @@ void Tshangpin_list::reload()
     }
 }
 
-qint64 Tshangpin_list::currentId() const
+qint64 ProductListWindow::currentId() const
 {
     const int row = grid_.currentRow();
     return row < 0 ? 0 : grid_.model->record(row).value(u"id"_s).toLongLong();
 }
 
-void Tshangpin_list::openForm(qint64 id)
+void ProductListWindow::openForm(qint64 id)
 {
-    Tshangpin_add form(db_, id, this);
+    ProductForm form(db_, id, this);
     if (form.loaded())
         form.exec();
     else
@@ -102,15 +102,15 @@ void Tshangpin_list::openForm(qint64 id)
     reload();
 }
 
-void Tshangpin_list::newProduct() { openForm(0); }
+void ProductListWindow::newProduct() { openForm(0); }
 
-void Tshangpin_list::editProduct()
+void ProductListWindow::editProduct()
 {
     if (const qint64 id = currentId())
         openForm(id);
 }
 
-void Tshangpin_list::deleteProduct()
+void ProductListWindow::deleteProduct()
 {
     const qint64 id = currentId();
     if (!id)
@@ -124,7 +124,7 @@ void Tshangpin_list::deleteProduct()
 
 // ---- Product form
 
-Tshangpin_add::Tshangpin_add(QSqlDatabase db, qint64 id, QWidget* parent) : QDialog(parent), db_(db), id_(id)
+ProductForm::ProductForm(QSqlDatabase db, qint64 id, QWidget* parent) : QDialog(parent), db_(db), id_(id)
 {
     setObjectName(u"Tshangpin_add"_s);
     setWindowTitle(u"商品添加"_s);
@@ -182,7 +182,7 @@ Tshangpin_add::Tshangpin_add(QSqlDatabase db, qint64 id, QWidget* parent) : QDia
     enter->add(ticketPrice_, commission_);
     enter->add(commission_, ok);
 
-    connect(ok, &QPushButton::clicked, this, &Tshangpin_add::save);
+    connect(ok, &QPushButton::clicked, this, &ProductForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     try {
@@ -217,13 +217,13 @@ Tshangpin_add::Tshangpin_add(QSqlDatabase db, qint64 id, QWidget* parent) : QDia
     });
 }
 
-products::ProductFields Tshangpin_add::fields() const
+products::ProductFields ProductForm::fields() const
 {
     return {name_->text(),       unit_->text(),        price_->text(), commission_->text(), purchasePrice_->text(),
             ticketPrice_->text(), type_->currentText(), code_->text(),  bucket_->currentText()};
 }
 
-void Tshangpin_add::save()
+void ProductForm::save()
 {
     if (reportStatus(products::saveProduct(db_, id_, fields(), &savedId_)))
         accept();
@@ -231,7 +231,7 @@ void Tshangpin_add::save()
 
 // ---- Product types
 
-TFshangpin_leixing::TFshangpin_leixing(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(db)
+ProductTypeSettingsDialog::ProductTypeSettingsDialog(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(db)
 {
     setObjectName(u"TFshangpin_leixing"_s);
     setWindowTitle(u"商品类型"_s);
@@ -250,12 +250,12 @@ TFshangpin_leixing::TFshangpin_leixing(QSqlDatabase db, QWidget* parent) : QDial
     layout->addWidget(list_, 1);
     layout->addLayout(row);
 
-    connect(add, &QPushButton::clicked, this, &TFshangpin_leixing::addType);
-    connect(del, &QPushButton::clicked, this, &TFshangpin_leixing::deleteType);
+    connect(add, &QPushButton::clicked, this, &ProductTypeSettingsDialog::addType);
+    connect(del, &QPushButton::clicked, this, &ProductTypeSettingsDialog::deleteType);
     reload();
 }
 
-void TFshangpin_leixing::reload()
+void ProductTypeSettingsDialog::reload()
 {
     const int row = std::max(0, list_->currentRow());
     list_->clear();
@@ -268,13 +268,13 @@ void TFshangpin_leixing::reload()
         list_->setCurrentRow(std::min(row, list_->count() - 1));
 }
 
-void TFshangpin_leixing::addType()
+void ProductTypeSettingsDialog::addType()
 {
     if (reportStatus(products::addProductType(db_, input_->text())))
         reload();
 }
 
-void TFshangpin_leixing::deleteType()
+void ProductTypeSettingsDialog::deleteType()
 {
     QListWidgetItem* item = list_->currentItem();
     if (!item)

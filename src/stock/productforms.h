@@ -14,10 +14,10 @@ class QListWidget;
 namespace wd {
 
 // "商品列表": the products, with new, change, delete and the product types.
-class Tshangpin_list : public QDialog {
+class ProductListWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit Tshangpin_list(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit ProductListWindow(QSqlDatabase db, QWidget* parent = nullptr);
     void reload();
     // The id of the grid's current product, 0 for none.
     qint64 currentId() const;
@@ -33,10 +33,10 @@ private:
 };
 
 // "商品添加": edits one product (id 0 for a new one); "确定" saves it, "取消" writes nothing.
-class Tshangpin_add : public QDialog {
+class ProductForm : public QDialog {
     Q_OBJECT
 public:
-    Tshangpin_add(QSqlDatabase db, qint64 id, QWidget* parent = nullptr);
+    ProductForm(QSqlDatabase db, qint64 id, QWidget* parent = nullptr);
     // False when the product to edit no longer exists.
     bool loaded() const { return loaded_; }
     products::ProductFields fields() const;
@@ -61,10 +61,10 @@ private:
 };
 
 // "商品类型": the list of product types with "添加" and "删除".
-class TFshangpin_leixing : public QDialog {
+class ProductTypeSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFshangpin_leixing(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit ProductTypeSettingsDialog(QSqlDatabase db, QWidget* parent = nullptr);
     void reload();
 
 private:

@@ -117,7 +117,7 @@ void StaffListBase::deleteRow()
 
 // ---- Delivery workers
 
-Tpeisongyuan_list::Tpeisongyuan_list(QSqlDatabase db, QWidget* parent)
+WorkerListWindow::WorkerListWindow(QSqlDatabase db, QWidget* parent)
     : StaffListBase(db, u"姓名"_s,
                     {{u"姓名"_s, u"姓名"_s},
                      {u"电话"_s, u"电话"_s},
@@ -133,20 +133,20 @@ Tpeisongyuan_list::Tpeisongyuan_list(QSqlDatabase db, QWidget* parent)
     reload();
 }
 
-QList<QSqlRecord> Tpeisongyuan_list::rows() { return staff::workerRows(db_); }
+QList<QSqlRecord> WorkerListWindow::rows() { return staff::workerRows(db_); }
 
-void Tpeisongyuan_list::openForm(const staff::RowRef& ref)
+void WorkerListWindow::openForm(const staff::RowRef& ref)
 {
-    Tpeisongyuan_add form(db_, ref, this);
+    WorkerForm form(db_, ref, this);
     if (form.loaded())
         form.exec();
     else
         Prompter::instance().inform(goneText());
 }
 
-Status Tpeisongyuan_list::remove(const staff::RowRef& ref) { return staff::deleteWorker(db_, ref); }
+Status WorkerListWindow::remove(const staff::RowRef& ref) { return staff::deleteWorker(db_, ref); }
 
-Tpeisongyuan_add::Tpeisongyuan_add(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent)
+WorkerForm::WorkerForm(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent)
     : QDialog(parent), db_(db), ref_(ref)
 {
     setObjectName(u"Tpeisongyuan_add"_s);
@@ -176,7 +176,7 @@ Tpeisongyuan_add::Tpeisongyuan_add(QSqlDatabase db, const staff::RowRef& ref, QW
     enter->add(name_, phone_);
     enter->add(phone_, vehicle_);
     enter->add(vehicle_, ok);
-    connect(ok, &QPushButton::clicked, this, &Tpeisongyuan_add::save);
+    connect(ok, &QPushButton::clicked, this, &WorkerForm::save);
 
     staff::WorkerFields f;  // a new worker earns delivery commission
     try {
@@ -199,7 +199,7 @@ Tpeisongyuan_add::Tpeisongyuan_add(QSqlDatabase db, const staff::RowRef& ref, QW
     region_->setCurrentIndex(region);
 }
 
-void Tpeisongyuan_add::save()
+void WorkerForm::save()
 {
     const staff::WorkerFields f{name_->text(), phone_->text(), vehicle_->text(), commission_->currentText(),
                                 region_->currentText()};
@@ -209,7 +209,7 @@ void Tpeisongyuan_add::save()
 
 // ---- Salesmen
 
-TFyewuyuan_guanli::TFyewuyuan_guanli(QSqlDatabase db, QWidget* parent)
+SalesmanListWindow::SalesmanListWindow(QSqlDatabase db, QWidget* parent)
     : StaffListBase(db, u"姓名"_s, {{u"姓名"_s, u"姓名"_s}}, parent)
 {
     setObjectName(u"TFyewuyuan_guanli"_s);
@@ -219,17 +219,17 @@ TFyewuyuan_guanli::TFyewuyuan_guanli(QSqlDatabase db, QWidget* parent)
     reload();
 }
 
-QList<QSqlRecord> TFyewuyuan_guanli::rows() { return staff::salesmanRows(db_); }
+QList<QSqlRecord> SalesmanListWindow::rows() { return staff::salesmanRows(db_); }
 
-void TFyewuyuan_guanli::openForm(const staff::RowRef& ref)
+void SalesmanListWindow::openForm(const staff::RowRef& ref)
 {
-    TFyewuyuan_add form(db_, ref, this);
+    SalesmanForm form(db_, ref, this);
     form.exec();
 }
 
-Status TFyewuyuan_guanli::remove(const staff::RowRef& ref) { return staff::deleteSalesman(db_, ref); }
+Status SalesmanListWindow::remove(const staff::RowRef& ref) { return staff::deleteSalesman(db_, ref); }
 
-TFyewuyuan_add::TFyewuyuan_add(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent)
+SalesmanForm::SalesmanForm(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent)
     : QDialog(parent), db_(db), ref_(ref)
 {
     setObjectName(u"TFyewuyuan_add"_s);
@@ -243,10 +243,10 @@ TFyewuyuan_add::TFyewuyuan_add(QSqlDatabase db, const staff::RowRef& ref, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TFyewuyuan_add::save);
+    connect(ok, &QPushButton::clicked, this, &SalesmanForm::save);
 }
 
-void TFyewuyuan_add::save()
+void SalesmanForm::save()
 {
     if (reportStatus(staff::saveSalesman(db_, ref_, name_->text())))
         accept();
@@ -254,7 +254,7 @@ void TFyewuyuan_add::save()
 
 // ---- Suppliers
 
-TFgonghuoshang_list::TFgonghuoshang_list(QSqlDatabase db, QWidget* parent)
+SupplierListWindow::SupplierListWindow(QSqlDatabase db, QWidget* parent)
     : StaffListBase(db, u"供货商"_s,
                     {{u"供货商"_s, u"供货商"_s},
                      {u"联系人"_s, u"联系人"_s},
@@ -292,22 +292,22 @@ TFgonghuoshang_list::TFgonghuoshang_list(QSqlDatabase db, QWidget* parent)
     reload();
 }
 
-QList<QSqlRecord> TFgonghuoshang_list::rows() { return staff::supplierRows(db_); }
+QList<QSqlRecord> SupplierListWindow::rows() { return staff::supplierRows(db_); }
 
-void TFgonghuoshang_list::openForm(const staff::RowRef& ref)
+void SupplierListWindow::openForm(const staff::RowRef& ref)
 {
-    TFgonghuoshang_add form(db_, ref, this);
+    SupplierForm form(db_, ref, this);
     if (form.loaded())
         form.exec();
     else
         Prompter::instance().inform(goneText());
 }
 
-Status TFgonghuoshang_list::remove(const staff::RowRef& ref) { return staff::deleteSupplier(db_, ref); }
+Status SupplierListWindow::remove(const staff::RowRef& ref) { return staff::deleteSupplier(db_, ref); }
 
-QString TFgonghuoshang_list::deleteCaption() const { return u"deda2008"_s; }
+QString SupplierListWindow::deleteCaption() const { return u"deda2008"_s; }
 
-TFgonghuoshang_add::TFgonghuoshang_add(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent)
+SupplierForm::SupplierForm(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent)
     : QDialog(parent), db_(db), ref_(ref)
 {
     setObjectName(u"TFgonghuoshang_add"_s);
@@ -333,7 +333,7 @@ TFgonghuoshang_add::TFgonghuoshang_add(QSqlDatabase db, const staff::RowRef& ref
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TFgonghuoshang_add::save);
+    connect(ok, &QPushButton::clicked, this, &SupplierForm::save);
 
     staff::SupplierFields f;
     f.owedBuckets = u"0"_s;
@@ -355,7 +355,7 @@ TFgonghuoshang_add::TFgonghuoshang_add(QSqlDatabase db, const staff::RowRef& ref
     unpaid_->setText(f.unpaid);
 }
 
-void TFgonghuoshang_add::save()
+void SupplierForm::save()
 {
     const staff::SupplierFields f{name_->text(),    contact_->text(),     phone_->text(), mobile_->text(),
                                   address_->text(), owedBuckets_->text(), unpaid_->text()};

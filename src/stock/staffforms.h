@@ -38,10 +38,10 @@ protected:
 };
 
 // "配送员列表"
-class Tpeisongyuan_list : public StaffListBase {
+class WorkerListWindow : public StaffListBase {
     Q_OBJECT
 public:
-    explicit Tpeisongyuan_list(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit WorkerListWindow(QSqlDatabase db, QWidget* parent = nullptr);
 
 protected:
     QList<QSqlRecord> rows() override;
@@ -50,10 +50,10 @@ protected:
 };
 
 // "配送员管理": one delivery worker.
-class Tpeisongyuan_add : public QDialog {
+class WorkerForm : public QDialog {
     Q_OBJECT
 public:
-    Tpeisongyuan_add(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent = nullptr);
+    WorkerForm(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent = nullptr);
     bool loaded() const { return loaded_; }
 
 private:
@@ -70,10 +70,10 @@ private:
 };
 
 // "业务员管理"
-class TFyewuyuan_guanli : public StaffListBase {
+class SalesmanListWindow : public StaffListBase {
     Q_OBJECT
 public:
-    explicit TFyewuyuan_guanli(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit SalesmanListWindow(QSqlDatabase db, QWidget* parent = nullptr);
 
 protected:
     QList<QSqlRecord> rows() override;
@@ -82,10 +82,10 @@ protected:
 };
 
 // "业务员信息添加": one salesman.
-class TFyewuyuan_add : public QDialog {
+class SalesmanForm : public QDialog {
     Q_OBJECT
 public:
-    TFyewuyuan_add(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent = nullptr);
+    SalesmanForm(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent = nullptr);
 
 private:
     void save();
@@ -96,10 +96,10 @@ private:
 };
 
 // "供货商列表"
-class TFgonghuoshang_list : public StaffListBase {
+class SupplierListWindow : public StaffListBase {
     Q_OBJECT
 public:
-    explicit TFgonghuoshang_list(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit SupplierListWindow(QSqlDatabase db, QWidget* parent = nullptr);
 
 protected:
     QList<QSqlRecord> rows() override;
@@ -109,10 +109,10 @@ protected:
 };
 
 // "增加供货商": one supplier.
-class TFgonghuoshang_add : public QDialog {
+class SupplierForm : public QDialog {
     Q_OBJECT
 public:
-    TFgonghuoshang_add(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent = nullptr);
+    SupplierForm(QSqlDatabase db, const staff::RowRef& ref, QWidget* parent = nullptr);
     bool loaded() const { return loaded_; }
 
 private:

@@ -44,11 +44,11 @@ Navigator::Opener beside()
 void registerStockCommands()
 {
     Navigator& nav = Navigator::instance();
-    nav.registerCommand(captions::kProductList, modal<Tshangpin_list>());
-    nav.registerCommand(captions::kDeliveryStaff, modal<Tpeisongyuan_list>());
-    nav.registerCommand(captions::kSalesmen, modal<TFyewuyuan_guanli>());
-    nav.registerCommand(captions::kSuppliers, modal<TFgonghuoshang_list>());
-    nav.registerCommand(captions::kWorkerCommission, modal<Tchaxun>());
+    nav.registerCommand(captions::kProductList, modal<ProductListWindow>());
+    nav.registerCommand(captions::kDeliveryStaff, modal<WorkerListWindow>());
+    nav.registerCommand(captions::kSalesmen, modal<SalesmanListWindow>());
+    nav.registerCommand(captions::kSuppliers, modal<SupplierListWindow>());
+    nav.registerCommand(captions::kWorkerCommission, modal<WorkerSalesQueryWindow>());
     // Goods in and out answer to the stock rights wherever they are asked for; the issue and
     // receipt lists that no right names stay open to all.
     nav.registerCommand(captions::kGoodsIn, withRight(6, 1, modal<GoodsReceiptForm>()));

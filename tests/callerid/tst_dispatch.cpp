@@ -9,7 +9,7 @@
 #include "data/session.h"
 #include "callerid/dispatch.h"
 #include "orders/orderfixture.h"
-#include "orders/txiaoshou2.h"
+#include "orders/callorderform.h"
 #include "support/recordingprompter.h"
 #include "ui/navigator.h"
 
@@ -78,7 +78,7 @@ struct Desk {
 };
 
 // Puts one bucket of water into the call form's basket.
-void addWater(orders::Txiaoshou2* form)
+void addWater(orders::CallOrderForm* form)
 {
     QVERIFY(form->entry().addProduct(test::kPure, u"家庭"_s).added);
 }
@@ -107,7 +107,7 @@ void TestDispatch::callerFoundAndRecorded()
                 .arg(wang));
     d.dispatch(call(u"13912345678"_s));
 
-    orders::Txiaoshou2* form = d.formFor(u"13912345678"_s);
+    orders::CallOrderForm* form = d.formFor(u"13912345678"_s);
     QVERIFY(form);
     QCOMPARE(form->objectName(), u"Txiaoshou2"_s);
     QVERIFY(form->isVisible());
@@ -135,7 +135,7 @@ void TestDispatch::secondCallFromOpenNumber()
     Desk desk;
     auto& [st, wang, prompter, d] = desk;
     d.dispatch(call(u"13912345678"_s));
-    orders::Txiaoshou2* first = d.formFor(u"13912345678"_s);
+    orders::CallOrderForm* first = d.formFor(u"13912345678"_s);
     QVERIFY(first);
     first->showMinimized();
     // The box rings again for the same caller: the open form comes back, nothing is added.
@@ -144,7 +144,7 @@ void TestDispatch::secondCallFromOpenNumber()
     QVERIFY(!(first->windowState() & Qt::WindowMinimized));
     QCOMPARE(history(st).size(), 1);
 
-    QPointer<orders::Txiaoshou2> gone = first;
+    QPointer<orders::CallOrderForm> gone = first;
     first->reject();
     QTRY_VERIFY(!gone);
     QVERIFY(d.openForms().isEmpty());
@@ -179,8 +179,8 @@ void TestDispatch::twoCallsInOneSecondKeepTwoRows()
     auto& [st, wang, prompter, d] = desk;
     d.dispatch(call(u"13800000001"_s));
     d.dispatch(call(u"13800000002"_s));
-    orders::Txiaoshou2* a = d.formFor(u"13800000001"_s);
-    orders::Txiaoshou2* b = d.formFor(u"13800000002"_s);
+    orders::CallOrderForm* a = d.formFor(u"13800000001"_s);
+    orders::CallOrderForm* b = d.formFor(u"13800000002"_s);
     QVERIFY(a && b && a != b);
     QCOMPARE(a->openedAt(), b->openedAt());
     QVERIFY(a->entry().basketKey() != b->entry().basketKey());
@@ -205,7 +205,7 @@ void TestDispatch::failedSaveIsNotAnOrder()
     d.dispatch(call(u"13912345678"_s));
     int printed = 0;
     orders::OrderEntryForm::setDeliveryNotePrinter([&](orders::OrderEntryForm&) { ++printed; });
-    QPointer<orders::Txiaoshou2> form = d.formFor(u"13912345678"_s);
+    QPointer<orders::CallOrderForm> form = d.formFor(u"13912345678"_s);
     addWater(form);
 
     // Another desk holds the write lock: the save fails, the window and its basket stay.
@@ -253,12 +253,12 @@ void TestDispatch::severalAndUnknownCallers()
 
     // Nobody has this number: a new customer, without a message.
     d.dispatch(call(u"13700000000"_s));
-    orders::Txiaoshou2* unknown = d.formFor(u"13700000000"_s);
+    orders::CallOrderForm* unknown = d.formFor(u"13700000000"_s);
     QCOMPARE(child<QLabel>(unknown, "Label14")->text(), u"无"_s);
     QVERIFY(prompter.messages().isEmpty());
 
     d.dispatch(call(u"5550000"_s));
-    orders::Txiaoshou2* form = d.formFor(u"5550000"_s);
+    orders::CallOrderForm* form = d.formFor(u"5550000"_s);
     QCOMPARE(prompter.texts(), QStringList{u"该电话对应多个联系地址，请在右方手工选择一个地址"_s});
     auto* addresses = child<QTableWidget>(form, "DBGrid2");
     QCOMPARE(addresses->rowCount(), 2);
@@ -278,7 +278,7 @@ void TestDispatch::quickOrderWritesNoHistory()
 {
     Desk desk;
     auto& [st, wang, prompter, d] = desk;
-    orders::Txiaoshou2* form = d.openQuickOrder(u"13912345678"_s);
+    orders::CallOrderForm* form = d.openQuickOrder(u"13912345678"_s);
     QVERIFY(form && form->isVisible());
     QCOMPARE(form->orderKind(), u"手工快速开单"_s);
     QCOMPARE(form->windowTitle(), u"订水：13912345678"_s);
@@ -304,8 +304,8 @@ void TestDispatch::pickerFillsTheWindowThatAsked()
                                           [&](QWidget*, const NavContext& ctx) { asked = ctx; });
     d.dispatch(call(u"13700000001"_s));
     d.dispatch(call(u"13700000002"_s));
-    orders::Txiaoshou2* first = d.formFor(u"13700000001"_s);
-    QPointer<orders::Txiaoshou2> second = d.formFor(u"13700000002"_s);
+    orders::CallOrderForm* first = d.formFor(u"13700000001"_s);
+    QPointer<orders::CallOrderForm> second = d.formFor(u"13700000002"_s);
     // The first window asks the customer list (its name search is empty); a newer one opens meanwhile.
     QTest::keyClick(child<QComboBox>(first, "ComboBox3")->lineEdit(), Qt::Key_Return);
     QCOMPARE(asked.mode, u"销售2"_s);
@@ -342,7 +342,7 @@ void TestDispatch::simulatedBoxRingsOnLineThree()
     tester.write("ring 1 013800000001\nring 3 013912345678\n");
     QTRY_VERIFY_WITH_TIMEOUT(dispatcher().formFor(u"13912345678"_s), 5000);
     QCOMPARE(dispatcher().openForms().size(), 2);
-    orders::Txiaoshou2* form = dispatcher().formFor(u"13912345678"_s);
+    orders::CallOrderForm* form = dispatcher().formFor(u"13912345678"_s);
     QCOMPARE(form->parentWidget(), &main);
     QCOMPARE(form->windowTitle(), u"订水：13912345678"_s);
     QCOMPARE(child<QLabel>(form, "Label14")->text(), QString::number(wang));

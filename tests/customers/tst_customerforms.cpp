@@ -111,7 +111,7 @@ private slots:
         TempStation st;
         seedMasterData(st);
         RecordingPrompter prompter;
-        Tkehu_add form(0, nullptr, st.db());
+        CustomerRecordDialog form(0, nullptr, st.db());
         form.show();
         QCOMPARE(form.windowTitle(), u"客户管理"_s);
         auto* pages = child<QTabWidget>(&form, "pages");
@@ -175,7 +175,7 @@ private slots:
         TempStation st;
         seedMasterData(st);
         RecordingPrompter prompter;
-        Tkehu_add form(0, nullptr, st.db());
+        CustomerRecordDialog form(0, nullptr, st.db());
         form.show();
         auto* region = child<QComboBox>(&form, "region");
         auto* sub = child<QComboBox>(&form, "subRegion");
@@ -220,7 +220,7 @@ private slots:
         QFETCH(QString, to);
         TempStation st;
         seedMasterData(st);
-        Tkehu_add form(0, nullptr, st.db());
+        CustomerRecordDialog form(0, nullptr, st.db());
         form.show();
         auto* source = form.findChild<QWidget*>(from);
         auto* target = form.findChild<QWidget*>(to);
@@ -240,7 +240,7 @@ private slots:
         seedMasterData(st);
         createCustomer(st, "李四", "东街1号");
         RecordingPrompter prompter;
-        Tkehu_add form(0, nullptr, st.db());
+        CustomerRecordDialog form(0, nullptr, st.db());
         form.show();
 
         setText(&form, "address", u"东街1号"_s);
@@ -282,7 +282,7 @@ private slots:
         TempStation st;
         seedMasterData(st);
         RecordingPrompter prompter;
-        Tkehu_add form(0, nullptr, st.db());
+        CustomerRecordDialog form(0, nullptr, st.db());
         form.show();
         fillRequired(&form, "王小明", "东街1号");
         auto* name = child<QLineEdit>(&form, "name");
@@ -315,7 +315,7 @@ private slots:
                     .arg(QString(300, QChar(0x738b)), QString(255, QChar(0x5730)), region));
         const qint64 id = st.scalar(u"select max(id) from 客户资料"_s).toLongLong();
         RecordingPrompter prompter;
-        Tkehu_add form(id, nullptr, st.db());
+        CustomerRecordDialog form(id, nullptr, st.db());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY2(form.minimumSizeHint().width() < 1000, qPrintable(QString::number(form.minimumSizeHint().width())));
@@ -335,7 +335,7 @@ private slots:
         st.exec(u"insert into 欠桶 (客户编号,客户姓名,桶数,未还数量) values (%1,'王小明',2,2)"_s.arg(id));
         st.exec(u"insert into 产品销售开票 (客户编号,客户姓名,收款方式,签单数) values (%1,'王小明','签单',4)"_s.arg(id));
         RecordingPrompter prompter;
-        Tkehu_add form(id, nullptr, st.db());
+        CustomerRecordDialog form(id, nullptr, st.db());
         form.show();
 
         auto* pages = child<QTabWidget>(&form, "pages");
@@ -370,12 +370,12 @@ private slots:
         Session::current().rights[0] = right1;
         Session::current().rights[1] = right2;
 
-        Tkehu_add edit(id, nullptr, st.db());
+        CustomerRecordDialog edit(id, nullptr, st.db());
         QVERIFY(!child<QPushButton>(&edit, "okButton")->isEnabled());
         QVERIFY(!child<QPushButton>(&edit, "okNewButton")->isEnabled());
         QVERIFY(!child<QLineEdit>(&edit, "points")->isEnabled());
 
-        Tkehu_add create(0, nullptr, st.db());
+        CustomerRecordDialog create(0, nullptr, st.db());
         QVERIFY(child<QPushButton>(&create, "okButton")->isEnabled());
         QVERIFY(!child<QLineEdit>(&create, "points")->isEnabled());
     }
@@ -385,7 +385,7 @@ private slots:
         TempStation st;
         seedMasterData(st);
         RecordingPrompter prompter;
-        Tkehu_add form(0, nullptr, st.db());
+        CustomerRecordDialog form(0, nullptr, st.db());
         form.show();
         auto* pages = child<QTabWidget>(&form, "pages");
         for (const char* page : {"pricePage", "addressPage"}) {
@@ -402,7 +402,7 @@ private slots:
         seedMasterData(st);
         const qint64 id = createCustomer(st, "王小明", "东街1号");
         RecordingPrompter prompter;
-        Tkehu_add form(id, nullptr, st.db());
+        CustomerRecordDialog form(id, nullptr, st.db());
         form.show();
         auto* pages = child<QTabWidget>(&form, "pages");
 
@@ -447,7 +447,7 @@ private slots:
         TempStation st;
         seedMasterData(st);
         RecordingPrompter prompter;
-        Tkehu_add form(0, nullptr, st.db());
+        CustomerRecordDialog form(0, nullptr, st.db());
         form.show();
         fillRequired(&form, "王小明", "东街1号");
         click(&form, "okNewButton");
@@ -485,7 +485,7 @@ private slots:
     {
         TempStation st;
         RecordingPrompter prompter;
-        Tqvyu_shezhi form(nullptr, st.db());
+        RegionSettingsDialog form(nullptr, st.db());
         form.show();
         QCOMPARE(form.windowTitle(), u"客户区域设置"_s);
         setText(&form, "regionName", u"东区"_s);
@@ -529,7 +529,7 @@ private slots:
         st.exec(u"insert into 客户类型 (客户类型,提成) values ('单位',null)"_s);
         st.exec(u"insert into 客户资料 (客户姓名,客户类型,提成) values ('甲','居民',2),('乙','单位',3)"_s);
         RecordingPrompter prompter;
-        TFkehu_leixing form(nullptr, st.db());
+        CustomerTypeSettingsDialog form(nullptr, st.db());
         form.show();
         QCOMPARE(st.scalar(u"select 提成 from 客户类型 where 客户类型='单位'"_s).toDouble(), 0.0);
 

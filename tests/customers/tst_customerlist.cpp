@@ -105,7 +105,7 @@ QStringList namesOf(TempStation& st, const QList<qint64>& ids)
     return names;
 }
 
-QStringList gridNames(Tkehu_list& list)
+QStringList gridNames(CustomerListWindow& list)
 {
     QStringList names;
     CustomerListModel* m = list.model();
@@ -167,7 +167,7 @@ private slots:
     void init()
     {
         grantAll();
-        Tkehu_list::setImportFileChooser({});
+        CustomerListWindow::setImportFileChooser({});
         setSaveFileChooser({});
         Session::current().stationFolder.clear();
     }
@@ -300,7 +300,7 @@ private slots:
         TempStation st;
         seedCustomers(st);
         RecordingPrompter prompter;
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         QCOMPARE(list.windowTitle(), u"客户资料"_s);
         QCOMPARE(child<QLabel>(&list, "resultLabel")->text(), u"查询结果：共有0条数据符合条件"_s);
         list.open();
@@ -386,7 +386,7 @@ private slots:
         TempStation st;
         seedCustomers(st);
         Session::current().business.commissionMode = mode;
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.show();
         child<QCheckBox>(&list, "noCommissionCheck")->setChecked(true);
         list.open();
@@ -417,7 +417,7 @@ private slots:
         QFETCH(QStringList, names);
         TempStation st;
         seedCustomers(st);
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         NavContext ctx;
         ctx.mode = u"销售1"_s;
         ctx.searchText = text;
@@ -431,7 +431,7 @@ private slots:
     {
         TempStation st;
         seedCustomers(st);
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.open();
         list.show();
         list.selectCustomer(4);
@@ -468,7 +468,7 @@ private slots:
         QFETCH(bool, hidden);
         TempStation st;
         Session::current().specialMode = mode;
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.open();
         const QStringList hides = {u"预付款剩余"_s, u"积分"_s, u"洗机频率"_s, u"最后洗机时间"_s, u"下次洗机时间"_s};
         for (const QString& field : listColumns())
@@ -496,7 +496,7 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         Session::current().rights = rights;
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.open();
         QCOMPARE(child<QPushButton>(&list, "importButton")->isEnabled(), importExport);
         QCOMPARE(child<QPushButton>(&list, "exportButton")->isEnabled(), importExport);
@@ -533,7 +533,7 @@ private slots:
         NavContext ctx;
         ctx.mode = mode;
         ctx.onPick = [&handed](qint64 id) { handed << id; };
-        QPointer<Tkehu_list> list = openCustomerList(&asker, ctx, st.db());
+        QPointer<CustomerListWindow> list = openCustomerList(&asker, ctx, st.db());
         QVERIFY(list);
         QVERIFY(list->isWindow());
         QVERIFY(list->isVisible());
@@ -572,7 +572,7 @@ private slots:
         NavContext ctx;
         ctx.mode = u"销售1"_s;
         ctx.onPick = [&calls](qint64) { ++calls; };  // deliberately unguarded
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.open(ctx, asker);
         list.show();
         delete asker;
@@ -582,7 +582,7 @@ private slots:
 
         // A picker window belongs to the form that asked and goes with it.
         auto* asker2 = new QWidget;
-        QPointer<Tkehu_list> picker = openCustomerList(asker2, ctx, st.db());
+        QPointer<CustomerListWindow> picker = openCustomerList(asker2, ctx, st.db());
         delete asker2;
         QVERIFY(!picker);
         QCOMPARE(calls, 0);
@@ -593,7 +593,7 @@ private slots:
         TempStation st;
         seedCustomers(st);
         RecordingPrompter prompter;
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.open();
         list.show();
         list.selectCustomer(2);
@@ -638,7 +638,7 @@ private slots:
             st.exec(u"insert into 客户资料 (客户姓名,联系电话,联系地址) values ('新客','1','新址')"_s);
         });
 
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.open();
         list.show();
         list.selectCustomer(4);
@@ -685,7 +685,7 @@ private slots:
     {
         TempStation st;
         seedCustomers(st);
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.open();
         // Nothing in this test program registers a tutorial.
         QVERIFY(!child<QPushButton>(&list, "videoButton")->isEnabled());
@@ -697,7 +697,7 @@ private slots:
         TempStation st;
         seedCustomers(st);
         RecordingPrompter prompter;
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.open();
         list.show();
 
@@ -763,7 +763,7 @@ private slots:
             asked = suggested;
             return dir.filePath(u"客户.xlsx"_s);
         });
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.open();
         click(&list, "exportButton");
         QCOMPARE(prompter.last(), u"导出成功！！"_s);
@@ -925,7 +925,7 @@ private slots:
         RecordingPrompter prompter;
         QTemporaryDir dir;
         setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return dir.filePath(u"list.xlsx"_s); });
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.open();
         click(&list, "exportButton");
         SheetData sheet = readSheet(dir.filePath(u"list.xlsx"_s));
@@ -964,8 +964,8 @@ private slots:
                                                                         "乙,,东区,,乙街2号\r\n"
                                                                         "丙,13100000003,西区,,甲街1号,,,居民\r\n"
                                                                         "丁,13100000004,西区,,东区二街5号,,,单位\r\n"_s));
-        Tkehu_list::setImportFileChooser([&](QWidget*) { return path; });
-        Tkehu_list list(st.db());
+        CustomerListWindow::setImportFileChooser([&](QWidget*) { return path; });
+        CustomerListWindow list(st.db());
         list.open();
         list.show();
         QStringList report;
@@ -1114,7 +1114,7 @@ private slots:
         const QString path = dir.filePath(file);
         setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
         {
-            Tkehu_list list(from.db());
+            CustomerListWindow list(from.db());
             list.open();
             click(&list, "exportButton");
             QCOMPARE(prompter.last(), u"导出成功！！"_s);
@@ -1190,7 +1190,7 @@ private slots:
         const QString path = dir.filePath(u"客户资料.xlsx"_s);
         setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
         {
-            Tkehu_list list(st.db());
+            CustomerListWindow list(st.db());
             list.open();
             click(&list, "exportButton");
         }
@@ -1227,7 +1227,7 @@ private slots:
         setSaveFileChooser([&](QWidget*, const QString&, const QString& suggested) {
             return dir.filePath(QFileInfo(suggested).fileName());
         });
-        Tkehu_list list(st.db());
+        CustomerListWindow list(st.db());
         list.open();
         click(&list, "templateButton");
         QCOMPARE(prompter.last(), u"导出成功！！"_s);
@@ -1271,12 +1271,12 @@ private slots:
             // Normal mode: one list, brought forward again.
             QWidget main;
             QVERIFY(nav.open(u"客户资料管理"_s, &main));
-            auto lists = main.findChildren<Tkehu_list*>();
+            auto lists = main.findChildren<CustomerListWindow*>();
             QCOMPARE(lists.size(), 1);
             QVERIFY(lists.first()->isVisible());
             QCOMPARE(lists.first()->mode(), QString());
             QVERIFY(nav.open(u"最后订水时间查询"_s, &main));
-            QCOMPARE(main.findChildren<Tkehu_list*>().size(), 1);
+            QCOMPARE(main.findChildren<CustomerListWindow*>().size(), 1);
 
             // A picker is a list of its own.
             QWidget asker;
@@ -1291,7 +1291,7 @@ private slots:
                     picked = id;
             };
             QVERIFY(nav.open(u"客户资料管理"_s, &asker, ctx));
-            auto* picker = asker.findChild<Tkehu_list*>();
+            auto* picker = asker.findChild<CustomerListWindow*>();
             QVERIFY(picker);
             QCOMPARE(picker->mode(), u"销售1"_s);
             QCOMPARE(picker->model()->count(), 1);

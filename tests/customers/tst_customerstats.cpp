@@ -128,7 +128,7 @@ private slots:
         TempStation st;
         seedOrders(st);
         RecordingPrompter prompter;
-        Tkehu_goumai_chaxun w(st.db());
+        CustomerPurchaseQueryWindow w(st.db());
         w.show();
         QCOMPARE(w.windowTitle(), u"客户订水情况统计"_s);
         QCOMPARE(child<QDateEdit>(&w, "dateFrom")->date(), QDate(2026, 12, 12));
@@ -189,8 +189,8 @@ private slots:
         registerCustomerCommands();
         QVERIFY(Navigator::instance().has(u"客户订水情况统计"_s));
         QWidget main;
-        Tkehu_goumai_chaxun* a = openPurchaseStatistics(&main, st.db());
-        Tkehu_goumai_chaxun* b = openPurchaseStatistics(&main, st.db());
+        CustomerPurchaseQueryWindow* a = openPurchaseStatistics(&main, st.db());
+        CustomerPurchaseQueryWindow* b = openPurchaseStatistics(&main, st.db());
         QCOMPARE(a, b);
         QVERIFY(a->isVisible());
     }

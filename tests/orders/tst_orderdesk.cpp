@@ -3,7 +3,7 @@
 // Esc or the close box does not throw a basket away.
 
 #include "orderfixture.h"
-#include "orders/txiaoshou.h"
+#include "orders/manualorderform.h"
 #include "support/recordingprompter.h"
 
 #include <QApplication>
@@ -76,7 +76,7 @@ private slots:
         st.exec(u"insert into 员工列表 (姓名,一级区域) values ('%1','全部')"_s.arg(QString(50, QChar(0x5f20))));
         st.exec(u"insert into 产品列表 (产品名称,产品类型,单价) values ('%1','桶装水',10)"_s.arg(QString(80, QChar(0x6c34))));
 
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         showActive(form);
         const QRect screen = form.screen()->availableGeometry();
         for (const bool loaded : {false, true}) {
@@ -115,7 +115,7 @@ private slots:
         RecordingPrompter prompter;
         const qint64 wang = seedStation(st);
         Session::current().station.printOnSave = u"否"_s;
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         showActive(form);
         // The cursor starts in the phone field.
         QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(form, "Edit9"));
@@ -154,7 +154,7 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         seedStation(st);
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
 
         // An empty form closes at once, without a question.
         showActive(form);

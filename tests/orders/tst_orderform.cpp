@@ -1,6 +1,6 @@
 #include "orderfixture.h"
 #include "orders/ordercommands.h"
-#include "orders/txiaoshou.h"
+#include "orders/manualorderform.h"
 #include "print/printing.h"
 #include "support/recordingprompter.h"
 #include "ui/captions.h"
@@ -80,7 +80,7 @@ class TestOrderForm : public QObject {
     std::unique_ptr<print::OutputGuard> output_;
 
     // A form for 王五 with one 纯净水 in the basket, paid in cash, delivered by 张三.
-    void fillCashOrder(Txiaoshou& form)
+    void fillCashOrder(ManualOrderForm& form)
     {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -125,7 +125,7 @@ private slots:
         const qint64 wang = seedStation(st);
         st.exec(u"insert into 欠桶 (客户编号,未还数量) values (%1,2)"_s.arg(wang));
         st.exec(u"insert into 客户资料 (客户姓名,联系电话,联系地址) values ('钱七','13900000000','北区2号')"_s);
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), u"订水"_s);
@@ -196,7 +196,7 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         seedStation(st);
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         fillCashOrder(form);
         QPushButton* print = child<QPushButton>(form, "Button8");
         QVERIFY(print->isEnabled());
@@ -240,7 +240,7 @@ private slots:
         seedStation(st);
         Session::current().station.printOnSave = printOnSave;
         Session::current().station.singlePrintMethod = style;
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         fillCashOrder(form);
         QTest::mouseClick(child<QPushButton>(form, "Button1"), Qt::LeftButton);
         QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.texts().join(u'|')));
@@ -262,7 +262,7 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         const qint64 wang = seedStation(st);
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         QComboBox* names = child<QComboBox>(form, "ComboBox3");
         QCOMPARE(names->itemText(0), QString());
         const int i = names->findText(u"王五"_s);
@@ -280,7 +280,7 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         const qint64 wang = seedStation(st);
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         typeAndEnter(child<QLineEdit>(form, "Edit9"), u"13912345678"_s);
@@ -366,7 +366,7 @@ private slots:
         RecordingPrompter prompter;
         seedStation(st);
         st.exec(u"create trigger refuse_lines before insert on 产品销售开票 begin select raise(abort,'x'); end"_s);
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         typeAndEnter(child<QLineEdit>(form, "Edit9"), u"13912345678"_s);
@@ -396,15 +396,15 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         seedStation(st);
-        std::unique_ptr<Txiaoshou> form;
+        std::unique_ptr<ManualOrderForm> form;
         {
             // Created while another desk writes: the form comes up and says why its lists are empty.
             LockingDesk other(st, true);
-            form = std::make_unique<Txiaoshou>(st.db());
+            form = std::make_unique<ManualOrderForm>(st.db());
             QVERIFY(!prompter.messages().isEmpty());
             QCOMPARE(prompter.last(), u"database is locked"_s);
         }
-        form = std::make_unique<Txiaoshou>(st.db());
+        form = std::make_unique<ManualOrderForm>(st.db());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         doubleClickRow(child<QTableView>(*form, "DBGridEh3"), 0);
@@ -443,9 +443,9 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         seedStation(st);
-        Txiaoshou a(st.db());
-        Txiaoshou b(st.db());
-        for (Txiaoshou* f : {&a, &b}) {
+        ManualOrderForm a(st.db());
+        ManualOrderForm b(st.db());
+        for (ManualOrderForm* f : {&a, &b}) {
             f->show();
             QVERIFY(QTest::qWaitForWindowExposed(f));
         }
@@ -467,8 +467,8 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         const qint64 wang = seedStation(st);
-        auto* a = new Txiaoshou(st.db());
-        Txiaoshou b(st.db());
+        auto* a = new ManualOrderForm(st.db());
+        ManualOrderForm b(st.db());
         typeAndEnter(child<QLineEdit>(*a, "Edit9"), QString());
         QCOMPARE(pickerOpened(), 1);
         const auto pick = pickerAsked().onPick;
@@ -487,7 +487,7 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         seedStation(st);
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         typeAndEnter(child<QLineEdit>(form, "Edit9"), u"13912345678"_s);
         form.entry().addProduct(kPure, QString());
         child<QLineEdit>(form, "Edit14")->setText(u"下午送"_s);
@@ -502,7 +502,7 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         const qint64 wang = seedStation(st);
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         child<QComboBox>(form, "ComboBox3")->setEditText(u"咨询客户"_s);
@@ -534,7 +534,7 @@ private slots:
         st.exec(u"insert into 产品销售开票 (单据编号,客户编号,产品名称,产品类型,数量,销售单价) values "
                   "('202612010001',%1,'矿泉水','桶装水',2,14)"_s.arg(wang));
         Session::current().station.loadLastOrder = u"是"_s;
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         QVERIFY(child<QCheckBox>(form, "CheckBox4")->isChecked());
         typeAndEnter(child<QLineEdit>(form, "Edit9"), u"13912345678"_s);
         QAbstractItemModel* basket = child<QTableView>(form, "DBGridEh1")->model();
@@ -564,9 +564,9 @@ private slots:
         NavContext ctx;
         ctx.customerId = QString::number(wang);
         QVERIFY(Navigator::instance().open(u"手工订水F1"_s, nullptr, ctx));
-        Txiaoshou* open = nullptr;
+        ManualOrderForm* open = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<Txiaoshou*>(w); f && f->isVisible())
+            if (auto* f = qobject_cast<ManualOrderForm*>(w); f && f->isVisible())
                 open = f;
         QVERIFY(open);
         QVERIFY(!open->isModal());
@@ -575,10 +575,10 @@ private slots:
         QVERIFY(Navigator::instance().open(u"手工订水F1"_s, nullptr, {}));
         int count = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<Txiaoshou*>(w) && w->isVisible())
+            if (qobject_cast<ManualOrderForm*>(w) && w->isVisible())
                 ++count;
         QCOMPARE(count, 1);
-        QPointer<Txiaoshou> guard(open);
+        QPointer<ManualOrderForm> guard(open);
         open->close();
         QTRY_VERIFY(!guard);
         clearStatementCache(name);
@@ -606,7 +606,7 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         const qint64 wang = seedStation(st);
-        Txiaoshou form(st.db());
+        ManualOrderForm form(st.db());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         typeAndEnter(child<QLineEdit>(form, "Edit9"), u"13912345678"_s);
@@ -625,7 +625,7 @@ private slots:
         QCOMPARE(opened, 1);
         QCOMPARE(asked.customerId, QString::number(wang));
         // A form opened afterwards starts with the button enabled.
-        Txiaoshou second(st.db());
+        ManualOrderForm second(st.db());
         QVERIFY(second.findChild<QPushButton*>(button)->isEnabled());
         // The opener captured this test's locals: leave one that captures nothing.
         Navigator::instance().registerCommand(caption, [](QWidget*, const NavContext&) {});

@@ -398,17 +398,17 @@ void TestBoard::inTheMainWindow()
     test::RecordingPrompter prompter;
     QStringList started;
     int repeat = 0;
-    Tmain::StartHooks& hooks = Tmain::startHooks();
-    hooks.startSmsTimer = [&](Tmain*) { started << u"sms"_s; };
-    hooks.startCallerIdDevice = [&](Tmain* w) {
+    MainWindow::StartHooks& hooks = MainWindow::startHooks();
+    hooks.startSmsTimer = [&](MainWindow*) { started << u"sms"_s; };
+    hooks.startCallerIdDevice = [&](MainWindow* w) {
         started << u"device"_s;
         QCOMPARE(w->board()->model()->rowCount(), 0);  // the board is filled after the device starts
     };
-    hooks.startOverdueReminder = [&](Tmain* w) {
+    hooks.startOverdueReminder = [&](MainWindow* w) {
         started << u"overdue"_s;
         QCOMPARE(w->board()->model()->rowCount(), 12);
     };
-    hooks.startBookingReminders = [&](Tmain*, int minutes) {
+    hooks.startBookingReminders = [&](MainWindow*, int minutes) {
         started << u"booking"_s;
         repeat = minutes;
     };
@@ -421,7 +421,7 @@ void TestBoard::inTheMainWindow()
             printCommand = QString::fromUtf8(c);
         });
 
-    Tmain w(ts.db());
+    MainWindow w(ts.db());
     QCOMPARE(w.board()->model()->rowCount(), 0);  // nothing is read before the window shows
     w.show();
     QCOMPARE(started, (QStringList{"sms", "device", "overdue", "booking"}));
@@ -489,7 +489,7 @@ void TestBoard::inTheMainWindow()
     QCOMPARE(printCommand, u"订单修改"_s);
     QCOMPARE(printed.orderNumber, u"202612120003"_s);
 
-    hooks = Tmain::StartHooks{};
+    hooks = MainWindow::StartHooks{};
     prompter.answer(true);
     w.close();
 }

@@ -46,7 +46,7 @@ T* child(QWidget& w, const char* name)
 }
 
 // Fills the first login's password form with a new password and presses "确定".
-void answerPasswordForm(Txiugai_mima& form, const QString& password)
+void answerPasswordForm(PasswordChangeDialog& form, const QString& password)
 {
     form.show();
     child<QLineEdit>(form, "newPasswordEdit")->setText(password);
@@ -58,7 +58,7 @@ void answerPasswordForm(Txiugai_mima& form, const QString& password)
 struct Form {
     explicit Form(QSqlDatabase db) : login(db)
     {
-        login.setPasswordFormRunner([](Txiugai_mima& form) { answerPasswordForm(form, u"水站2027"_s); });
+        login.setPasswordFormRunner([](PasswordChangeDialog& form) { answerPasswordForm(form, u"水站2027"_s); });
         login.show();
     }
     void setSerial(bool on, const QString& port, const QString& kind)
@@ -83,7 +83,7 @@ struct Form {
         child<QLineEdit>(login, "passwordEdit")->setText(password);
         QTest::mouseClick(child<QPushButton>(login, "loginButton"), Qt::LeftButton);
     }
-    Tlogin login;
+    LoginDialog login;
 };
 
 QStringList warnings(const test::RecordingPrompter& p)
@@ -393,9 +393,9 @@ void TestLogin::firstLoginAsksForNewPassword()
     test::TempStation ts;
     resetSession(ts);
     test::RecordingPrompter prompter;
-    Tlogin login(ts.db());
+    LoginDialog login(ts.db());
     bool asked = false;
-    login.setPasswordFormRunner([&](Txiugai_mima& form) {
+    login.setPasswordFormRunner([&](PasswordChangeDialog& form) {
         asked = true;
         form.show();
         QCOMPARE(child<QLineEdit>(form, "oldPasswordEdit")->text(), kAdminPassword);
@@ -418,9 +418,9 @@ void TestLogin::firstLoginAsksForNewPassword()
 
     // Logging in with the new password asks nothing more.
     resetSession(ts);
-    Tlogin again(ts.db());
+    LoginDialog again(ts.db());
     bool askedAgain = false;
-    again.setPasswordFormRunner([&](Txiugai_mima&) { askedAgain = true; });
+    again.setPasswordFormRunner([&](PasswordChangeDialog&) { askedAgain = true; });
     again.show();
     child<QLineEdit>(again, "passwordEdit")->setText(u"水站2027"_s);
     QTest::mouseClick(child<QPushButton>(again, "loginButton"), Qt::LeftButton);
@@ -449,7 +449,7 @@ void TestLogin::initialPasswordCannotBeKept()
     resetSession(ts);
     test::RecordingPrompter prompter;
     Form f(ts.db());
-    f.login.setPasswordFormRunner([&](Txiugai_mima& form) {
+    f.login.setPasswordFormRunner([&](PasswordChangeDialog& form) {
         form.show();
         if (answer == u"cancel"_s)
             QTest::mouseClick(child<QPushButton>(form, "cancelButton"), Qt::LeftButton);
@@ -467,7 +467,7 @@ void TestLogin::initialPasswordCannotBeKept()
 
     // Changing it lets the operator in.
     prompter.clear();
-    f.login.setPasswordFormRunner([](Txiugai_mima& form) { answerPasswordForm(form, u"水站2027"_s); });
+    f.login.setPasswordFormRunner([](PasswordChangeDialog& form) { answerPasswordForm(form, u"水站2027"_s); });
     f.logIn(kAdmin, kAdminPassword);
     QCOMPARE(warnings(prompter), QStringList{});
     QCOMPARE(f.login.result(), int(QDialog::Accepted));

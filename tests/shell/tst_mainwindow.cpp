@@ -91,7 +91,7 @@ class TestMainWindow : public QObject {
     // Two main windows of one station, every entry shown: one for an operator with no right and
     // one for an operator with every right.
     std::unique_ptr<test::TempStation> rightsStation_;
-    std::unique_ptr<Tmain> noRights_, allRights_;
+    std::unique_ptr<MainWindow> noRights_, allRights_;
 private slots:
     void initTestCase();
     void rightsEnableCommands_data();
@@ -188,7 +188,7 @@ void TestMainWindow::rightsEnableCommands()
     QFETCH(QStringList, disabled);
     test::TempStation ts;
     logIn(ts, rights);
-    Tmain w(ts.db());
+    MainWindow w(ts.db());
     for (const QString& entryText : enabled)
         QVERIFY2(w.isCommandEnabled(parse(entryText)), qPrintable(entryText + u" should be enabled"_s));
     for (const QString& entryText : disabled)
@@ -202,7 +202,7 @@ void TestMainWindow::unregisteredStaysDisabled()
 {
     test::TempStation ts;
     logIn(ts, QStringList(9, QString(31, QLatin1Char('1'))));
-    Tmain w(ts.db());
+    MainWindow w(ts.db());
     const CommandEntry e = entry(Place::Menu, kUnregistered);
     QVERIFY(!w.isCommandEnabled(e));
     opened().clear();
@@ -251,12 +251,12 @@ void TestMainWindow::everyCommandByItsRight()
             logIn(*rightsStation_, QStringList(9, QString(40, bit)));
             Session::current().callerIdMode = u"录音登陆Q型"_s;
             Session::current().station.companySite = u"http://127.0.0.1/help"_s;
-            return std::make_unique<Tmain>(rightsStation_->db());
+            return std::make_unique<MainWindow>(rightsStation_->db());
         };
         noRights_ = windowFor(QLatin1Char('0'));
         allRights_ = windowFor(QLatin1Char('1'));
     }
-    auto enabled = [&](Tmain& w) {
+    auto enabled = [&](MainWindow& w) {
         if (entry.startsWith(u"more:"_s)) {
             for (const FigureInfo& info : figureInfos())
                 if (u"more:"_s + info.moreCommand == entry)
@@ -281,7 +281,7 @@ void TestMainWindow::commandsGetTheirContext()
     test::TempStation ts;
     logIn(ts, QStringList(9, QString(31, QLatin1Char('1'))));
     test::RecordingPrompter prompter;
-    Tmain w(ts.db());
+    MainWindow w(ts.db());
 
     // An empty board: customer tracking refuses, other line commands get an empty context.
     opened().clear();
@@ -328,7 +328,7 @@ void TestMainWindow::commandsGetTheirContext()
     QVERIFY(!qobject_cast<QAction*>(w.commandObject(qBoxDebug))->isVisible());
     QVERIFY(!w.isCommandEnabled(qBoxDebug));
     Session::current().callerIdMode = u"录音登陆Q型"_s;
-    Tmain q(ts.db());
+    MainWindow q(ts.db());
     QVERIFY(qobject_cast<QAction*>(q.commandObject(qBoxDebug))->isVisible());
     opened().clear();
     q.runCommand(qBoxDebug);
@@ -344,7 +344,7 @@ void TestMainWindow::menusAndStatusBar()
     Session& s = Session::current();
     s.station.programName = u"清泉水站"_s;
     s.backupAgeText = u"您从未进行过数据备份，请及时进行数据备份"_s;
-    Tmain w(ts.db());
+    MainWindow w(ts.db());
     w.setDiskWarning(systemDiskStatusText(u"/"_s));
     QCOMPARE(w.windowTitle(), u"清泉水站---推荐在1024*768分辨率下运行  版本号：2013.02.27.18.00"_s);
     QStringList menus;
@@ -367,7 +367,7 @@ void TestMainWindow::menusAndStatusBar()
     QVERIFY(!qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, u"帮助"_s)))->isVisible());
     QVERIFY(qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, u"网络视频教程"_s)))->isVisible());
     s.brandWord = u"石渡"_s;
-    Tmain hidden(ts.db());
+    MainWindow hidden(ts.db());
     QVERIFY(!hidden.findChild<QMenu*>(u"menu:帮助.."_s)->menuAction()->isVisible());
 }
 
@@ -386,7 +386,7 @@ void TestMainWindow::newOperatorSeesOnlyGranted()
     const LoginOutcome out = login(ts.db(), request, Session::current());
     QVERIFY(out.ok);
     QVERIFY(!out.initialPassword);
-    Tmain w(ts.db());
+    MainWindow w(ts.db());
     QVERIFY(w.isCommandEnabled(entry(Place::Menu, u"手工订水"_s)));
     QVERIFY(w.isCommandEnabled(entry(Place::Tool, u"手工订水F1"_s)));
     int controlledOn = 0;
@@ -431,12 +431,12 @@ void TestMainWindow::exitKeepsOrDeletesOwnBaskets()
     };
 
     test::RecordingPrompter prompter;
-    Tmain w(ts.db());
+    MainWindow w(ts.db());
     auto* timer = new QTimer(&w);
     timer->start(60000);
     bool backedUp = false;
-    Tmain::exitHooks().automaticBackup = [&](QWidget*) { backedUp = true; };
-    QSignalSpy exited(&w, &Tmain::exited);
+    MainWindow::exitHooks().automaticBackup = [&](QWidget*) { backedUp = true; };
+    QSignalSpy exited(&w, &MainWindow::exited);
     w.show();
 
     prompter.answer(false);
@@ -461,12 +461,12 @@ void TestMainWindow::exitKeepsOrDeletesOwnBaskets()
 
     // With automatic backup on, the hook runs after the baskets are gone.
     Session::current().station.autoBackup = u"是"_s;
-    Tmain second(ts.db());
+    MainWindow second(ts.db());
     second.show();
     prompter.answer(true);
     QVERIFY(second.close());
     QVERIFY(backedUp);
-    Tmain::exitHooks().automaticBackup = nullptr;
+    MainWindow::exitHooks().automaticBackup = nullptr;
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -38,7 +38,7 @@ T* child(QWidget& w, const char* name)
 
 void click(QWidget& w, const char* name) { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
 
-void fill(Tcaozuoyuan_add& form, const QString& name, const QString& password, const QString& repeat)
+void fill(OperatorForm& form, const QString& name, const QString& password, const QString& repeat)
 {
     child<QLineEdit>(form, "nameEdit")->setText(name);
     child<QLineEdit>(form, "passwordEdit")->setText(password);
@@ -139,8 +139,8 @@ void TestOperators::newOperator()
     test::TempStation ts;
     logInAs(ts, adminId(ts), kAdmin);
     test::RecordingPrompter prompter;
-    Tcaozuoyuan_list list(ts.db());
-    list.setFormRunner([&](Tcaozuoyuan_add& form) {
+    OperatorListWindow list(ts.db());
+    list.setFormRunner([&](OperatorForm& form) {
         form.show();
         QCOMPARE(form.windowTitle(), u"操作员添加"_s);
         fill(form, name, password, repeat);
@@ -175,7 +175,7 @@ void TestOperators::editOperator()
     QVERIFY(service.create(u"小李"_s, u"l1"_s, u"l1"_s, &li));
     QVERIFY(service.setGroupRights(wang, 2, u"1100000000000000"_s));
     test::RecordingPrompter prompter;
-    Tcaozuoyuan_list list(ts.db());
+    OperatorListWindow list(ts.db());
     list.show();
     auto* tree = child<QTreeWidget>(list, "operatorTree");
 
@@ -196,7 +196,7 @@ void TestOperators::editOperator()
     for (const Step& step : steps) {
         prompter.clear();
         tree->setCurrentItem(operatorNode(tree, wang));
-        list.setFormRunner([&](Tcaozuoyuan_add& form) {
+        list.setFormRunner([&](OperatorForm& form) {
             form.show();
             // Stored passwords are hashes: the form shows the name and empty password fields.
             QCOMPARE(child<QLineEdit>(form, "nameEdit")->text(), operatorNode(tree, wang)->text(0));
@@ -233,7 +233,7 @@ void TestOperators::treeAndRights()
     const qint64 first = ts.scalar(u"select min(id) from 登陆 where 用户='老张'"_s).toLongLong();
     const qint64 second = ts.scalar(u"select max(id) from 登陆 where 用户='老张'"_s).toLongLong();
     test::RecordingPrompter prompter;
-    Tcaozuoyuan_list list(ts.db());
+    OperatorListWindow list(ts.db());
     QCOMPARE(list.windowTitle(), u"操作员列表"_s);
     list.show();
     auto* tree = child<QTreeWidget>(list, "operatorTree");
@@ -296,7 +296,7 @@ void TestOperators::deleteOperator()
     // The logged-in operator renamed himself: still himself, found by id.
     QVERIFY(service.update(admin, u"站长"_s, QString(), QString()));
     test::RecordingPrompter prompter;
-    Tcaozuoyuan_list list(ts.db());
+    OperatorListWindow list(ts.db());
     list.show();
     auto* tree = child<QTreeWidget>(list, "operatorTree");
 
@@ -352,7 +352,7 @@ void TestOperators::ownPassword()
     const qint64 admin = adminId(ts);
     logInAs(ts, admin, kAdmin);
     test::RecordingPrompter prompter;
-    Txiugai_mima form(ts.db(), admin);
+    PasswordChangeDialog form(ts.db(), admin);
     form.show();
     QCOMPARE(form.windowTitle(), u"修改密码"_s);
     child<QLineEdit>(form, "oldPasswordEdit")->setText(oldPassword);

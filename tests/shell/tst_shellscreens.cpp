@@ -90,10 +90,10 @@ void TestShellScreens::forms()
     Session::current().stationFolder = ts.folder();
     test::RecordingPrompter prompter;
 
-    Twelcome splash(ts.folder(), u"禾沐"_s, u"禾沐纯净水配送管理系统"_s);
+    WelcomeWindow splash(ts.folder(), u"禾沐"_s, u"禾沐纯净水配送管理系统"_s);
     save(splash, u"welcome"_s);
 
-    Tlogin login(ts.db());
+    LoginDialog login(ts.db());
     save(login, u"login"_s);
 
     Session& s = Session::current();
@@ -103,7 +103,7 @@ void TestShellScreens::forms()
     s.backupAgeText = u"您从未进行过数据备份，请及时进行数据备份"_s;
     // The main window with a day of orders on its board.
     test::seedBoardDay(ts);
-    Tmain w(ts.db());
+    MainWindow w(ts.db());
     w.setDiskWarning(u"软件装到了/盘，/盘为系统盘，数据安全性非常低"_s);
     w.resize(1024, 700);  // what the window takes on a 1024×768 desk
     save(w, u"main"_s);
@@ -132,7 +132,7 @@ void TestShellScreens::forms()
     }
     QVERIFY(filled > 0);
 
-    Tcaozuoyuan_list rights(ts.db());
+    OperatorListWindow rights(ts.db());
     save(rights, u"rights"_s);
 }
 

@@ -109,7 +109,7 @@ void TestCommission::queryFormAndDetail()
     TempStation st;
     seed(st);
     RecordingPrompter prompter;
-    Tchaxun form(st.db());
+    WorkerSalesQueryWindow form(st.db());
     QCOMPARE(form.windowTitle(), u"配送提成查询"_s);
     auto* start = form.findChild<QDateEdit*>(u"startDate"_s);
     auto* end = form.findChild<QDateEdit*>(u"endDate"_s);
@@ -131,7 +131,7 @@ void TestCommission::queryFormAndDetail()
     start->setDate(QDate(2026, 12, 12));
     int lines = -1;
     QString worker, sum;
-    wd::test::whenModal<Tticheng_mingxi>([&](Tticheng_mingxi* detail) {
+    wd::test::whenModal<CommissionDetailWindow>([&](CommissionDetailWindow* detail) {
         QCOMPARE(detail->windowTitle(), u"提成明细"_s);
         lines = detail->lineCount();
         worker = detail->findChild<QLabel*>(u"workerLabel"_s)->text();
@@ -149,7 +149,7 @@ void TestCommission::reportHasItsHeadings()
 {
     const QList<commission::WorkerTotal> totals{
         {u"张<1>"_s, Money::fromYuan(5), Money::fromYuan(50), Money::fromYuan(5)}};
-    const QString html = Tchaxun::reportHtml(totals, QDate(2026, 12, 1), QDate(2026, 12, 5));
+    const QString html = WorkerSalesQueryWindow::reportHtml(totals, QDate(2026, 12, 1), QDate(2026, 12, 5));
     for (const char* t : {"配送提成查询", "<th>配送工</th>", "<th>桶数</th>", "<th>金额</th>", "<th>提成 </th>",
                           "张&lt;1&gt;", "50.00", "2026-12-01"})
         QVERIFY2(html.contains(QString::fromUtf8(t)), t);

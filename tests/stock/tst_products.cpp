@@ -159,7 +159,7 @@ void TestProducts::formChecks()
 
     TempStation st;
     RecordingPrompter prompter;
-    Tshangpin_add form(st.db(), 0);
+    ProductForm form(st.db(), 0);
     QCOMPARE(form.windowTitle(), u"商品添加"_s);
     fill(&form, "nameEdit", name);
     fill(&form, "unitEdit", u"桶"_s);
@@ -198,7 +198,7 @@ void TestProducts::formChecks()
 void TestProducts::commissionEditorKeepsWhatIsTyped()
 {
     TempStation st;
-    Tshangpin_add form(st.db(), 0);
+    ProductForm form(st.db(), 0);
     auto* edit = child<QLineEdit>(&form, "commissionEdit");
     QTest::keyClicks(edit, u"a1.2.5b-"_s);
     QCOMPARE(edit->text(), u"a1.2.5b-"_s);
@@ -207,7 +207,7 @@ void TestProducts::commissionEditorKeepsWhatIsTyped()
 void TestProducts::enterMovesBetweenFields()
 {
     TempStation st;
-    Tshangpin_add form(st.db(), 0);
+    ProductForm form(st.db(), 0);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QList<std::pair<const char*, const char*>> moves = {{"nameEdit", "unitEdit"},
@@ -232,7 +232,7 @@ void TestProducts::bucketNameFollowsOnlyNewWaterProducts()
     RecordingPrompter prompter;
     qint64 id = 0;
     {
-        Tshangpin_add form(st.db(), 0);
+        ProductForm form(st.db(), 0);
         chooseType(&form, u"桶装水"_s);
         typeInto(child<QLineEdit>(&form, "nameEdit"), u"山泉水"_s);
         QCOMPARE(child<QComboBox>(&form, "bucketCombo")->currentText(), u"山泉水"_s);
@@ -244,14 +244,14 @@ void TestProducts::bucketNameFollowsOnlyNewWaterProducts()
         QVERIFY(id > 0);
     }
     {
-        Tshangpin_add form(st.db(), 0);
+        ProductForm form(st.db(), 0);
         chooseType(&form, u"杯"_s);
         typeInto(child<QLineEdit>(&form, "nameEdit"), u"纸杯"_s);
         QCOMPARE(child<QComboBox>(&form, "bucketCombo")->currentText(), QString());
     }
     {
         // Renaming later leaves the bucket name alone.
-        Tshangpin_add form(st.db(), id);
+        ProductForm form(st.db(), id);
         QCOMPARE(child<QComboBox>(&form, "bucketCombo")->currentText(), u"山泉水"_s);
         auto* name = child<QLineEdit>(&form, "nameEdit");
         name->clear();
@@ -268,7 +268,7 @@ void TestProducts::cancelWritesNothing()
     RecordingPrompter prompter;
     const qint64 id = insertProduct(st, u"纯净水"_s);
     {
-        Tshangpin_add form(st.db(), 0);
+        ProductForm form(st.db(), 0);
         fill(&form, "nameEdit", u"新水"_s);
         fill(&form, "commissionEdit", u"1"_s);
         fill(&form, "codeEdit", u"02"_s);
@@ -276,7 +276,7 @@ void TestProducts::cancelWritesNothing()
         click(&form, "cancelButton");
     }
     {
-        Tshangpin_add form(st.db(), id);
+        ProductForm form(st.db(), id);
         QCOMPARE(child<QLineEdit>(&form, "priceEdit")->text(), u"10"_s);
         fill(&form, "priceEdit", u"99"_s);
         click(&form, "cancelButton");
@@ -303,13 +303,13 @@ void TestProducts::listNewThenEditThroughForms()
 {
     TempStation st;
     RecordingPrompter prompter;
-    Tshangpin_list list(st.db());
+    ProductListWindow list(st.db());
     QCOMPARE(list.windowTitle(), u"商品列表"_s);
     auto* view = child<QTableView>(&list, "grid");
     QCOMPARE(view->model()->rowCount(), 0);
 
     bool filled = false;
-    wd::test::whenModal<Tshangpin_add>([&](Tshangpin_add* form) {
+    wd::test::whenModal<ProductForm>([&](ProductForm* form) {
         fill(form, "nameEdit", u"纯净水"_s);
         fill(form, "priceEdit", u"12"_s);
         fill(form, "commissionEdit", u"1"_s);
@@ -324,7 +324,7 @@ void TestProducts::listNewThenEditThroughForms()
     QCOMPARE(view->model()->index(0, 2).data().toString(), u"纯净水"_s);
     QCOMPARE(view->model()->index(0, 4).data().toString(), u"12.00"_s);
 
-    wd::test::whenModal<Tshangpin_add>([&](Tshangpin_add* form) {
+    wd::test::whenModal<ProductForm>([&](ProductForm* form) {
         QCOMPARE(child<QLineEdit>(form, "nameEdit")->text(), u"纯净水"_s);
         fill(form, "priceEdit", u"13"_s);
         click(form, "okButton");
@@ -346,7 +346,7 @@ void TestProducts::deleteRemovesStockEverywhereButKeepsOrderLines()
     st.exec(u"insert into 产品销售开票 (单据编号, 购物日期, 产品名称, 数量) values ('202612120001', '2026-12-12', "
               "'纯净水', 2)"_s);
 
-    Tshangpin_list list(st.db());
+    ProductListWindow list(st.db());
     auto* view = child<QTableView>(&list, "grid");
     selectRow(view, 2, u"纯净水"_s);
     prompter.answer(false);
@@ -399,7 +399,7 @@ void TestProducts::addType()
     TempStation st;
     RecordingPrompter prompter;
     const int before = count(st, u"select count(*) from 商品类型"_s);
-    TFshangpin_leixing form(st.db());
+    ProductTypeSettingsDialog form(st.db());
     QCOMPARE(form.windowTitle(), u"商品类型"_s);
     auto* list = child<QListWidget>(&form, "typeList");
     QCOMPARE(list->count(), before);
@@ -439,7 +439,7 @@ void TestProducts::deleteType()
     TempStation st;
     RecordingPrompter prompter;
     QVERIFY(products::addProductType(st.db(), u"杯 "_s).ok);
-    TFshangpin_leixing form(st.db());
+    ProductTypeSettingsDialog form(st.db());
     auto* list = child<QListWidget>(&form, "typeList");
     list->setCurrentItem(list->findItems(type, Qt::MatchExactly).value(0));
     prompter.answer(answer);

@@ -91,7 +91,7 @@ void TestStaff::workerFormRegion()
     TempStation st;
     st.exec(u"insert into 区域 (区域) values ('城东'), ('城西')"_s);
     RecordingPrompter prompter;
-    Tpeisongyuan_add form(st.db(), {});
+    WorkerForm form(st.db(), {});
     QCOMPARE(form.windowTitle(), u"配送员管理"_s);
     auto* regions = child<QComboBox>(&form, "regionCombo");
     QCOMPARE(regions->currentIndex(), -1);
@@ -126,14 +126,14 @@ void TestStaff::workerListEditAndDeleteByRow()
     st.exec(u"insert into 员工列表 (姓名, 电话, 配送提成, 一级区域) values ('张三', '1', '是', '全部'), "
               "('李四', '2', '是', '城东'), ('王五', '3', '否', '全部')"_s);
     RecordingPrompter prompter;
-    Tpeisongyuan_list list(st.db());
+    WorkerListWindow list(st.db());
     QCOMPARE(list.windowTitle(), u"配送员列表"_s);
     auto* view = child<QTableView>(&list, "grid");
     QCOMPARE(view->model()->rowCount(), 3);
 
     // Edit the middle row through its form: only that row changes.
     bool edited = false;
-    wd::test::whenModal<Tpeisongyuan_add>([&](Tpeisongyuan_add* form) {
+    wd::test::whenModal<WorkerForm>([&](WorkerForm* form) {
         QCOMPARE(child<QLineEdit>(form, "nameEdit")->text(), u"李四"_s);
         QCOMPARE(child<QComboBox>(form, "regionCombo")->currentText(), u"城东"_s);
         fill(form, "nameEdit", u"李师傅"_s);
@@ -180,12 +180,12 @@ void TestStaff::salesmen()
     TempStation st;
     st.exec(u"insert into 业务员表 (姓名) values ('赵一'), ('赵一'), ('钱二')"_s);
     RecordingPrompter prompter;
-    TFyewuyuan_guanli list(st.db());
+    SalesmanListWindow list(st.db());
     QCOMPARE(list.windowTitle(), u"业务员管理"_s);
     auto* view = child<QTableView>(&list, "grid");
 
     bool added = false;
-    wd::test::whenModal<TFyewuyuan_add>([&](TFyewuyuan_add* form) {
+    wd::test::whenModal<SalesmanForm>([&](SalesmanForm* form) {
         QCOMPARE(form->windowTitle(), u"业务员信息添加"_s);
         click(form, "okButton");  // an empty name is refused, the form stays
         QCOMPARE(prompter.last(), u"请填写业务员姓名！！"_s);
@@ -227,7 +227,7 @@ void TestStaff::supplierNumbers()
     QFETCH(double, storedUnpaid);
     TempStation st;
     RecordingPrompter prompter;
-    TFgonghuoshang_add form(st.db(), {});
+    SupplierForm form(st.db(), {});
     QCOMPARE(form.windowTitle(), u"增加供货商"_s);
     QCOMPARE(child<QLineEdit>(&form, "owedBucketsEdit")->text(), u"0"_s);
     fill(&form, "nameEdit", u"清泉水厂"_s);
@@ -250,13 +250,13 @@ void TestStaff::supplierListEditAndDelete()
     TempStation st;
     st.exec(u"insert into 供货商列表 (供货商, 欠空桶, 未付货款) values ('甲厂', 5, 1000), ('乙厂', 0, 0)"_s);
     RecordingPrompter prompter;
-    TFgonghuoshang_list list(st.db());
+    SupplierListWindow list(st.db());
     QCOMPARE(list.windowTitle(), u"供货商列表"_s);
     auto* view = child<QTableView>(&list, "grid");
     QCOMPARE(view->model()->index(0, 6).data().toString(), u"1000.00"_s);
 
     // A bad number in an edit keeps the stored row as it was.
-    wd::test::whenModal<TFgonghuoshang_add>([&](TFgonghuoshang_add* form) {
+    wd::test::whenModal<SupplierForm>([&](SupplierForm* form) {
         QCOMPARE(child<QLineEdit>(form, "unpaidEdit")->text(), u"1000"_s);
         fill(form, "unpaidEdit", u"一千"_s);
         click(form, "okButton");

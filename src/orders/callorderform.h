@@ -10,10 +10,10 @@ class QTableWidget;
 
 namespace wd::orders {
 
-class Txiaoshou2 : public OrderEntryForm {
+class CallOrderForm : public OrderEntryForm {
     Q_OBJECT
 public:
-    explicit Txiaoshou2(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit CallOrderForm(QSqlDatabase db, QWidget* parent = nullptr);
 
     static FormVariant callVariant();
 
@@ -38,7 +38,7 @@ public:
 
 signals:
     // The window is closing (any way); its basket is still there.
-    void closing(wd::orders::Txiaoshou2* form);
+    void closing(wd::orders::CallOrderForm* form);
 
 protected:
     void runPhoneLookup(const QString& phone) override;

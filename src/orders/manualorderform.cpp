@@ -1,4 +1,4 @@
-#include "orders/txiaoshou.h"
+#include "orders/manualorderform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,9 +21,9 @@ bool& lastSmsTick()
 }
 }  // namespace
 
-FormVariant Txiaoshou::manualVariant() { return FormVariant{}; }
+FormVariant ManualOrderForm::manualVariant() { return FormVariant{}; }
 
-Txiaoshou::Txiaoshou(QSqlDatabase db, QWidget* parent) : OrderEntryForm(std::move(db), manualVariant(), parent)
+ManualOrderForm::ManualOrderForm(QSqlDatabase db, QWidget* parent) : OrderEntryForm(std::move(db), manualVariant(), parent)
 {
     setObjectName(u"Txiaoshou"_s);
     if (paymentKind_->findText(lastPaymentKind()) >= 0)
@@ -31,7 +31,7 @@ Txiaoshou::Txiaoshou(QSqlDatabase db, QWidget* parent) : OrderEntryForm(std::mov
     smsWorker_->setChecked(lastSmsTick());
 }
 
-void Txiaoshou::done(int result)
+void ManualOrderForm::done(int result)
 {
     lastPaymentKind() = paymentKind_->currentText();
     lastSmsTick() = smsWorker_->isChecked();

@@ -5,10 +5,10 @@
 
 namespace wd::orders {
 
-class Txiaoshou : public OrderEntryForm {
+class ManualOrderForm : public OrderEntryForm {
     Q_OBJECT
 public:
-    explicit Txiaoshou(QSqlDatabase db, QWidget* parent = nullptr);
+    explicit ManualOrderForm(QSqlDatabase db, QWidget* parent = nullptr);
 
     // The rules of this form.
     static FormVariant manualVariant();

@@ -1,4 +1,4 @@
-#include "orders/txiaoshou2.h"
+#include "orders/callorderform.h"
 
 #include "ui/prompter.h"
 
@@ -20,7 +20,7 @@ namespace {
 const QString kNotFound = u"没有找到该客户信息，自动识别为新客户，如果您认为是老客户，请重新选择"_s;
 }
 
-FormVariant Txiaoshou2::callVariant()
+FormVariant CallOrderForm::callVariant()
 {
     FormVariant v;
     v.rules.freeKeepsOriginalPrice = true;
@@ -38,7 +38,7 @@ FormVariant Txiaoshou2::callVariant()
     return v;
 }
 
-Txiaoshou2::Txiaoshou2(QSqlDatabase db, QWidget* parent) : OrderEntryForm(std::move(db), callVariant(), parent)
+CallOrderForm::CallOrderForm(QSqlDatabase db, QWidget* parent) : OrderEntryForm(std::move(db), callVariant(), parent)
 {
     setObjectName(u"Txiaoshou2"_s);
     setModal(false);
@@ -76,7 +76,7 @@ Txiaoshou2::Txiaoshou2(QSqlDatabase db, QWidget* parent) : OrderEntryForm(std::m
     phone_->setFocus();
 }
 
-void Txiaoshou2::openFor(const QString& number, const QString& captionPrefix, const QString& orderKind)
+void CallOrderForm::openFor(const QString& number, const QString& captionPrefix, const QString& orderKind)
 {
     number_ = number;
     orderKind_ = orderKind;
@@ -91,25 +91,25 @@ void Txiaoshou2::openFor(const QString& number, const QString& captionPrefix, co
     lookupByPhone();
 }
 
-QString Txiaoshou2::openedAt() const { return openedAt_->text(); }
-QString Txiaoshou2::recordingFile() const { return recording_->text(); }
-void Txiaoshou2::setRecordingFile(const QString& path)
+QString CallOrderForm::openedAt() const { return openedAt_->text(); }
+QString CallOrderForm::recordingFile() const { return recording_->text(); }
+void CallOrderForm::setRecordingFile(const QString& path)
 {
     recording_->setText(path);
     recording_->setToolTip(path);
 }
-QString Txiaoshou2::customerName() const { return name_->currentText(); }
-QString Txiaoshou2::customerNumberText() const { return customerNumber_->text(); }
-QString Txiaoshou2::address() const { return address_->currentText(); }
+QString CallOrderForm::customerName() const { return name_->currentText(); }
+QString CallOrderForm::customerNumberText() const { return customerNumber_->text(); }
+QString CallOrderForm::address() const { return address_->currentText(); }
 
-OrderInput Txiaoshou2::gatherInput() const
+OrderInput CallOrderForm::gatherInput() const
 {
     OrderInput in = OrderEntryForm::gatherInput();
     in.recordingFile = recording_->text();
     return in;
 }
 
-void Txiaoshou2::listAddresses(const QList<QSqlRecord>& customers)
+void CallOrderForm::listAddresses(const QList<QSqlRecord>& customers)
 {
     found_ = customers;
     addresses_->setRowCount(int(customers.size()));
@@ -117,7 +117,7 @@ void Txiaoshou2::listAddresses(const QList<QSqlRecord>& customers)
         addresses_->setItem(i, 0, new QTableWidgetItem(customers.at(i).value(u"联系地址"_s).toString()));
 }
 
-void Txiaoshou2::runPhoneLookup(const QString& phone)
+void CallOrderForm::runPhoneLookup(const QString& phone)
 {
     if (phone.trimmed().isEmpty()) {
         openPicker();
@@ -139,14 +139,14 @@ void Txiaoshou2::runPhoneLookup(const QString& phone)
     });
 }
 
-void Txiaoshou2::chooseAddress(int row)
+void CallOrderForm::chooseAddress(int row)
 {
     if (row < 0 || row >= found_.size())
         return;
     loadFound(found_.at(row), false);
 }
 
-void Txiaoshou2::runNameLookup(const QString& name)
+void CallOrderForm::runNameLookup(const QString& name)
 {
     if (name.trimmed().isEmpty()) {
         openPicker();
@@ -172,7 +172,7 @@ void Txiaoshou2::runNameLookup(const QString& name)
     });
 }
 
-void Txiaoshou2::runCodeLookup(const QString& code)
+void CallOrderForm::runCodeLookup(const QString& code)
 {
     if (code.trimmed().isEmpty()) {
         openPicker();
@@ -189,7 +189,7 @@ void Txiaoshou2::runCodeLookup(const QString& code)
     });
 }
 
-void Txiaoshou2::afterSave(const SaveResult& result)
+void CallOrderForm::afterSave(const SaveResult& result)
 {
     // Only a stored order makes the call an order in the history.
     ordered_ = true;
@@ -197,7 +197,7 @@ void Txiaoshou2::afterSave(const SaveResult& result)
     OrderEntryForm::afterSave(result);
 }
 
-void Txiaoshou2::clearCustomerFields()
+void CallOrderForm::clearCustomerFields()
 {
     phone_->clear();
     name_->setEditText(QString());
@@ -208,7 +208,7 @@ void Txiaoshou2::clearCustomerFields()
     customerNumber_->setText(QString::fromUtf8(kNoCustomer));
 }
 
-void Txiaoshou2::done(int result)
+void CallOrderForm::done(int result)
 {
     if (!closed_) {
         closed_ = true;
