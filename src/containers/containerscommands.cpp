@@ -24,15 +24,9 @@ qint64 customerOf(const NavContext& ctx) { return ctx.customerId.toLongLong(); }
 
 // Every way into a bucket window answers to the right of its function (group 3 of the rights),
 // whether it comes from the menu, the board, the customer list or the order form.
-void add(const QString& caption, int position, std::function<void(QWidget*, const NavContext&)> open)
+void add(const QString& caption, int position, Navigator::Opener open)
 {
-    Navigator::instance().registerCommand(caption, [position, open](QWidget* parent, const NavContext& ctx) {
-        if (position > 0 && !Session::current().hasRight(3, position)) {
-            Prompter::instance().warn(u"您没有使用该功能的权限！！"_s);
-            return;
-        }
-        open(parent, ctx);
-    });
+    Navigator::instance().registerCommand(caption, position > 0 ? withRight(3, position, std::move(open)) : std::move(open));
 }
 
 void ledger(const QString& caption, int position, LedgerSpec (*spec)())

@@ -18,24 +18,11 @@ namespace {
 // The mode the order board's "..." buttons open a query in: today's rows, already queried.
 constexpr const char* kTodayMode = "今日统计";
 
-struct Right {
-    int group = 0, position = 0;
-};
-
 // A command opens only for an operator who holds one of its rights (none: always), whichever
 // window asks for it: the main menu, the board, the customer list or the order form.
-void registerGated(const QString& caption, QList<Right> rights, Navigator::Opener open)
+void registerGated(const QString& caption, QList<RightRef> rights, Navigator::Opener open)
 {
-    Navigator::instance().registerCommand(caption, [rights, open](QWidget* parent, const NavContext& ctx) {
-        bool allowed = rights.isEmpty();
-        for (const Right& r : rights)
-            allowed = allowed || Session::current().hasRight(r.group, r.position);
-        if (!allowed) {
-            Prompter::instance().warn(u"您没有使用该功能的权限！！"_s);
-            return;
-        }
-        open(parent, ctx);
-    });
+    Navigator::instance().registerCommand(caption, withAnyRight(std::move(rights), std::move(open)));
 }
 
 qint64 customerOf(const NavContext& ctx) { return ctx.customerId.toLongLong(); }

@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QWidget>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace wd {
 
@@ -45,15 +48,24 @@ void followRegistration(T* target, const QString& caption)
 void enableWhileRegistered(QWidget* widget, const QString& caption) { followRegistration(widget, caption); }
 void enableWhileRegistered(QAction* action, const QString& caption) { followRegistration(action, caption); }
 
-Navigator::Opener withRight(int group, int position, Navigator::Opener open)
+Navigator::Opener withAnyRight(QList<RightRef> rights, Navigator::Opener open)
 {
-    return [group, position, open = std::move(open)](QWidget* parent, const NavContext& context) {
-        if (!Session::current().hasRight(group, position)) {
-            Prompter::instance().warn(QStringLiteral("您没有使用该功能的权限！！"));
+    return [rights = std::move(rights), open = std::move(open)](QWidget* parent, const NavContext& context) {
+        const Session& session = Session::current();
+        const bool allowed = rights.isEmpty() || std::any_of(rights.cbegin(), rights.cend(), [&](const RightRef& r) {
+                                 return session.hasRight(r.group, r.position);
+                             });
+        if (!allowed) {
+            Prompter::instance().warn(u"您没有使用该功能的权限！！"_s);
             return;
         }
         open(parent, context);
     };
+}
+
+Navigator::Opener withRight(int group, int position, Navigator::Opener open)
+{
+    return withAnyRight({{group, position}}, std::move(open));
 }
 
 }  // namespace wd

@@ -65,8 +65,16 @@ private:
 void enableWhileRegistered(QWidget* widget, const QString& caption);
 void enableWhileRegistered(QAction* action, const QString& caption);
 
-// An opener that opens only for an operator holding the right (group 1..9, 1-based position),
-// whichever window asks for it; anyone else is told "您没有使用该功能的权限！！".
+// One right of the rights table: group 1..9, 1-based position.
+struct RightRef {
+    int group = 0;
+    int position = 0;
+};
+
+// An opener that opens only for an operator holding the right, whichever window asks for it;
+// anyone else is told "您没有使用该功能的权限！！".
 Navigator::Opener withRight(int group, int position, Navigator::Opener open);
+// The same for a command that any one of several rights opens; an empty list opens for everyone.
+Navigator::Opener withAnyRight(QList<RightRef> rights, Navigator::Opener open);
 
 }  // namespace wd
