@@ -32,15 +32,15 @@ private:
     void reload(const QString& phone);
 
     QSqlDatabase db_;
-    QTabWidget* pages_;
-    QLineEdit* phone_;
+    QTabWidget* pages_;  // PageControl1
+    QLineEdit* phone_;  // Edit1
     QPushButton* searchButton_;
     QPushButton* delete_;
     QPushButton* clear_;
     QPushButton* play_;
     QPushButton* stop_;
     Grid grid_;
-    QPlainTextEdit* deviceLog_;
+    QPlainTextEdit* deviceLog_;  // Memo1
 };
 
 }  // namespace wd::callerid

@@ -127,7 +127,7 @@ private:
     QLabel* result_ = nullptr;
 
     QStackedWidget* pages_ = nullptr;
-    QTableView* grid_ = nullptr;
+    QTableView* grid_ = nullptr;  // DBGridEh1
     QTableView* ticketGrid_ = nullptr;
     QTableView* regionGrid_ = nullptr;
     QMenu* popup_ = nullptr;

@@ -60,7 +60,7 @@ private:
     QLineEdit* code_ = nullptr;
     QCheckBox* byNumber_ = nullptr;
     QLineEdit* number_ = nullptr;
-    QTableView* grid_ = nullptr;
+    QTableView* grid_ = nullptr;  // DBGridEh1
     QLabel* footer_ = nullptr;
     QStandardItemModel* model_ = nullptr;
     HeaderSortCycle* sort_ = nullptr;

@@ -139,7 +139,7 @@ protected:
     QPushButton* deleteLine_;  // Button5
     QCheckBox* loadLast_;      // CheckBox4
     QPushButton* smsButton_;   // Button14
-    QPlainTextEdit* smsMemo_;
+    QPlainTextEdit* smsMemo_;  // Memo1
     QPushButton* print_;       // Button8
     QPushButton* saveButton_;  // Button1
     QPushButton* quit_;        // Button3
@@ -165,7 +165,7 @@ protected:
     QPushButton* lastProductAdd_;
     QLineEdit* prepaid_;       // Edityfk
     QLineEdit* deposits_;      // Edit10
-    QTabWidget* panelPages_;
+    QTabWidget* panelPages_;  // PageControl1
     QTableWidget* tickets_;
     QLabel* ticketTotal_;
     QPushButton* ticketSale_;
