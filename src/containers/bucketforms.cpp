@@ -201,8 +201,9 @@ QGroupBox* searchBlock(QWidget* parent, QLineEdit** phone, QLineEdit** name, QLi
     }
     *find = makeButton(u"查找"_s, u"findButton"_s, box);
     row->addWidget(*find);
+    auto* enter = new EnterMoves(box);
     for (QLineEdit* e : {*phone, *name, *region, *code})
-        QObject::connect(e, &QLineEdit::returnPressed, *find, &QPushButton::click);
+        enter->press(e, *find);
     return box;
 }
 
@@ -819,7 +820,7 @@ BucketSaleForm::BucketSaleForm(QSqlDatabase db, bool exchange, QWidget* parent)
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(find, &QPushButton::clicked, this, &BucketSaleForm::findCustomer);
-    connect(code_, &QLineEdit::returnPressed, this, &BucketSaleForm::findCustomer);
+    (new EnterMoves(this))->press(code_, find);
     connect(ok, &QPushButton::clicked, this, &BucketSaleForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

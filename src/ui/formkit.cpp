@@ -135,12 +135,22 @@ void EnterMoves::add(QWidget* from, QWidget* to)
     next_.insert(from, to);
 }
 
+void EnterMoves::press(QWidget* from, QPushButton* button)
+{
+    from->installEventFilter(this);
+    press_.insert(from, button);
+}
+
 bool EnterMoves::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && next_.contains(watched)) {
             next_.value(watched)->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && press_.contains(watched)) {
+            press_.value(watched)->click();
             return true;
         }
     }

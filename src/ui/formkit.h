@@ -55,12 +55,16 @@ class EnterMoves : public QObject {
 public:
     explicit EnterMoves(QObject* parent) : QObject(parent) {}
     void add(QWidget* from, QWidget* to);
+    // Enter in from presses button and goes no further: a search field must not also press
+    // the dialog's default button with the same key.
+    void press(QWidget* from, QPushButton* button);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QHash<QObject*, QWidget*> next_;
+    QHash<QObject*, QPushButton*> press_;
 };
 
 // Shows the refusal or error of a failed operation; true when it succeeded.

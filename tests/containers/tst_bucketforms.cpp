@@ -200,6 +200,8 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(&form, u"phoneSearch"_s), u"13900000001"_s);
         QTest::keyClick(child<QLineEdit>(&form, u"phoneSearch"_s), Qt::Key_Return);
         QCOMPARE(child<QLineEdit>(&form, u"customerIdEdit"_s)->text(), QString::number(id));
+        // Enter in the search field only searches: it must not also press 确定.
+        QCOMPARE(prompter.texts(), QStringList{});
         QTest::keyClicks(QApplication::focusWidget(), u"5"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClicks(QApplication::focusWidget(), u"150"_s);
