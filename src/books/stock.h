@@ -33,7 +33,7 @@ StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const QS
 std::optional<Money> productStock(QSqlDatabase db, const QString& warehouse, const QString& product);
 
 // One line of goods moving in or out of a warehouse with its value: 数量 and 金额 change together.
-// A new stock row takes the line's product number, specification and unit price; the salesman's
+// A new stock row takes the line's product number, size (规格) and unit price; the salesman's
 // commission becomes the line's when it is given (goods received carry it, goods issued do not).
 struct StockEntry {
     QString product;       // 产品名称
