@@ -460,41 +460,7 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
     return r;
 }
 
-QList<UnpaidLine> CollectionService::unpaid(const UnpaidFilter& f) const
-{
-    QString text = u"select id,单据编号,产品名称,数量,应付货款,客户姓名,电话,地址,收款方式,客户编号 from 产品销售开票 where 交款完毕=:交款完毕"_s;
-    if (f.byWorker)
-        text += u" and 配送工=:配送工"_s;
-    if (f.byDate)
-        text += u" and 购物日期>=:sj1 and 购物日期<:sj2"_s;
-    text += u" order by 单据编号,id"_s;
-    Sql q(db_, text);
-    q.bind(u"交款完毕"_s, false);
-    if (f.byWorker)
-        q.bind(u"配送工"_s, f.worker);
-    if (f.byDate) {
-        q.bind(u"sj1"_s, dates::isoDate(std::min(f.from, f.to)));
-        q.bind(u"sj2"_s, dates::isoDate(std::max(f.from, f.to).addDays(1)));
-    }
-    const RowSet rows = q.rowSet();
-    QList<UnpaidLine> out;
-    out.reserve(rows.count());
-    for (int i = 0; i < rows.count(); ++i) {
-        UnpaidLine l;
-        l.id = rows.value(i, 0).toLongLong();
-        l.orderNumber = rows.value(i, 1).toString();
-        l.product = rows.value(i, 2).toString();
-        l.quantity = Money::fromDb(rows.value(i, 3));
-        l.amountDue = Money::fromDb(rows.value(i, 4));
-        l.name = rows.value(i, 5).toString();
-        l.phone = rows.value(i, 6).toString();
-        l.address = rows.value(i, 7).toString();
-        l.paymentKind = rows.value(i, 8).toString();
-        l.customerId = rows.value(i, 9).toLongLong();
-        out << l;
-    }
-    return out;
-}
+QList<UnpaidLine> CollectionService::unpaid(const UnpaidFilter& f) const { return openLines(db_, OpenLines::Unpaid, f); }
 
 BatchCollectionResult CollectionService::collectBatch(const QList<qint64>& lineIds, const std::optional<PayKind>& uniform,
                                                       const QString& warehouse) const

@@ -6,6 +6,7 @@
 
 #include "data/money.h"
 #include "data/sql.h"
+#include "orders/shipping.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -80,21 +81,9 @@ struct CollectionResult {
 
 enum class WorkerCommission { Earns, None, Unknown };
 
-// A line of the batch list.
-struct UnpaidLine {
-    qint64 id = 0;
-    QString orderNumber, product;
-    Money quantity, amountDue;
-    QString name, phone, address, paymentKind;
-    qint64 customerId = 0;
-};
-
-struct UnpaidFilter {
-    bool byWorker = false;
-    QString worker{};
-    bool byDate = false;
-    QDate from{}, to{};
-};
+// The batch list's lines and filter are the batch shipping's.
+using UnpaidLine = BatchLine;
+using UnpaidFilter = BatchFilter;
 
 struct BatchCollectionResult {
     Status status;

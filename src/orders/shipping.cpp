@@ -133,21 +133,24 @@ QString ShippingService::smsText(const ShippingOrder& o) const
     return t + u"]"_s + o.code + u"/"_s + o.deliveryRemark + u"/"_s + signature;
 }
 
-QList<BatchLine> ShippingService::unshipped(const BatchFilter& f) const
+QList<BatchLine> openLines(QSqlDatabase db, OpenLines which, const BatchFilter& f)
 {
-    QString text = u"select id,单据编号,产品名称,数量,应付货款,客户姓名,电话,地址,收款方式 from 产品销售开票 where 发货完毕=:发货完毕"_s;
+    const bool unpaid = which == OpenLines::Unpaid;
+    const QString flag = unpaid ? u"交款完毕"_s : u"发货完毕"_s;
+    QString text = u"select id,单据编号,产品名称,数量,应付货款,客户姓名,电话,地址,收款方式,客户编号 from 产品销售开票 where "_s +
+                   flag + u"=:"_s + flag;
     if (f.byWorker)
         text += u" and 配送工=:配送工"_s;
     if (f.byDate)
-        text += u" and 购物日期 between :sj1 and :sj2"_s;
-    text += u" order by id"_s;
-    Sql q(db_, text);
-    q.bind(u"发货完毕"_s, false);
+        text += u" and 购物日期>=:sj1 and 购物日期<:sj2"_s;
+    text += unpaid ? u" order by 单据编号,id"_s : u" order by id"_s;
+    Sql q(db, text);
+    q.bind(flag, false);
     if (f.byWorker)
         q.bind(u"配送工"_s, f.worker);
     if (f.byDate) {
         q.bind(u"sj1"_s, dates::isoDate(std::min(f.from, f.to)));
-        q.bind(u"sj2"_s, dates::isoDate(std::max(f.from, f.to)));
+        q.bind(u"sj2"_s, dates::isoDate(std::max(f.from, f.to).addDays(1)));
     }
     const RowSet rows = q.rowSet();
     QList<BatchLine> out;
@@ -163,10 +166,13 @@ QList<BatchLine> ShippingService::unshipped(const BatchFilter& f) const
         l.phone = rows.value(i, 6).toString();
         l.address = rows.value(i, 7).toString();
         l.paymentKind = rows.value(i, 8).toString();
+        l.customerId = rows.value(i, 9).toLongLong();
         out << l;
     }
     return out;
 }
+
+QList<BatchLine> ShippingService::unshipped(const BatchFilter& f) const { return openLines(db_, OpenLines::Unshipped, f); }
 
 BatchResult ShippingService::shipBatch(const QList<qint64>& ids, const BatchFilter& f) const
 {

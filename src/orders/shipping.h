@@ -49,6 +49,7 @@ struct BatchLine {
     QString orderNumber, product;
     Money quantity, amountDue;
     QString name, phone, address, paymentKind;
+    qint64 customerId = 0;
 };
 
 struct BatchFilter {
@@ -57,6 +58,14 @@ struct BatchFilter {
     bool byDate = false;
     QDate from{}, to{};
 };
+
+// Which lines a batch list shows: those not yet shipped, or not yet paid.
+enum class OpenLines { Unshipped, Unpaid };
+
+// The open lines of the batch lists, narrowed by the filter (its days as a half-open range);
+// unshipped lines come in line order, unpaid ones by order so that an order's lines stand
+// together. Throws SqlError.
+QList<BatchLine> openLines(QSqlDatabase db, OpenLines which, const BatchFilter& filter);
 
 struct BatchResult {
     Status status;
