@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/session.h"
+#include "orders/shippingforms.h"
 #include "ui/formkit.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
@@ -438,34 +439,14 @@ BatchCollectionForm::BatchCollectionForm(QSqlDatabase db, QWidget* parent) : QDi
     setWindowTitle(u"成批收款"_s);
     resize(980, 640);
 
-    auto* top = new QGroupBox(u"操作"_s, this);
-    auto* tl = new QHBoxLayout(top);
-    byWorker_ = new QCheckBox(u"送水工"_s, top);
-    byWorker_->setObjectName(u"workerCheck"_s);
-    worker_ = new QComboBox(top);
-    worker_->setObjectName(u"workerBox"_s);
-    keepComboWidth(worker_, 10);
-    byDate_ = new QCheckBox(u"下单日期从"_s, top);
-    byDate_->setObjectName(u"dateCheck"_s);
-    from_ = new QDateEdit(top);
-    from_->setObjectName(u"fromDate"_s);
-    to_ = new QDateEdit(top);
-    to_->setObjectName(u"toDate"_s);
-    for (QDateEdit* d : {from_, to_}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(u"yyyy-MM-dd"_s);
-        d->setDate(Clock::instance().today());
-    }
-    query_ = makeButton(u"查询未收款"_s, u"queryButton"_s, top);
-    tl->addWidget(byWorker_);
-    tl->addWidget(worker_);
-    tl->addSpacing(16);
-    tl->addWidget(byDate_);
-    tl->addWidget(from_);
-    tl->addWidget(new QLabel(u"到"_s, top));
-    tl->addWidget(to_);
-    tl->addStretch();
-    tl->addWidget(query_);
+    const BatchFilterBar bar = makeBatchFilterBar(u"查询未收款"_s, this);
+    QGroupBox* top = bar.box;
+    byWorker_ = bar.byWorker;
+    worker_ = bar.worker;
+    byDate_ = bar.byDate;
+    from_ = bar.from;
+    to_ = bar.to;
+    query_ = bar.query;
 
     list_ = new QTableWidget(0, BCount, this);
     list_->setObjectName(u"lineList"_s);

@@ -263,40 +263,54 @@ namespace {
 enum BatchColumn { ColNumber, ColProduct, ColQuantity, ColDue, ColName, ColPhone, ColAddress, ColId, ColKind, ColCount };
 }
 
+BatchFilterBar makeBatchFilterBar(const QString& queryCaption, QWidget* parent)
+{
+    BatchFilterBar bar;
+    bar.box = new QGroupBox(u"操作"_s, parent);
+    auto* row = new QHBoxLayout(bar.box);
+    bar.byWorker = new QCheckBox(u"送水工"_s, bar.box);
+    bar.byWorker->setObjectName(u"workerCheck"_s);
+    bar.worker = new QComboBox(bar.box);
+    bar.worker->setObjectName(u"workerBox"_s);
+    keepComboWidth(bar.worker, 10);
+    bar.byDate = new QCheckBox(u"下单日期从"_s, bar.box);
+    bar.byDate->setObjectName(u"dateCheck"_s);
+    bar.from = new QDateEdit(bar.box);
+    bar.from->setObjectName(u"fromDate"_s);
+    bar.to = new QDateEdit(bar.box);
+    bar.to->setObjectName(u"toDate"_s);
+    for (QDateEdit* d : {bar.from, bar.to}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(u"yyyy-MM-dd"_s);
+        d->setDate(Clock::instance().today());
+    }
+    bar.query = makeButton(queryCaption, u"queryButton"_s, bar.box);
+    row->addWidget(bar.byWorker);
+    row->addWidget(bar.worker);
+    row->addSpacing(16);
+    row->addWidget(bar.byDate);
+    row->addWidget(bar.from);
+    row->addWidget(new QLabel(u"到"_s, bar.box));
+    row->addWidget(bar.to);
+    row->addStretch();
+    row->addWidget(bar.query);
+    return bar;
+}
+
 BatchShippingForm::BatchShippingForm(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(db), service_(db)
 {
     setObjectName(u"TFchengpi_fahuo"_s);
     setWindowTitle(u"成批发货"_s);
     resize(960, 620);
 
-    auto* top = new QGroupBox(u"操作"_s, this);
-    auto* tl = new QHBoxLayout(top);
-    byWorker_ = new QCheckBox(u"送水工"_s, top);
-    byWorker_->setObjectName(u"workerCheck"_s);
-    worker_ = new QComboBox(top);
-    worker_->setObjectName(u"workerBox"_s);
-    worker_->setMinimumWidth(120);
-    byDate_ = new QCheckBox(u"下单日期从"_s, top);
-    byDate_->setObjectName(u"dateCheck"_s);
-    from_ = new QDateEdit(top);
-    from_->setObjectName(u"fromDate"_s);
-    to_ = new QDateEdit(top);
-    to_->setObjectName(u"toDate"_s);
-    for (QDateEdit* d : {from_, to_}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(u"yyyy-MM-dd"_s);
-        d->setDate(Clock::instance().today());
-    }
-    query_ = makeButton(u"查询未发货"_s, u"queryButton"_s, top);
-    tl->addWidget(byWorker_);
-    tl->addWidget(worker_);
-    tl->addSpacing(16);
-    tl->addWidget(byDate_);
-    tl->addWidget(from_);
-    tl->addWidget(new QLabel(u"到"_s, top));
-    tl->addWidget(to_);
-    tl->addStretch();
-    tl->addWidget(query_);
+    const BatchFilterBar bar = makeBatchFilterBar(u"查询未发货"_s, this);
+    QGroupBox* top = bar.box;
+    byWorker_ = bar.byWorker;
+    worker_ = bar.worker;
+    byDate_ = bar.byDate;
+    from_ = bar.from;
+    to_ = bar.to;
+    query_ = bar.query;
 
     list_ = new QTableWidget(0, ColCount, this);
     list_->setObjectName(u"lineList"_s);

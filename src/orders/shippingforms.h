@@ -15,9 +15,23 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QGroupBox;
 class QTableWidget;
 
 namespace wd::orders {
+
+// The filter bar of the batch lists (shipping and collection): the worker, the order days and
+// the query button, with the object names the tests find them by.
+struct BatchFilterBar {
+    QGroupBox* box = nullptr;
+    QCheckBox* byWorker = nullptr;  // workerCheck
+    QComboBox* worker = nullptr;    // workerBox
+    QCheckBox* byDate = nullptr;    // dateCheck
+    QDateEdit* from = nullptr;      // fromDate
+    QDateEdit* to = nullptr;        // toDate
+    QPushButton* query = nullptr;   // queryButton
+};
+BatchFilterBar makeBatchFilterBar(const QString& queryCaption, QWidget* parent);
 
 class ShippingForm : public QDialog {
     Q_OBJECT
