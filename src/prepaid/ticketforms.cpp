@@ -49,6 +49,20 @@ QComboBox* combo(const char* name, QWidget* parent, bool editable = false)
     return c;
 }
 
+// The sale's ticket list: opened while no ticket is registered, it says what to do first.
+class TicketProductBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        if (count() == 0) {
+            Prompter::instance().warn(u"请先进行水票登记才可以进行水票销售！！"_s);
+            return;
+        }
+        QComboBox::showPopup();
+    }
+};
+
 QCheckBox* tick(const QString& caption, const char* name, QWidget* parent)
 {
     auto* c = new QCheckBox(caption, parent);
@@ -427,7 +441,9 @@ TicketSaleForm::TicketSaleForm(qint64 customerId, QWidget* parent, QSqlDatabase 
 
     auto* saleBox = new QGroupBox(u"销售信息"_s, this);
     auto* g = new QGridLayout(saleBox);
-    product_ = combo("productName", saleBox);
+    product_ = new TicketProductBox(saleBox);
+    product_->setObjectName(u"productName"_s);
+    keepComboWidth(product_, 14);
     price_ = edit("unitPrice", saleBox);
     quantity_ = edit("quantity", saleBox);
     due_ = edit("amountDue", saleBox);
@@ -508,10 +524,6 @@ TicketSaleForm::TicketSaleForm(qint64 customerId, QWidget* parent, QSqlDatabase 
 
 void TicketSaleForm::productChosen()
 {
-    if (product_->count() == 0) {
-        warn(u"请先进行水票登记才可以进行水票销售！！"_s);
-        return;
-    }
     std::optional<Money> price;
     readOrReport([&] { price = ticketPrice(db_, product_->currentText()); });
     price_->setText(price ? price->toString() : QString());

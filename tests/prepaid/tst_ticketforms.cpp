@@ -118,6 +118,15 @@ private slots:
         QCOMPARE(st.scalar(u"select count(*) from 水票跟踪 where 购买人编号=1 and 消费时间 is null"_s).toInt(), 22);
     }
 
+    void saleBeforeAnyRegistrationSaysWhatToDoFirst()
+    {
+        TempStation st;
+        RecordingPrompter prompter;
+        TicketSaleForm sale(0, nullptr, st.db());
+        child<QComboBox>(&sale, "productName")->showPopup();
+        QCOMPARE(prompter.texts(), QStringList{u"请先进行水票登记才可以进行水票销售！！"_s});
+    }
+
     void registeredTicketsArePrintedOnePerNumber()
     {
         TempStation st;
