@@ -72,7 +72,7 @@ StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const St
            {{u"库房名称"_s, warehouse},
             {u"产品编号"_s, entry.productId ? QVariant(entry.productId) : QVariant(QMetaType(QMetaType::LongLong))},
             {u"产品名称"_s, entry.product},
-            {u"规格"_s, entry.spec.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(entry.spec)},
+            {u"规格"_s, entry.size.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(entry.size)},
             {u"单价"_s, entry.unitPrice ? entry.unitPrice->toDb() : none},
             {u"数量"_s, entry.quantity},
             {u"金额"_s, entry.amount},

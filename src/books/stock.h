@@ -40,7 +40,7 @@ struct StockEntry {
     Money quantity;        // 数量, negative for goods going out
     Money amount;          // 金额, signed like the quantity
     qint64 productId = 0;  // 产品编号 of a new row; 0 leaves it empty
-    QString spec;          // 规格 of a new row
+    QString size;          // 规格 of a new row
     std::optional<Money> unitPrice;   // 单价 of a new row
     std::optional<Money> commission;  // 业务员提成, set when given
 

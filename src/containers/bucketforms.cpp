@@ -560,17 +560,17 @@ LoanReturnForm::LoanReturnForm(QSqlDatabase db, bool withReturn, qint64 customer
     connect(grid_.view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { showLoan(grid_.currentRow()); });
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        ExportSpec spec;
-        spec.title = u"欠桶记录"_s;
-        spec.dropLast = 1;
-        spec.textColumns = {1};
-        exportGrid(this, grid_.view->model(), spec);
+        ExportOptions options;
+        options.title = u"欠桶记录"_s;
+        options.dropLast = 1;
+        options.textColumns = {1};
+        exportGrid(this, grid_.view->model(), options);
     });
     connect(sExport, &QPushButton::clicked, this, [this] {
-        ExportSpec spec;
-        spec.title = u"欠桶记录"_s;
-        spec.textColumns = {1};
-        exportGrid(this, summary_.view->model(), spec);
+        ExportOptions options;
+        options.title = u"欠桶记录"_s;
+        options.textColumns = {1};
+        exportGrid(this, summary_.view->model(), options);
     });
     if (customerId) {
         byCustomer_->setChecked(true);
@@ -994,16 +994,16 @@ void BucketStockMoveForm::save()
 
 // ---- Ledgers
 
-BucketLedgerForm::BucketLedgerForm(QSqlDatabase db, LedgerSpec spec, QWidget* parent)
-    : QDialog(parent), db_(db), spec_(std::move(spec))
+BucketLedgerForm::BucketLedgerForm(QSqlDatabase db, LedgerLayout ledger, QWidget* parent)
+    : QDialog(parent), db_(db), ledger_(std::move(ledger))
 {
-    setObjectName(spec_.objectName);
-    setWindowTitle(spec_.title);
+    setObjectName(ledger_.objectName);
+    setWindowTitle(ledger_.title);
     resize(960, 600);
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    for (int i = 0; i < spec_.pages.size(); ++i) {
-        auto* b = new QRadioButton(spec_.pages[i], this);
+    for (int i = 0; i < ledger_.pages.size(); ++i) {
+        auto* b = new QRadioButton(ledger_.pages[i], this);
         b->setObjectName(u"page%1Radio"_s.arg(i));
         b->setChecked(i == 0);
         pageButtons_ << b;
@@ -1017,8 +1017,8 @@ BucketLedgerForm::BucketLedgerForm(QSqlDatabase db, LedgerSpec spec, QWidget* pa
             search();
         });
     }
-    if (!spec_.noDates) {
-        if (spec_.tickedDates) {
+    if (!ledger_.noDates) {
+        if (ledger_.tickedDates) {
             byTime_ = new QCheckBox(u"时间从"_s, this);
             byTime_->setObjectName(u"byTimeCheck"_s);
             bar->addWidget(byTime_);
@@ -1028,44 +1028,44 @@ BucketLedgerForm::BucketLedgerForm(QSqlDatabase db, LedgerSpec spec, QWidget* pa
         from_ = dateEdit(this, u"fromDate"_s);
         to_ = dateEdit(this, u"toDate"_s);
         bar->addWidget(from_);
-        bar->addWidget(new QLabel(spec_.tickedDates ? u"至"_s : u"到"_s, this));
+        bar->addWidget(new QLabel(ledger_.tickedDates ? u"至"_s : u"到"_s, this));
         bar->addWidget(to_);
     }
-    if (!spec_.nameLabel.isEmpty()) {
-        byName_ = new QCheckBox(spec_.nameLabel, this);
+    if (!ledger_.nameLabel.isEmpty()) {
+        byName_ = new QCheckBox(ledger_.nameLabel, this);
         byName_->setObjectName(u"byNameCheck"_s);
         name_ = edit(this, u"nameEdit"_s);
         bar->addWidget(byName_);
         bar->addWidget(name_);
     }
-    QPushButton* find = makeButton(spec_.searchCaption, u"findButton"_s, this);
+    QPushButton* find = makeButton(ledger_.searchCaption, u"findButton"_s, this);
     bar->addWidget(find);
     connect(find, &QPushButton::clicked, this, &BucketLedgerForm::search);
-    if (spec_.remove) {
+    if (ledger_.remove) {
         QPushButton* del = makeButton(u"删除"_s, u"deleteButton"_s, this);
         bar->addWidget(del);
         connect(del, &QPushButton::clicked, this, &BucketLedgerForm::removeCurrent);
     }
-    if (!spec_.exportTitles.isEmpty()) {
+    if (!ledger_.exportTitles.isEmpty()) {
         QPushButton* ex = makeButton(u"导出到EXCEL"_s, u"exportButton"_s, this);
         bar->addWidget(ex);
         connect(ex, &QPushButton::clicked, this, [this] {
-            ExportSpec e;
-            e.title = spec_.exportTitles.value(page_, spec_.exportTitles.first());
+            ExportOptions e;
+            e.title = ledger_.exportTitles.value(page_, ledger_.exportTitles.first());
             e.dropLast = 1;
-            e.textColumns = spec_.textColumns;
+            e.textColumns = ledger_.textColumns;
             exportGrid(this, grids_[page_].view->model(), e);
         });
     }
-    if (spec_.explain) {
+    if (ledger_.explain) {
         QPushButton* ex = makeButton(u"说明"_s, u"explainButton"_s, this);
         bar->addWidget(ex);
-        connect(ex, &QPushButton::clicked, this, [this] { spec_.explain(this); });
+        connect(ex, &QPushButton::clicked, this, [this] { ledger_.explain(this); });
     }
     bar->addStretch();
     layout->addLayout(bar);
-    for (int i = 0; i < spec_.columns.size(); ++i) {
-        grids_ << Grid(this, spec_.columns[i], i == 0 ? u"grid"_s : u"grid%1"_s.arg(i));
+    for (int i = 0; i < ledger_.columns.size(); ++i) {
+        grids_ << Grid(this, ledger_.columns[i], i == 0 ? u"grid"_s : u"grid%1"_s.arg(i));
         grids_.last().view->setVisible(i == 0);
         layout->addWidget(grids_.last().view, 1);
     }
@@ -1087,8 +1087,8 @@ void BucketLedgerForm::showToday()
         from_->setDate(Clock::instance().today());
         to_->setDate(Clock::instance().today());
     }
-    if (spec_.todayPage > 0 && spec_.todayPage < pageButtons_.size())
-        pageButtons_[spec_.todayPage]->setChecked(true);  // searches
+    if (ledger_.todayPage > 0 && ledger_.todayPage < pageButtons_.size())
+        pageButtons_[ledger_.todayPage]->setChecked(true);  // searches
     else
         search();
 }
@@ -1099,9 +1099,9 @@ void BucketLedgerForm::search()
     const QDate from = from_ ? from_->date() : QDate();
     const QDate to = to_ ? to_->date() : QDate();
     const QString name = byName_ && byName_->isChecked() ? name_->text() : QString();
-    const RowSet rows = reading([&] { return spec_.load(db_, page_, byTime, from, to, name); });
+    const RowSet rows = reading([&] { return ledger_.load(db_, page_, byTime, from, to, name); });
     grids_[page_].setRows(rows);
-    sums_->setText(sumLine(rows, spec_.sumFields, spec_.columns[page_]));
+    sums_->setText(sumLine(rows, ledger_.sumFields, ledger_.columns[page_]));
 }
 
 void BucketLedgerForm::removeCurrent()
@@ -1109,18 +1109,18 @@ void BucketLedgerForm::removeCurrent()
     const int row = grids_[page_].currentRow();
     if (row < 0)
         return;
-    if (!prompter().confirm(spec_.removeQuestion, caption()))
+    if (!prompter().confirm(ledger_.removeQuestion, caption()))
         return;
-    if (!reportStatus(spec_.remove(db_, page_, grids_[page_].model->record(row))))
+    if (!reportStatus(ledger_.remove(db_, page_, grids_[page_].model->record(row))))
         return;
     search();
     prompter().inform(u"删除完毕"_s);
     notifyBoard();
 }
 
-LedgerSpec rentalLedger()
+LedgerLayout rentalLedger()
 {
-    LedgerSpec s;
+    LedgerLayout s;
     s.objectName = u"Ttong_chuzu_chaxun"_s;
     s.title = u"出租桶查询"_s;
     s.pages = {u"已租借未归还的桶"_s, u"租借桶流水帐"_s};
@@ -1147,9 +1147,9 @@ LedgerSpec rentalLedger()
     return s;
 }
 
-LedgerSpec takeBackLedger()
+LedgerLayout takeBackLedger()
 {
-    LedgerSpec s;
+    LedgerLayout s;
     s.objectName = u"Ttong_guihuan_chaxun"_s;
     s.title = u"回收桶明细查询"_s;
     s.columns = {{{u"客户编号"_s, u"客户编号"_s}, {u"客户姓名"_s, u"客户姓名"_s}, {u"联系电话"_s, u"联系电话"_s},
@@ -1165,9 +1165,9 @@ LedgerSpec takeBackLedger()
     return s;
 }
 
-LedgerSpec loanReturnsLedger()
+LedgerLayout loanReturnsLedger()
 {
-    LedgerSpec s;
+    LedgerLayout s;
     s.objectName = u"TFhuantong_chaxun"_s;
     s.title = u"还桶查询"_s;
     s.tickedDates = true;
@@ -1182,9 +1182,9 @@ LedgerSpec loanReturnsLedger()
     return s;
 }
 
-LedgerSpec bucketStockList()
+LedgerLayout bucketStockList()
 {
-    LedgerSpec s;
+    LedgerLayout s;
     s.objectName = u"Tkongtong_kucun"_s;
     s.title = u"空桶库存查询"_s;
     s.noDates = true;
@@ -1202,9 +1202,9 @@ LedgerSpec bucketStockList()
     return s;
 }
 
-LedgerSpec intakeLedger()
+LedgerLayout intakeLedger()
 {
-    LedgerSpec s;
+    LedgerLayout s;
     s.objectName = u"TFtong_ruku_mingxi"_s;
     s.title = u"空桶入库明细查询"_s;
     s.nameLabel = u"空桶名称"_s;
@@ -1217,9 +1217,9 @@ LedgerSpec intakeLedger()
     return s;
 }
 
-LedgerSpec issueLedger()
+LedgerLayout issueLedger()
 {
-    LedgerSpec s;
+    LedgerLayout s;
     s.objectName = u"TFtong_chuku_mingxi"_s;
     s.title = u"空桶出库明细表"_s;
     s.searchCaption = u"查询"_s;

@@ -163,7 +163,7 @@ private:
 
 // A bucket ledger: dates (optionally ticked), an optional name box, pages, a grid with sums,
 // and optional delete and export.
-struct LedgerSpec {
+struct LedgerLayout {
     QString objectName, title;
     QStringList pages;                       // radio pages; empty for one page
     bool tickedDates = false;                // "时间从" is a tick box
@@ -184,7 +184,7 @@ struct LedgerSpec {
 class BucketLedgerForm : public QDialog {
     Q_OBJECT
 public:
-    BucketLedgerForm(QSqlDatabase db, LedgerSpec spec, QWidget* parent = nullptr);
+    BucketLedgerForm(QSqlDatabase db, LedgerLayout ledger, QWidget* parent = nullptr);
     void search();
     void removeCurrent();
     void tickDates(bool on);
@@ -193,7 +193,7 @@ public:
 
 private:
     QSqlDatabase db_;
-    LedgerSpec spec_;
+    LedgerLayout ledger_;
     int page_ = 0;
     QList<QRadioButton*> pageButtons_;
     QCheckBox* byTime_ = nullptr;
@@ -204,11 +204,11 @@ private:
     QLabel* sums_;
 };
 
-LedgerSpec rentalLedger();
-LedgerSpec takeBackLedger();
-LedgerSpec loanReturnsLedger();
-LedgerSpec bucketStockList();
-LedgerSpec intakeLedger();
-LedgerSpec issueLedger();
+LedgerLayout rentalLedger();
+LedgerLayout takeBackLedger();
+LedgerLayout loanReturnsLedger();
+LedgerLayout bucketStockList();
+LedgerLayout intakeLedger();
+LedgerLayout issueLedger();
 
 }  // namespace wd::containers

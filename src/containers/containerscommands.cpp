@@ -29,13 +29,13 @@ void add(const QString& caption, int position, Navigator::Opener open)
     Navigator::instance().registerCommand(caption, position > 0 ? withRight(3, position, std::move(open)) : std::move(open));
 }
 
-void ledger(const QString& caption, int position, LedgerSpec (*spec)())
+void ledger(const QString& caption, int position, LedgerLayout (*layout)())
 {
-    add(caption, position, [spec](QWidget* parent, const NavContext& ctx) {
-        BucketLedgerForm form(QSqlDatabase::database(), spec(), parent);
+    add(caption, position, [layout](QWidget* parent, const NavContext& ctx) {
+        BucketLedgerForm form(QSqlDatabase::database(), layout(), parent);
         if (todayFigures(ctx))
             form.showToday();
-        else if (spec == &bucketStockList)
+        else if (layout == &bucketStockList)
             form.search();
         form.exec();
     });

@@ -756,7 +756,7 @@ void CustomerListWindow::openTracking()
 
 void CustomerListWindow::exportList()
 {
-    ExportSpec sheetLayout;
+    ExportOptions sheetLayout;
     sheetLayout.title = u"客户资料"_s;
     // Every column of the query but the last (the customer number); telephone and code as text.
     sheetLayout.dropLast = 1;
@@ -860,7 +860,7 @@ void CustomerListWindow::downloadTemplate()
         }
         model.appendRow(items);
     }
-    ExportSpec sheetLayout;
+    ExportOptions sheetLayout;
     sheetLayout.title = table.title;
     sheetLayout.textColumns = table.textColumns;
     exportGrid(this, &model, sheetLayout);

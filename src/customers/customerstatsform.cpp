@@ -259,7 +259,7 @@ void CustomerPurchaseQueryWindow::print()
 
 void CustomerPurchaseQueryWindow::exportGrid()
 {
-    ExportSpec sheetLayout;
+    ExportOptions sheetLayout;
     sheetLayout.title = u"客户订水统计"_s;
     wd::exportGrid(this, sort_->proxy(), sheetLayout);
 }

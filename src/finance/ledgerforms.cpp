@@ -444,11 +444,11 @@ void LedgerQueryWindow::printList()
 
 void LedgerQueryWindow::exportList()
 {
-    ExportSpec spec;
-    spec.title = u"收支明细"_s;
-    spec.dropLast = 1;
-    spec.textColumns = {7};  // 单据编号 keeps its leading zeros
-    exportGrid(this, grid_.model, spec);
+    ExportOptions options;
+    options.title = u"收支明细"_s;
+    options.dropLast = 1;
+    options.textColumns = {7};  // 单据编号 keeps its leading zeros
+    exportGrid(this, grid_.model, options);
 }
 
 qint64 LedgerQueryWindow::currentId() const

@@ -177,10 +177,10 @@ void MonthlyQueryForm::query()
 
 void MonthlyQueryForm::exportRows()
 {
-    ExportSpec spec;
-    spec.title = u"月结查询"_s;
-    spec.fileName = u"月结%1年%2月"_s.arg(year_->value()).arg(month_->value());
-    exportGrid(this, grid_.sort->proxy(), spec);
+    ExportOptions options;
+    options.title = u"月结查询"_s;
+    options.fileName = u"月结%1年%2月"_s.arg(year_->value()).arg(month_->value());
+    exportGrid(this, grid_.sort->proxy(), options);
 }
 
 }  // namespace wd

@@ -996,11 +996,11 @@ TicketQueryForm* newSalesQuery(QWidget* parent, bool today, QSqlDatabase db)
         f->runQuery();
     });
     QObject::connect(exportButton, &QPushButton::clicked, f, [f] {
-        ExportSpec spec;
-        spec.title = u"客户资料"_s;
-        spec.dropLast = 1;
-        spec.textColumns = {1};
-        exportGrid(f, f->grid().model, spec);
+        ExportOptions options;
+        options.title = u"客户资料"_s;
+        options.dropLast = 1;
+        options.textColumns = {1};
+        exportGrid(f, f->grid().model, options);
     });
     if (today) {
         days.on->setChecked(true);

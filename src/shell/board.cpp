@@ -813,7 +813,7 @@ void OrderBoard::exportLines()
                 fields << shape.fieldName(i);
     }
     ExportModel model(lines, std::move(order), std::move(columns), fields);
-    ExportSpec sheetLayout;
+    ExportOptions sheetLayout;
     sheetLayout.title = u"销售记录"_s;
     // The order number stays text, so its leading digits and length survive.
     const int number = int(fields.indexOf(u"单据编号"_s));

@@ -183,7 +183,7 @@ Status saveReceipt(QSqlDatabase db, const Receipt& r, Saved* saved)
             entry.quantity = p.quantity;
             entry.amount = p.amount;
             entry.productId = line.productId;
-            entry.spec = line.spec;
+            entry.size = line.size;
             entry.unitPrice = p.unitPrice;
             entry.commission = p.commission;
             books::adjustProductStock(db, r.warehouse, entry);
@@ -192,7 +192,7 @@ Status saveReceipt(QSqlDatabase db, const Receipt& r, Saved* saved)
                    "values (:cpbh,:cpmc,:gg,:dj,:sl,:je,:ysdjbh,:djrq,:bz,:rkdh,:rksj,:库房名称)"_s,
                    {{u"cpbh"_s, line.productId},
                     {u"cpmc"_s, line.product},
-                    {u"gg"_s, line.spec},
+                    {u"gg"_s, line.size},
                     {u"dj"_s, p.unitPrice},
                     {u"sl"_s, p.quantity},
                     {u"je"_s, p.amount},

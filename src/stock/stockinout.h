@@ -27,7 +27,7 @@ inline constexpr const char* kIssueIncome = "出货返款";
 struct ReceiptLine {
     qint64 productId = 0;     // 产品编号: the product's id
     QString product;          // 产品名称
-    QString spec;             // 规格
+    QString size;             // 规格
     QString unitPrice;        // 单价
     QString quantity;         // 数量
     QString amount;           // 金额

@@ -635,9 +635,9 @@ StockViewWindow::StockViewWindow(QSqlDatabase db, QWidget* parent)
         layout->addWidget(box, 1);
         connect(zero, &QPushButton::clicked, this, [this, &grid] { deleteZero(grid); });
         connect(exp, &QPushButton::clicked, this, [this, &grid, title] {
-            ExportSpec spec;
-            spec.title = title;
-            exportGrid(this, grid.sort->proxy(), spec);
+            ExportOptions options;
+            options.title = title;
+            exportGrid(this, grid.sort->proxy(), options);
         });
     };
     section(water_, u"桶装水库存"_s, u"water"_s);
@@ -718,9 +718,9 @@ ReceiptListWindow::ReceiptListWindow(QSqlDatabase db, QWidget* parent)
     connect(find, &QPushButton::clicked, this, &ReceiptListWindow::query);
     connect(del, &QPushButton::clicked, this, &ReceiptListWindow::deleteReceipt);
     connect(exp, &QPushButton::clicked, this, [this] {
-        ExportSpec spec;
-        spec.title = u"入库明细"_s;
-        exportGrid(this, grid_.sort->proxy(), spec);
+        ExportOptions options;
+        options.title = u"入库明细"_s;
+        exportGrid(this, grid_.sort->proxy(), options);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     query();
@@ -793,9 +793,9 @@ IssueListWindow::IssueListWindow(QSqlDatabase db, QWidget* parent)
     connect(byDate, &QPushButton::clicked, this, &IssueListWindow::queryByDate);
     connect(byNumber, &QPushButton::clicked, this, &IssueListWindow::queryByNumber);
     connect(exp, &QPushButton::clicked, this, [this] {
-        ExportSpec spec;
-        spec.title = u"出库明细"_s;
-        exportGrid(this, grid_.sort->proxy(), spec);
+        ExportOptions options;
+        options.title = u"出库明细"_s;
+        exportGrid(this, grid_.sort->proxy(), options);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     queryByDate();

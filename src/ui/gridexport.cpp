@@ -70,7 +70,7 @@ QVariant cellValue(const QAbstractItemModel* model, int row, int column)
 
 }  // namespace
 
-QList<ExportColumn> ExportSpec::resolve(const QAbstractItemModel* model) const
+QList<ExportColumn> ExportOptions::resolve(const QAbstractItemModel* model) const
 {
     QList<ExportColumn> out;
     if (!model)
@@ -94,7 +94,7 @@ QList<ExportColumn> ExportSpec::resolve(const QAbstractItemModel* model) const
 
 void setSaveFileChooser(SaveFileChooser c) { chooser() = std::move(c); }
 
-ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model, const ExportSpec& layout,
+ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model, const ExportOptions& layout,
                            const std::function<bool(qint64, qint64)>& progress)
 {
     ExportResult result;
@@ -153,7 +153,7 @@ ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model,
     return result;
 }
 
-ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const ExportSpec& layout)
+ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const ExportOptions& layout)
 {
     const QString name = safeFileName(layout.fileName.isEmpty() ? layout.title : layout.fileName);
     const QString suggested = QDir(lastFolder()).filePath(name + u".xlsx"_s);

@@ -19,7 +19,7 @@ struct ExportColumn {
     bool text = false; // written as text, so "0012" and phone numbers keep every digit
 };
 
-struct ExportSpec {
+struct ExportOptions {
     QString title;  // sheet name and document title, e.g. "客户资料"
     // The columns to write, in this order. When empty: every model column except the last
     // `dropLast`, titled as the model's header, with `textColumns` (model columns, 0-based:
@@ -50,11 +50,11 @@ void setSaveFileChooser(SaveFileChooser chooser);
 
 // Success shows "导出成功！！"; failure shows the error text. Rows still to be fetched are fetched
 // as the writing reaches them; a long export shows a progress dialog that can cancel it.
-ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const ExportSpec& layout);
+ExportResult exportGrid(QWidget* parent, const QAbstractItemModel* model, const ExportOptions& layout);
 
 // Streams the model into path without asking or telling anything (for callers with a path of
 // their own, such as a template file). progress may be empty.
-ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model, const ExportSpec& layout,
+ExportResult exportModelTo(const QString& path, const QAbstractItemModel* model, const ExportOptions& layout,
                            const std::function<bool(qint64 done, qint64 total)>& progress = {});
 
 }  // namespace wd

@@ -9,7 +9,7 @@ namespace wd::test {
 
 using namespace Qt::StringLiterals;
 
-struct LineSpec {
+struct SeedLine {
     const char* product = "纯净水";
     const char* quantity = "2";
     const char* amount = "25";
@@ -22,10 +22,10 @@ struct LineSpec {
 
 // Writes the lines of one order; returns their ids in order.
 inline QList<qint64> addOrder(TempStation& st, const QString& number, const QString& date, qint64 customerId,
-                              const QList<LineSpec>& lines, const QString& shippingNumber = {})
+                              const QList<SeedLine>& lines, const QString& shippingNumber = {})
 {
     QList<qint64> ids;
-    for (const LineSpec& l : lines) {
+    for (const SeedLine& l : lines) {
         Sql q(st.db(),
               u"insert into 产品销售开票 (单据编号,购物日期,时间,订水时间,产品名称,产品类型,数量,销售单价,应付货款,欠款,收款方式,"
                 "发货完毕,已发数量,交款完毕,客户编号,客户姓名,地址,电话,配送工,提成,库房名称,历史欠桶,历史签单,剩余水票,发货备注,发货单号) "

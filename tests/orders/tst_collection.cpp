@@ -34,10 +34,10 @@ const QString kToday = u"2026-12-12"_s;
 
 // The two lines of the small order every kind is tried on: 2 纯净水 (25) and 1 矿泉水 (15), both
 // bucket water that comes back as 空桶.
-QList<LineSpec> smallOrder(const char* kind = "现金", bool paid = false)
+QList<SeedLine> smallOrder(const char* kind = "现金", bool paid = false)
 {
-    return {LineSpec{.product = "纯净水", .quantity = "2", .amount = "25", .kind = kind, .shipped = true, .paid = paid},
-            LineSpec{.product = "矿泉水", .quantity = "1", .amount = "15", .kind = kind, .shipped = true, .paid = paid}};
+    return {SeedLine{.product = "纯净水", .quantity = "2", .amount = "25", .kind = kind, .shipped = true, .paid = paid},
+            SeedLine{.product = "矿泉水", .quantity = "1", .amount = "15", .kind = kind, .shipped = true, .paid = paid}};
 }
 
 template <class T>
@@ -301,7 +301,7 @@ private slots:
         QFETCH(QString, message);
         // The dispenser line comes first: the first failing row ends the save.
         addOrder(*st_, u"A"_s, kToday, wang_,
-                 {LineSpec{.product = "饮水机", .quantity = "1", .amount = "200"}, LineSpec{.product = "纯净水", .amount = "25"}});
+                 {SeedLine{.product = "饮水机", .quantity = "1", .amount = "200"}, SeedLine{.product = "纯净水", .amount = "25"}});
         st_->exec(u"update 产品销售开票 set 产品类型='饮水机' where 产品名称='饮水机'"_s);
         st_->exec(u"delete from 客户水卡总表 where 产品名称='纯净水'"_s);
         const CollectionOrder o = opened(u"A"_s);
@@ -346,7 +346,7 @@ private slots:
                           .arg(wang_)
                           .arg(owed.at(i))
                           .arg(i + 1));
-        addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{.product = "纯净水", .quantity = "3", .amount = "37.5"}});
+        addOrder(*st_, u"A"_s, kToday, wang_, {SeedLine{.product = "纯净水", .quantity = "3", .amount = "37.5"}});
         const CollectionOrder o = opened(u"A"_s);
         setRow(o, u"纯净水"_s, returned, 0, 0);
         const CollectionResult r = CollectionService(st_->db()).collect(o, input(PayKind::Cash, u"37.5"_s));
@@ -417,13 +417,13 @@ private slots:
     {
         Session::current().business.ticketRecycling = u"否"_s;
         const auto c = addOrder(*st_, u"C"_s, kToday, wang_,
-                                {LineSpec{.product = "纯净水", .quantity = "2", .amount = "25"},
-                                 LineSpec{.product = "饮水机", .quantity = "1", .amount = "200"}});
+                                {SeedLine{.product = "纯净水", .quantity = "2", .amount = "25"},
+                                 SeedLine{.product = "饮水机", .quantity = "1", .amount = "200"}});
         st_->exec(u"update 产品销售开票 set 产品类型='饮水机' where 产品名称='饮水机'"_s);
-        const auto t = addOrder(*st_, u"T"_s, kToday, wang_, {LineSpec{.quantity = "3", .kind = "水票"}});
-        const auto g = addOrder(*st_, u"G"_s, kToday, wang_, {LineSpec{.quantity = "1", .kind = "签单"}});
-        const auto k = addOrder(*st_, u"K"_s, kToday, wang_, {LineSpec{.product = "矿泉水", .quantity = "4", .kind = "水卡"}});
-        const auto p = addOrder(*st_, u"P"_s, kToday, wang_, {LineSpec{.quantity = "1"}});
+        const auto t = addOrder(*st_, u"T"_s, kToday, wang_, {SeedLine{.quantity = "3", .kind = "水票"}});
+        const auto g = addOrder(*st_, u"G"_s, kToday, wang_, {SeedLine{.quantity = "1", .kind = "签单"}});
+        const auto k = addOrder(*st_, u"K"_s, kToday, wang_, {SeedLine{.product = "矿泉水", .quantity = "4", .kind = "水卡"}});
+        const auto p = addOrder(*st_, u"P"_s, kToday, wang_, {SeedLine{.quantity = "1"}});
         CollectionService s(st_->db());
         QCOMPARE(s.unpaid({}).size(), 6);
         st_->exec(u"update 产品销售开票 set 交款完毕=1 where id=%1"_s.arg(p.first()));  // paid meanwhile elsewhere
@@ -459,8 +459,8 @@ private slots:
     // The batch checks before it writes: one card short refuses the whole batch.
     void batchChecksFirst()
     {
-        addOrder(*st_, u"C"_s, kToday, wang_, {LineSpec{}});
-        addOrder(*st_, u"K"_s, kToday, wang_, {LineSpec{.product = "矿泉水", .quantity = "11", .kind = "水卡"}});
+        addOrder(*st_, u"C"_s, kToday, wang_, {SeedLine{}});
+        addOrder(*st_, u"K"_s, kToday, wang_, {SeedLine{.product = "矿泉水", .quantity = "11", .kind = "水卡"}});
         CollectionService s(st_->db());
         QList<qint64> ids;
         for (const UnpaidLine& l : s.unpaid({}))
@@ -530,7 +530,7 @@ private slots:
     void batchForm()
     {
         addOrder(*st_, u"A"_s, kToday, wang_, smallOrder());
-        addOrder(*st_, u"B"_s, kToday, wang_, {LineSpec{.worker = "李四"}});
+        addOrder(*st_, u"B"_s, kToday, wang_, {SeedLine{.worker = "李四"}});
         BatchCollectionForm f(st_->db());
         QCOMPARE(f.objectName(), u"TFchengpi_shoukuan"_s);
         QCOMPARE(f.windowTitle(), u"成批收款"_s);

@@ -28,7 +28,7 @@ QSqlRecord savedLine(TempStation& st, const QString& product = u"纯净水"_s)
     return rows.value(0);
 }
 
-QString basketSpec(OrderEntry& e)
+QString basketSummary(OrderEntry& e)
 {
     QStringList parts;
     for (const BasketLine& l : e.lines())
@@ -251,23 +251,23 @@ private slots:
         e.addProduct(kPure, QString());
         const qint64 row = e.lines().first().row;
         QVERIFY(e.setQuantity(row, u"3"_s).ok);
-        QCOMPARE(basketSpec(e), u"纯净水:3@12.5=37.5/37.5/1.5"_s);
+        QCOMPARE(basketSummary(e), u"纯净水:3@12.5=37.5/37.5/1.5"_s);
         // The text columns hold plain decimals.
         QCOMPARE(st.scalar(u"select 总金额 from 销售临时表 where rowid=%1"_s.arg(row)).toDouble(), 37.5);
         QCOMPARE(st.scalar(u"select 提成 from 销售临时表 where rowid=%1"_s.arg(row)).toString(), u"1.5"_s);
 
         // A price edit re-prices the line but leaves the commission.
         QVERIFY(e.setPrice(row, u"11"_s).ok);
-        QCOMPARE(basketSpec(e), u"纯净水:3@11=33/33/1.5"_s);
+        QCOMPARE(basketSummary(e), u"纯净水:3@11=33/33/1.5"_s);
         QVERIFY(e.setQuantity(row, u"2.5"_s).ok);
-        QCOMPARE(basketSpec(e), u"纯净水:2.5@11=27.5/27.5/1.25"_s);
+        QCOMPARE(basketSummary(e), u"纯净水:2.5@11=27.5/27.5/1.25"_s);
 
         // "免费" zeroes the amounts to pay and back; 应付货款 stays.
         e.setPaymentKind(u"免费"_s);
-        QCOMPARE(basketSpec(e), u"纯净水:2.5@11=0/27.5/1.25"_s);
+        QCOMPARE(basketSummary(e), u"纯净水:2.5@11=0/27.5/1.25"_s);
         e.addProduct(kMineral, QString());  // added while free: price 0
         e.setPaymentKind(u"现金"_s);
-        QCOMPARE(basketSpec(e), u"纯净水:2.5@11=27.5/27.5/1.25 矿泉水:1@0=0/0/1"_s);
+        QCOMPARE(basketSummary(e), u"纯净水:2.5@11=27.5/27.5/1.25 矿泉水:1@0=0/0/1"_s);
 
         // Typed numbers that are not numbers are refused and change nothing.
         QCOMPARE(e.setQuantity(row, u"abc"_s).message, u"数量必须是数字！！"_s);
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(e.setQuantity(row, u"-1"_s).message, u"数量不能为负数！！"_s);
         QCOMPARE(e.setPrice(row, u"1.2.3"_s).message, u"单价必须是数字！！"_s);
         QCOMPARE(e.setPrice(row, u"-5"_s).message, u"单价不能为负数！！"_s);
-        QCOMPARE(basketSpec(e).section(u' ', 0, 0), u"纯净水:2.5@11=27.5/27.5/1.25"_s);
+        QCOMPARE(basketSummary(e).section(u' ', 0, 0), u"纯净水:2.5@11=27.5/27.5/1.25"_s);
 
         // Deleting a line.
         e.deleteLine(row);
@@ -320,13 +320,13 @@ private slots:
         e.setPaymentKind(u"现金"_s);
         e.addProduct(kPure, QString());  // something in the basket that the reload replaces
         QVERIFY(e.reloadLastOrder().ok);
-        QCOMPARE(basketSpec(e), u"纯净水:2@9=18/18/1 矿泉水:1@14=14/14/1 空桶:1@30=30/30/0"_s);
+        QCOMPARE(basketSummary(e), u"纯净水:2@9=18/18/1 矿泉水:1@14=14/14/1 空桶:1@30=30/30/0"_s);
         QCOMPARE(*e.lines().at(1).originalPrice, money("14"));
 
         // Under "免费" the reloaded order stays free.
         e.setPaymentKind(u"免费"_s);
         QVERIFY(e.reloadLastOrder().ok);
-        QCOMPARE(basketSpec(e), u"纯净水:2@9=0/18/1 矿泉水:1@14=0/14/1 空桶:1@30=0/30/0"_s);
+        QCOMPARE(basketSummary(e), u"纯净水:2@9=0/18/1 矿泉水:1@14=0/14/1 空桶:1@30=0/30/0"_s);
 
         // A customer without earlier orders reloads an empty basket.
         st.exec(u"insert into 客户资料 (客户姓名,联系电话,联系地址) values ('钱七','555','北区2号')"_s);
@@ -940,7 +940,7 @@ private slots:
         OrderEntry e(st.db());
         e.load(*e.customerById(qian));
         fill(e, u"纯净水:2"_s);
-        const QString before = basketSpec(e);
+        const QString before = basketSummary(e);
         const QSqlRecord wangRecord = *e.customerById(wang);
         // Exclusive: the loading reads fail; write lock only: the re-pricing write fails.
         for (const bool exclusive : {true, false}) {
@@ -952,7 +952,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(SqlError, e.setPaymentKind(u"免费"_s));
             QCOMPARE(e.paymentKind(), u"现金"_s);
             other.release();
-            QCOMPARE(basketSpec(e), before);
+            QCOMPARE(basketSummary(e), before);
         }
         // The next save still books to the customer shown, and touches nobody else.
         OrderInput in = inputFor(u"钱七"_s);
@@ -1004,13 +1004,13 @@ private slots:
         seedStation(st);
         OrderEntry e(st.db());
         fill(e, u"纯净水:200"_s);
-        const QString before = basketSpec(e);
+        const QString before = basketSummary(e);
         const qint64 row = e.lines().first().row;
         const Status edited = price ? e.setPrice(row, typed) : e.setQuantity(row, typed);
         QCOMPARE(edited.message, message);
         QCOMPARE(edited.ok, message.isEmpty());
         if (!edited.ok)
-            QCOMPARE(basketSpec(e), before);
+            QCOMPARE(basketSummary(e), before);
     }
 
     void savedBasketsBeyondSenseAreRefused_data()
@@ -1079,7 +1079,7 @@ private slots:
         seedStation(st);
         OrderEntry e(st.db());
         fill(e, u"纯净水:2"_s);
-        const QString before = basketSpec(e);
+        const QString before = basketSummary(e);
         {
             Transaction tx(st.db());
             QVERIFY(e.setQuantity(e.lines().first().row, u"5"_s).ok);
@@ -1088,7 +1088,7 @@ private slots:
             e.setPaymentKind(u"免费"_s);
             // The caller's transaction goes back: so do the edits made inside it.
         }
-        QCOMPARE(basketSpec(e), before);
+        QCOMPARE(basketSummary(e), before);
     }
 
     void customerDeletedMeanwhileIsRefused()

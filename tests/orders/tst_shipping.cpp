@@ -190,7 +190,7 @@ private slots:
         int n = 0;
         for (const QString& entry : stored) {
             const QStringList p = entry.split(u'|');
-            addOrder(*st_, u"X%1"_s.arg(++n), p.at(0), wang_, {LineSpec{.shipped = true}}, p.at(1));
+            addOrder(*st_, u"X%1"_s.arg(++n), p.at(0), wang_, {SeedLine{.shipped = true}}, p.at(1));
         }
         Transaction tx(st_->db());
         QCOMPARE(nextShippingNumber(st_->db(), QDate(2026, 12, 12)), next);
@@ -198,8 +198,8 @@ private slots:
 
     void dayUsedUp()
     {
-        addOrder(*st_, u"X1"_s, kToday, wang_, {LineSpec{.shipped = true}}, u"202612129999"_s);
-        addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}});
+        addOrder(*st_, u"X1"_s, kToday, wang_, {SeedLine{.shipped = true}}, u"202612129999"_s);
+        addOrder(*st_, u"A"_s, kToday, wang_, {SeedLine{}});
         const ShipResult r = ShippingService(st_->db()).ship(u"A"_s, u"张三"_s, false);
         QCOMPARE(r.status.message, u"2026-12-12的发货单号已经用完（每天最多9999单），无法发货！！"_s);
         QVERIFY(numberOf(st_->scalar(u"select id from 产品销售开票 where 单据编号='A'"_s).toLongLong()).isEmpty());
@@ -210,10 +210,10 @@ private slots:
     void shipsWholeOrder()
     {
         const auto a = addOrder(*st_, u"A"_s, kYesterday, wang_,
-                                {LineSpec{}, LineSpec{.product = "矿泉水", .quantity = "1", .amount = "15"},
-                                 LineSpec{.shipped = true, .worker = "赵六"}},
+                                {SeedLine{}, SeedLine{.product = "矿泉水", .quantity = "1", .amount = "15"},
+                                 SeedLine{.shipped = true, .worker = "赵六"}},
                                 u"202612110003"_s);
-        const auto b = addOrder(*st_, u"B"_s, kToday, wang_, {LineSpec{}});
+        const auto b = addOrder(*st_, u"B"_s, kToday, wang_, {SeedLine{}});
         ShippingService service(st_->db());
         const ShipResult r = service.ship(u"A"_s, u"张三"_s, false);
         QVERIFY2(r.status, qPrintable(r.status.message));
@@ -234,7 +234,7 @@ private slots:
 
     void selfPickup()
     {
-        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}, LineSpec{.product = "矿泉水"}});
+        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {SeedLine{}, SeedLine{.product = "矿泉水"}});
         QVERIFY(ShippingService(st_->db()).ship(u"A"_s, u"张三"_s, true).status);
         for (qint64 id : a) {
             QCOMPARE(line(id).value(u"配送工"_s).toString(), QString());
@@ -246,8 +246,8 @@ private slots:
     // The board's checks, and the same check repeated when another desk got there first.
     void refusals()
     {
-        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}});
-        const auto shipped = addOrder(*st_, u"S"_s, kToday, wang_, {LineSpec{.shipped = true}});
+        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {SeedLine{}});
+        const auto shipped = addOrder(*st_, u"S"_s, kToday, wang_, {SeedLine{.shipped = true}});
         ShippingService service(st_->db());
         QCOMPARE(service.open(QString(), 0).status.message, u"请先选择订水单据！！"_s);
         QCOMPARE(service.open(u"S"_s, shipped.first()).status.message, u"已经发货完毕了"_s);
@@ -270,7 +270,7 @@ private slots:
     // database's message and writes nothing.
     void lockedDatabase()
     {
-        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}});
+        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {SeedLine{}});
         QSqlDatabase other = st_->openSecondConnection();
         sqlRun(st_->db(), u"PRAGMA busy_timeout=100"_s);
         sqlRun(other, u"BEGIN IMMEDIATE"_s);
@@ -288,11 +288,11 @@ private slots:
     // (tickets by quantity, signed and free lines in neither), worker and time left alone.
     void batch()
     {
-        const auto cash = addOrder(*st_, u"C"_s, kToday, wang_, {LineSpec{.quantity = "2", .amount = "25"}});
-        const auto tickets = addOrder(*st_, u"T"_s, kToday, wang_, {LineSpec{.quantity = "3", .amount = "37.5", .kind = "水票"}});
-        const auto credit = addOrder(*st_, u"Q"_s, kToday, wang_, {LineSpec{.kind = "签单"}, LineSpec{.kind = "免费"}});
-        const auto gone = addOrder(*st_, u"G"_s, kToday, wang_, {LineSpec{}});
-        addOrder(*st_, u"Old"_s, kYesterday, wang_, {LineSpec{}});
+        const auto cash = addOrder(*st_, u"C"_s, kToday, wang_, {SeedLine{.quantity = "2", .amount = "25"}});
+        const auto tickets = addOrder(*st_, u"T"_s, kToday, wang_, {SeedLine{.quantity = "3", .amount = "37.5", .kind = "水票"}});
+        const auto credit = addOrder(*st_, u"Q"_s, kToday, wang_, {SeedLine{.kind = "签单"}, SeedLine{.kind = "免费"}});
+        const auto gone = addOrder(*st_, u"G"_s, kToday, wang_, {SeedLine{}});
+        addOrder(*st_, u"Old"_s, kYesterday, wang_, {SeedLine{}});
         st_->exec(u"insert into 成批发货临时表 (客户姓名) values ('上一次')"_s);
 
         ShippingService service(st_->db());
@@ -330,8 +330,8 @@ private slots:
     // A worker name is a value, never SQL text.
     void workerFilterIsBound()
     {
-        addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{.worker = "O'Neil"}});
-        addOrder(*st_, u"B"_s, kToday, wang_, {LineSpec{}});
+        addOrder(*st_, u"A"_s, kToday, wang_, {SeedLine{.worker = "O'Neil"}});
+        addOrder(*st_, u"B"_s, kToday, wang_, {SeedLine{}});
         const auto found = ShippingService(st_->db()).unshipped({.byWorker = true, .worker = u"O'Neil"_s});
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.first().orderNumber, u"A"_s);
@@ -345,7 +345,7 @@ private slots:
         for (int desk = 1; desk <= 2; ++desk) {
             Transaction tx(st_->db());
             for (int i = 0; i < kRaceOrders; ++i)
-                addOrder(*st_, raceOrder(desk, i), kToday, wang_, {LineSpec{}, LineSpec{.product = "矿泉水"}});
+                addOrder(*st_, raceOrder(desk, i), kToday, wang_, {SeedLine{}, SeedLine{.product = "矿泉水"}});
             tx.commit();
         }
         QProcess other;
@@ -381,8 +381,8 @@ private slots:
     // still holds its number against this one.
     void numberTakenUnderTheLock()
     {
-        addOrder(*st_, u"H"_s, kToday, wang_, {LineSpec{}});
-        addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}});
+        addOrder(*st_, u"H"_s, kToday, wang_, {SeedLine{}});
+        addOrder(*st_, u"A"_s, kToday, wang_, {SeedLine{}});
         QProcess other;
         other.start(QCoreApplication::applicationFilePath(), {u"--hold-number"_s, st_->folder()});
         QVERIFY(other.waitForReadyRead(20000));
@@ -403,8 +403,8 @@ private slots:
     // The form: opening refusals, confirming, the print and the close-after-save setting.
     void form()
     {
-        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {LineSpec{}, LineSpec{.product = "矿泉水", .quantity = "1"}});
-        const auto shipped = addOrder(*st_, u"S"_s, kToday, wang_, {LineSpec{.shipped = true}});
+        const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {SeedLine{}, SeedLine{.product = "矿泉水", .quantity = "1"}});
+        const auto shipped = addOrder(*st_, u"S"_s, kToday, wang_, {SeedLine{.shipped = true}});
         QVERIFY(!ShippingForm::openFor(st_->db(), QString(), 0, nullptr));
         QVERIFY(!ShippingForm::openFor(st_->db(), u"S"_s, shipped.first(), nullptr));
         QCOMPARE(prompter_->texts(), (QStringList{u"请先选择订水单据！！"_s, u"已经发货完毕了"_s}));
@@ -443,9 +443,9 @@ private slots:
     // The batch form ships what is ticked and previews the batch shipping note.
     void batchForm()
     {
-        addOrder(*st_, u"C"_s, kToday, wang_, {LineSpec{.quantity = "2", .amount = "25"}});
-        addOrder(*st_, u"T"_s, kToday, wang_, {LineSpec{.quantity = "3", .kind = "水票"}});
-        addOrder(*st_, u"L"_s, kToday, wang_, {LineSpec{.worker = "李四"}});
+        addOrder(*st_, u"C"_s, kToday, wang_, {SeedLine{.quantity = "2", .amount = "25"}});
+        addOrder(*st_, u"T"_s, kToday, wang_, {SeedLine{.quantity = "3", .kind = "水票"}});
+        addOrder(*st_, u"L"_s, kToday, wang_, {SeedLine{.worker = "李四"}});
         QTemporaryDir pdfDir;
         print::PdfOutput pdf(pdfDir.path());
         print::OutputGuard guard(&pdf);

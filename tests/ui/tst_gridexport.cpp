@@ -95,7 +95,7 @@ private slots:
             offered = suggested;
             return dir_.filePath(file);
         });
-        ExportSpec layout;
+        ExportOptions layout;
         layout.title = u"客户资料"_s;
         layout.dropLast = 1;
         layout.textColumns = {1};
@@ -122,7 +122,7 @@ private slots:
         auto model = customerModel();
         const QString path = dir_.filePath(u"选列.xlsx"_s);
         setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
-        ExportSpec layout;
+        ExportOptions layout;
         layout.title = u"欠桶记录"_s;
         layout.columns = {{4, u"编号"_s, true}, {0, {}, false}, {9, u"不存在"_s, false}};
         QVERIFY(exportGrid(nullptr, model.get(), layout).written());
@@ -160,7 +160,7 @@ private slots:
             QVERIFY(model.canFetchMore());
             const QString path = dir_.filePath(u"查询.csv"_s);
             setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
-            ExportSpec layout;
+            ExportOptions layout;
             layout.title = u"客户资料"_s;
             layout.dropLast = 1;
             layout.textColumns = {1};
@@ -182,7 +182,7 @@ private slots:
     {
         RecordingPrompter prompter;
         auto model = customerModel();
-        ExportSpec layout;
+        ExportOptions layout;
         layout.title = u"客户资料"_s;
 
         setSaveFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
@@ -208,7 +208,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = QDir(folder.path()).filePath(u"长表.xlsx"_s);
         setSaveFileChooser([&](QWidget*, const QString&, const QString&) { return path; });
-        ExportSpec layout;
+        ExportOptions layout;
         layout.title = u"租借桶流水账"_s;
         const ExportResult result = exportGrid(nullptr, &model, layout);
         QVERIFY(model.sawDialog);
