@@ -7,6 +7,7 @@
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/session.h"
+#include "orders/orderentry.h"
 #include "orders/orderstate.h"
 
 #include <QSet>
@@ -68,19 +69,19 @@ QString payKindText(PayKind kind)
 {
     switch (kind) {
     case PayKind::Cash:
-        return u"现金"_s;
+        return QString::fromUtf8(kCash);
     case PayKind::Tickets:
-        return u"水票"_s;
+        return QString::fromUtf8(kTickets);
     case PayKind::Signed:
-        return u"签单"_s;
+        return QString::fromUtf8(kSigned);
     case PayKind::Card:
-        return u"水卡"_s;
+        return QString::fromUtf8(kCard);
     case PayKind::PrepaidReceipt:
-        return u"预付款"_s;
+        return QString::fromUtf8(kPrepaid);
     case PayKind::Free:
         break;
     }
-    return u"免费"_s;
+    return QString::fromUtf8(kFree);
 }
 
 QString payKindCaption(PayKind kind)
