@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/dates.h"
+#include "data/referencelists.h"
 #include "data/session.h"
 #include "ui/captions.h"
 #include "ui/gridexport.h"
@@ -225,7 +226,7 @@ BucketHandOutForm::BucketHandOutForm(QSqlDatabase db, qint64 customerId, QWidget
     auto* g = new QGridLayout(detail);
     fields_ = new CustomerFields(detail, g, 0);
     kind_ = combo(detail, u"kindCombo"_s, reading([&] { return bucketKinds(db_); }), true);
-    warehouse_ = combo(detail, u"warehouseCombo"_s, reading([&] { return warehouses(db_); }));
+    warehouse_ = combo(detail, u"warehouseCombo"_s, reading([&] { return warehouseNames(db_); }));
     count_ = numberEdit(detail, u"countEdit"_s);
     deposit_ = numberEdit(detail, u"depositEdit"_s);
     g->addWidget(new QLabel(u"产品名称"_s, detail), 3, 0);
@@ -325,7 +326,7 @@ BucketTakeBackForm::BucketTakeBackForm(QSqlDatabase db, qint64 customerId, QWidg
     count_ = numberEdit(detail, u"countEdit"_s);
     // What is left follows from what is paid back, so it always matches the deposit rows.
     left_ = edit(detail, u"leftEdit"_s, true);
-    warehouse_ = combo(detail, u"warehouseCombo"_s, reading([&] { return warehouses(db_); }));
+    warehouse_ = combo(detail, u"warehouseCombo"_s, reading([&] { return warehouseNames(db_); }));
     g->addWidget(new QLabel(u"收取租金"_s, detail), 3, 0);
     g->addWidget(rent_, 3, 1);
     g->addWidget(new QLabel(u"返回押金"_s, detail), 3, 2);
@@ -518,7 +519,7 @@ LoanReturnForm::LoanReturnForm(QSqlDatabase db, bool withReturn, qint64 customer
     }
     day_ = dateEdit(panel, u"returnDate"_s);
     count_ = numberEdit(panel, u"countEdit"_s);
-    warehouse_ = combo(panel, u"warehouseCombo"_s, reading([&] { return warehouses(db_); }));
+    warehouse_ = combo(panel, u"warehouseCombo"_s, reading([&] { return warehouseNames(db_); }));
     QPushButton* give = makeButton(u"归还"_s, u"returnButton"_s, panel);
     g->addWidget(new QLabel(u"还桶时间"_s, panel), 2, 0);
     g->addWidget(day_, 2, 1);
@@ -744,7 +745,7 @@ BucketSaleForm::BucketSaleForm(QSqlDatabase db, bool exchange, QWidget* parent)
     auto* cg = new QGridLayout(cust);
     fields_ = new CustomerFields(cust, cg, 0, !exchange);
     layout->addWidget(cust);
-    const QStringList whs = reading([&] { return warehouses(db_); });
+    const QStringList whs = reading([&] { return warehouseNames(db_); });
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
     if (!exchange) {
@@ -930,7 +931,7 @@ BucketStockMoveForm::BucketStockMoveForm(QSqlDatabase db, bool issue, QWidget* p
     auto* g = new QGridLayout;
     day_ = dateEdit(this, u"dateEdit"_s);
     remark_ = edit(this, u"remarkEdit"_s);
-    warehouse_ = combo(this, u"warehouseCombo"_s, reading([&] { return warehouses(db_); }));
+    warehouse_ = combo(this, u"warehouseCombo"_s, reading([&] { return warehouseNames(db_); }));
     g->addWidget(new QLabel(issue ? u"出库日期"_s : u"入库日期"_s, this), 0, 0);
     g->addWidget(day_, 0, 1);
     g->addWidget(new QLabel(u"库房名称"_s, this), 0, 2);

@@ -68,7 +68,6 @@ QStringList waterBucketKinds(QSqlDatabase db)
 
 QStringList productNames(QSqlDatabase db) { return sqlColumn(db, u"select 产品名称 from 产品列表 order by id"_s); }
 
-QStringList warehouses(QSqlDatabase db) { return sqlColumn(db, u"select 库房名称 from 库房名称 order by id"_s); }
 
 QStringList suppliers(QSqlDatabase db) { return sqlColumn(db, u"select 供货商 from 供货商列表 order by 供货商"_s); }
 

@@ -16,6 +16,8 @@ QStringList subRegionNames(QSqlDatabase db, const QString& region)
     return sqlColumn(db, u"select 小区域 from 小区域 where 区域=:区域 order by rowid"_s, {{u"区域"_s, region}});
 }
 
+QStringList warehouseNames(QSqlDatabase db) { return sqlColumn(db, u"select 库房名称 from 库房名称 order by id"_s); }
+
 QStringList workerNames(QSqlDatabase db) { return sqlColumn(db, u"select 姓名 from 员工列表 order by rowid"_s); }
 
 QStringList regionWorkerNames(QSqlDatabase db, const QString& region)

@@ -13,6 +13,7 @@ inline constexpr const char* kAllRegions = "全部";
 
 QStringList regionNames(QSqlDatabase db);                            // 区域
 QStringList subRegionNames(QSqlDatabase db, const QString& region);  // 小区域 of one region
+QStringList warehouseNames(QSqlDatabase db);                         // 库房名称; the first is the default
 QStringList workerNames(QSqlDatabase db);                            // 员工列表.姓名
 // The workers of a region: those of the region itself and those serving every region.
 QStringList regionWorkerNames(QSqlDatabase db, const QString& region);

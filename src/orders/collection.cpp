@@ -6,6 +6,7 @@
 #include "books/tickets.h"
 #include "data/clock.h"
 #include "data/dates.h"
+#include "data/referencelists.h"
 #include "data/session.h"
 #include "orders/orderentry.h"
 #include "orders/orderstate.h"
@@ -605,8 +606,8 @@ BatchCollectionResult CollectionService::collectBatch(const QList<qint64>& lineI
     return r;
 }
 
-QStringList CollectionService::allWorkers() const { return sqlColumn(db_, u"select 姓名 from 员工列表 order by rowid"_s); }
+QStringList CollectionService::allWorkers() const { return workerNames(db_); }
 
-QStringList CollectionService::warehouses() const { return sqlColumn(db_, u"select 库房名称 from 库房名称"_s); }
+QStringList CollectionService::warehouses() const { return warehouseNames(db_); }
 
 }  // namespace wd::orders

@@ -1145,7 +1145,7 @@ QStringList OrderEntry::regions() const { return regionNames(db_); }
 
 QStringList OrderEntry::subRegions(const QString& region) const { return QStringList{QString()} + subRegionNames(db_, region); }
 
-QStringList OrderEntry::warehouses() const { return sqlColumn(db_, u"select 库房名称 from 库房名称 order by id"_s); }
+QStringList OrderEntry::warehouses() const { return warehouseNames(db_); }
 
 QStringList OrderEntry::allWorkers() const
 {

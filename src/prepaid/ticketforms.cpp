@@ -2,6 +2,7 @@
 
 #include "books/tickets.h"
 #include "data/clock.h"
+#include "data/referencelists.h"
 #include "data/session.h"
 #include "print/printing.h"
 #include "print/templates.h"

@@ -532,7 +532,6 @@ QStringList productsOfType(QSqlDatabase db, const QString& type)
 {
     return sqlColumn(db, u"select 产品名称 from 产品列表 where 产品类型=:产品类型"_s, {{u"产品类型"_s, type}});
 }
-QStringList warehouseNames(QSqlDatabase db) { return sqlColumn(db, u"select 库房名称 from 库房名称 order by id"_s); }
 QStringList staffNames(QSqlDatabase db) { return workerNames(db); }
 
 RowSet saleRows(QSqlDatabase db, const SaleFilter& f)

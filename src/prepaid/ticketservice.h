@@ -134,7 +134,6 @@ Status enterUsedTicket(QSqlDatabase db, const UsedTicketInput& in);
 QStringList ticketProducts(QSqlDatabase db);    // 商品名称 of 水票库存表
 QStringList productNames(QSqlDatabase db);      // every 产品名称
 QStringList productsOfType(QSqlDatabase db, const QString& type);
-QStringList warehouseNames(QSqlDatabase db);
 QStringList staffNames(QSqlDatabase db);
 
 struct SaleFilter {

@@ -355,7 +355,6 @@ Status saveIssue(QSqlDatabase db, const Issue& is, Saved* saved)
 
 // ---- Lists
 
-QStringList warehouseNames(QSqlDatabase db) { return sqlColumn(db, u"select 库房名称 from 库房名称 order by id"_s); }
 
 QStringList supplierNames(QSqlDatabase db)
 {

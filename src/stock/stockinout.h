@@ -105,7 +105,6 @@ Status saveIssue(QSqlDatabase db, const Issue& issue, Saved* saved = nullptr);
 
 // ---- Lists
 
-QStringList warehouseNames(QSqlDatabase db);  // in id order; the first is the default
 QStringList supplierNames(QSqlDatabase db);
 // Products to receive: id, 产品名称, 产品类型, 进货价, 业务员提成.
 RowSet receivableProducts(QSqlDatabase db);

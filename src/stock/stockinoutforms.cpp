@@ -1,6 +1,7 @@
 #include "stock/stockinoutforms.h"
 
 #include "data/clock.h"
+#include "data/referencelists.h"
 #include "data/session.h"
 #include "print/printing.h"
 #include "ui/gridexport.h"
@@ -298,7 +299,7 @@ GoodsReceiptForm::GoodsReceiptForm(QSqlDatabase db, QWidget* parent) : QDialog(p
     connect(ok, &QPushButton::clicked, this, &GoodsReceiptForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     try {
-        warehouse_->addItems(stockinout::warehouseNames(db_));
+        warehouse_->addItems(warehouseNames(db_));
         supplier_->addItem(QString());
         supplier_->addItems(stockinout::supplierNames(db_));
     } catch (const SqlError& e) {
@@ -546,7 +547,7 @@ GoodsIssueForm::GoodsIssueForm(QSqlDatabase db, QWidget* parent) : QDialog(paren
         showTotals();
     });
     try {
-        warehouse_->addItems(stockinout::warehouseNames(db_));
+        warehouse_->addItems(warehouseNames(db_));
     } catch (const SqlError& e) {
         reportError(e.text());
     }

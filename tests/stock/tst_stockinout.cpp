@@ -1,4 +1,5 @@
 #include "data/dates.h"
+#include "data/referencelists.h"
 #include "data/session.h"
 #include "data/sql.h"
 #include "print/printing.h"
@@ -388,13 +389,13 @@ private slots:
         click(&form, u"newButton"_s);
         child<QLineEdit>(&form, u"nameEdit"_s)->setText(u"四号库"_s);
         click(&form, u"saveButton"_s);
-        QCOMPARE(stockinout::warehouseNames(st_->db()), QStringList({u"主库房"_s, u"三号库"_s, u"四号库"_s}));
+        QCOMPARE(warehouseNames(st_->db()), QStringList({u"主库房"_s, u"三号库"_s, u"四号库"_s}));
         auto* grid = child<QTableView>(&form, u"grid"_s);
         grid->setCurrentIndex(grid->model()->index(2, 0));
         prompter.answer(true);
         click(&form, u"deleteButton"_s);
         QCOMPARE(prompter.messages().last().caption, u"禾沐vavidor"_s);
-        QCOMPARE(stockinout::warehouseNames(st_->db()), QStringList({u"主库房"_s, u"三号库"_s}));
+        QCOMPARE(warehouseNames(st_->db()), QStringList({u"主库房"_s, u"三号库"_s}));
     }
 };
 
