@@ -66,7 +66,6 @@ QStringList waterBucketKinds(QSqlDatabase db)
                      {{u"产品类型"_s, u"桶装水"_s}});
 }
 
-QStringList productNames(QSqlDatabase db) { return sqlColumn(db, u"select 产品名称 from 产品列表 order by id"_s); }
 
 
 QStringList suppliers(QSqlDatabase db) { return sqlColumn(db, u"select 供货商 from 供货商列表 order by 供货商"_s); }

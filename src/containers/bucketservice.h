@@ -21,7 +21,6 @@ inline constexpr const char* kEmptyKindWarning = "产品名称为空，空桶库
 // Lists the forms offer.
 QStringList bucketKinds(QSqlDatabase db);       // the distinct 空桶名称 of 产品列表
 QStringList waterBucketKinds(QSqlDatabase db);  // the 空桶名称 of the bucket-water products
-QStringList productNames(QSqlDatabase db);      // every 产品名称
 QStringList suppliers(QSqlDatabase db);
 
 // ---- Handing out ----

@@ -3,6 +3,7 @@
 #include "customers/customerservice.h"
 #include "customers/regionservice.h"
 #include "data/dates.h"
+#include "data/referencelists.h"
 #include "data/session.h"
 #include "ui/formkit.h"
 #include "ui/prompter.h"

@@ -6,6 +6,7 @@
 #include "customers/customerservice.h"
 #include "customers/regionservice.h"
 #include "data/clock.h"
+#include "data/referencelists.h"
 #include "data/session.h"
 #include "ui/captions.h"
 #include "ui/formkit.h"

@@ -512,15 +512,11 @@ QStringList customerTypeNames(QSqlDatabase db) { return sqlColumn(db, u"select �
 
 QStringList salesmanNames(QSqlDatabase db) { return sqlColumn(db, u"select 姓名 from 业务员表"_s); }
 
-QStringList productNames(QSqlDatabase db) { return sqlColumn(db, u"select 产品名称 from 产品列表"_s); }
-
 QList<QSqlRecord> productRows(QSqlDatabase db)
 {
     Sql q(db, u"select 产品名称,产品类型,单价 from 产品列表 order by id"_s);
     return q.all();
 }
-
-QStringList ticketProductNames(QSqlDatabase db) { return sqlColumn(db, u"select 商品名称 from 水票库存表"_s); }
 
 std::optional<Money> ticketPrice(QSqlDatabase db, const QString& product)
 {

@@ -134,9 +134,7 @@ struct Figures {
 Figures figures(QSqlDatabase db, qint64 customerId);
 QStringList customerTypeNames(QSqlDatabase db);
 QStringList salesmanNames(QSqlDatabase db);
-QStringList productNames(QSqlDatabase db);
 QList<QSqlRecord> productRows(QSqlDatabase db);
-QStringList ticketProductNames(QSqlDatabase db);
 std::optional<Money> ticketPrice(QSqlDatabase db, const QString& product);
 
 // Reads a typed amount; empty text is "none". Sets *bad when the text is not a number.

@@ -3,6 +3,7 @@
 #include "customers/customerservice.h"
 #include "data/clock.h"
 #include "data/dates.h"
+#include "data/referencelists.h"
 #include "ui/gridexport.h"
 #include "ui/headersort.h"
 #include "ui/prompter.h"

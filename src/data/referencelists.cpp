@@ -16,6 +16,10 @@ QStringList subRegionNames(QSqlDatabase db, const QString& region)
     return sqlColumn(db, u"select 小区域 from 小区域 where 区域=:区域 order by rowid"_s, {{u"区域"_s, region}});
 }
 
+QStringList productNames(QSqlDatabase db) { return sqlColumn(db, u"select 产品名称 from 产品列表 order by id"_s); }
+
+QStringList ticketProductNames(QSqlDatabase db) { return sqlColumn(db, u"select 商品名称 from 水票库存表 order by rowid"_s); }
+
 QStringList warehouseNames(QSqlDatabase db) { return sqlColumn(db, u"select 库房名称 from 库房名称 order by id"_s); }
 
 QStringList workerNames(QSqlDatabase db) { return sqlColumn(db, u"select 姓名 from 员工列表 order by rowid"_s); }

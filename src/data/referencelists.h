@@ -13,6 +13,8 @@ inline constexpr const char* kAllRegions = "全部";
 
 QStringList regionNames(QSqlDatabase db);                            // 区域
 QStringList subRegionNames(QSqlDatabase db, const QString& region);  // 小区域 of one region
+QStringList productNames(QSqlDatabase db);                           // 产品列表.产品名称
+QStringList ticketProductNames(QSqlDatabase db);                     // 水票库存表.商品名称
 QStringList warehouseNames(QSqlDatabase db);                         // 库房名称; the first is the default
 QStringList workerNames(QSqlDatabase db);                            // 员工列表.姓名
 // The workers of a region: those of the region itself and those serving every region.

@@ -1,6 +1,7 @@
 #include "finance/monthly.h"
 
 #include "data/dates.h"
+#include "data/referencelists.h"
 
 #include <QDate>
 #include <QHash>
@@ -57,7 +58,7 @@ Month compute(QSqlDatabase db, int year, int month)
     // The closing balance is the product's stock in every warehouse together, as the month's
     // moves are counted over every warehouse.
     const auto closing = sums(db, u"select 产品名称,sum(数量) as cc from 库存总表 group by 产品名称"_s, {});
-    const QStringList products = sqlColumn(db, u"select 产品名称 from 产品列表 order by id"_s);
+    const QStringList products = productNames(db);
     for (const QString& p : products) {
         Row r;
         r.product = p;

@@ -505,7 +505,7 @@ TicketSaleForm::TicketSaleForm(qint64 customerId, QWidget* parent, QSqlDatabase 
     top->addLayout(buttons);
 
     readOrReport([&] {
-        const QStringList tickets = ticketProducts(db_);
+        const QStringList tickets = ticketProductNames(db_);
         fill(product_, tickets);
         fill(giftProduct_, tickets);
         fill(dispenser_, productsOfType(db_, u"饮水机"_s));
@@ -637,7 +637,7 @@ TicketReturnForm::TicketReturnForm(qint64 customerId, QWidget* parent, QSqlDatab
     buttons->addWidget(closeButton(u"退出"_s, "closeButton", this));
     top->addLayout(buttons);
     readOrReport([&] {
-        fill(product_, ticketProducts(db_));
+        fill(product_, ticketProductNames(db_));
         fill(receiver_, staffNames(db_));
     });
     product_->setCurrentIndex(-1);

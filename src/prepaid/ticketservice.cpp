@@ -526,8 +526,6 @@ Status enterUsedTicket(QSqlDatabase db, const UsedTicketInput& in)
 
 // ---- Lists
 
-QStringList ticketProducts(QSqlDatabase db) { return sqlColumn(db, u"select 商品名称 from 水票库存表"_s); }
-QStringList productNames(QSqlDatabase db) { return sqlColumn(db, u"select 产品名称 from 产品列表"_s); }
 QStringList productsOfType(QSqlDatabase db, const QString& type)
 {
     return sqlColumn(db, u"select 产品名称 from 产品列表 where 产品类型=:产品类型"_s, {{u"产品类型"_s, type}});

@@ -131,8 +131,6 @@ Status enterUsedTicket(QSqlDatabase db, const UsedTicketInput& in);
 
 // ---- Lists
 
-QStringList ticketProducts(QSqlDatabase db);    // 商品名称 of 水票库存表
-QStringList productNames(QSqlDatabase db);      // every 产品名称
 QStringList productsOfType(QSqlDatabase db, const QString& type);
 QStringList staffNames(QSqlDatabase db);
 
