@@ -72,8 +72,8 @@ private slots:
         const QList<qint64> after = waitForCount(1);
         QCOMPARE(after.size(), 1);
         QVERIFY(after.first() != before.first());
-        // the new copy runs in the station folder
-        QTRY_VERIFY(QFile::exists(QDir(station.path()).filePath(u"uploader-started.txt"_s)));
+        // the new copy runs in the station folder: it holds that folder's uploader lock
+        QTRY_VERIFY(QFile::exists(QDir(station.path()).filePath(u"stocklift.lock"_s)));
     }
 
     void onlyTheExactNameIsStopped()

@@ -1,0 +1,48 @@
+// stocklift: replaces the station's stock rows at head office every two minutes.
+
+#include "data/station.h"
+#include "upload/uploaders.h"
+#include "upload/uploadwindows.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser p;
+    p.setApplicationDescription(u"Uploads the station's stock to head office."_s);
+    p.addHelpOption();
+    p.addOption({u"station"_s, u"the station folder (default: $WATERDESK_HOME, else the working folder)"_s, u"dir"_s});
+    p.addOption({u"headless"_s, u"run without a window, status on the error stream"_s});
+    p.addOption({u"once"_s, u"upload once and end: 0 when head office took it"_s});
+    p.process(app);
+
+    const QString folder = wd::upload::stationFolderFor(p.value(u"station"_s));
+    const auto lock = wd::upload::lockInstance(folder, QString::fromLatin1(wd::station::kStockUploader));
+    if (!lock) {
+        std::fprintf(stderr, "stocklift is already running for %s\n", qPrintable(folder));
+        return 3;
+    }
+    wd::upload::StockUploader uploader(folder);
+    if (p.isSet(u"once"_s)) {
+        const bool ok = uploader.uploadNow();
+        std::fprintf(stderr, "%s\n", qPrintable(uploader.status()));
+        return ok ? 0 : 1;
+    }
+    std::unique_ptr<wd::upload::StockUploadWindow> window;
+    if (p.isSet(u"headless"_s)) {
+        QObject::connect(&uploader, &wd::upload::StockUploader::changed, [&uploader] {
+            std::fprintf(stderr, "%s\n", qPrintable(uploader.status()));
+        });
+    } else {
+        window = std::make_unique<wd::upload::StockUploadWindow>(&uploader);
+        window->showMinimized();
+    }
+    QTimer::singleShot(0, &uploader, &wd::upload::StockUploader::start);
+    return app.exec();
+}
