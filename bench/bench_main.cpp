@@ -7,6 +7,9 @@
 #include "hotpaths.h"
 #include "replay.h"
 #include "stationgen.h"
+#ifdef WD_BENCH_UPLOADS
+#include "uploadpaths.h"
+#endif
 
 #include "data/passwords.h"
 #include "data/schema.h"
@@ -332,6 +335,10 @@ int main(int argc, char** argv)
                                    {u"target"_s, h.target},
                                    {u"met"_s, met}});
     }
+    // The head-office uploads, with the head office on a PostgreSQL server of this machine.
+#ifdef WD_BENCH_UPLOADS
+    timeUploads(project, work, reps, results);
+#endif
     project = QSqlDatabase();
     original = QSqlDatabase();
     station::closeDatabase(P);

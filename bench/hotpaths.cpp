@@ -273,7 +273,7 @@ QList<HotPath> hotPaths(const Samples& samples)
         h.target = u"< 60 ms"_s;
         h.targetMs = 60;
         h.readOnly = false;
-        static const QDate busyDay(2031, 3, 15);
+        static const QDate busyDay(kBusyYear, kBusyMonth, kBusyDayOfMonth);
         h.prepare = [](QSqlDatabase db, int) {
             const dates::DayRange range = dates::dayRange(busyDay);
             if (sqlScalar(db, u"select count(*) from 产品销售开票 where 购物日期>=:a and 购物日期<:b"_s,

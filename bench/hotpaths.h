@@ -39,4 +39,7 @@ Samples takeSamples(QSqlDatabase db, int count);
 
 QList<HotPath> hotPaths(const Samples& samples);
 
+// The busy day that the settlement path fills with 500 orders and settles.
+inline constexpr int kBusyYear = 2031, kBusyMonth = 3, kBusyDayOfMonth = 15;
+
 }  // namespace wd::bench

@@ -1,5 +1,6 @@
 // stocklift: replaces the station's stock rows at head office every two minutes.
 
+#include "data/packing.h"
 #include "data/station.h"
 #include "upload/uploaders.h"
 #include "upload/uploadwindows.h"
@@ -20,7 +21,12 @@ int main(int argc, char** argv)
     p.addOption({u"station"_s, u"the station folder (default: $WATERDESK_HOME, else the working folder)"_s, u"dir"_s});
     p.addOption({u"headless"_s, u"run without a window, status on the error stream"_s});
     p.addOption({u"once"_s, u"upload once and end: 0 when head office took it"_s});
+    p.addOption({u"pack"_s, u"print a password packed as kf.ini keeps it, and end"_s, u"text"_s});
     p.process(app);
+    if (p.isSet(u"pack"_s)) {
+        std::printf("%s\n", qPrintable(wd::packText(p.value(u"pack"_s))));
+        return 0;
+    }
 
     const QString folder = wd::upload::stationFolderFor(p.value(u"station"_s));
     const auto lock = wd::upload::lockInstance(folder, QString::fromLatin1(wd::station::kStockUploader));

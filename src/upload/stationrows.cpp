@@ -116,4 +116,25 @@ void markUploaded(QSqlDatabase station, const QList<qint64>& ids)
     tx.commit();
 }
 
+int sendLines(QSqlDatabase station, HeadOffice& office, const QString& branch, const QDate& day, int limit)
+{
+    const QList<OrderLine> lines = pendingLines(station, day, limit);
+    if (lines.isEmpty())
+        return 0;
+    // Head office first, then the mark: a lost mark only sends lines head office skips.
+    office.insertLines(branch, lines);
+    QList<qint64> ids;
+    ids.reserve(lines.size());
+    for (const OrderLine& l : lines)
+        ids << l.id;
+    markUploaded(station, ids);
+    return int(lines.size());
+}
+
+void sendStock(QSqlDatabase station, HeadOffice& office, const QString& branch)
+{
+    const StockSnapshot s = readStock(station);
+    office.replaceStock(branch, s.stock, s.buckets);
+}
+
 }  // namespace wd::upload

@@ -32,4 +32,10 @@ QList<OrderLine> pendingLines(QSqlDatabase station, const QDate& day, int limit)
 // Marks the lines uploaded, in one transaction. Throws SqlError.
 void markUploaded(QSqlDatabase station, const QList<qint64>& ids);
 
+// One step of a day's upload: up to limit of its pending lines into head office, then marked
+// here; returns how many were sent, 0 when none is left. Throws SqlError.
+int sendLines(QSqlDatabase station, HeadOffice& office, const QString& branch, const QDate& day, int limit);
+// The station's current stock in place of the branch's rows at head office. Throws SqlError.
+void sendStock(QSqlDatabase station, HeadOffice& office, const QString& branch);
+
 }  // namespace wd::upload

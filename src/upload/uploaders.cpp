@@ -119,8 +119,7 @@ bool StockUploader::uploadNow()
         }
     }
     try {
-        const StockSnapshot s = readStock(stationDb());
-        office_.replaceStock(branch_, s.stock, s.buckets);
+        sendStock(stationDb(), office_, branch_);
     } catch (const SqlError& e) {
         // The next tick builds both connections anew: a dropped link never heals by itself.
         loggedIn_ = false;
@@ -301,19 +300,13 @@ void LedgerUploader::tick()
             finish(u"结账信息上传完毕"_s, 0);
             return;
         }
-        const QList<OrderLine> lines = pendingLines(stationDb(), days_.first(), pauseMs_ > 0 ? 1 : kBatch);
-        if (lines.isEmpty()) {
+        const int sent = sendLines(stationDb(), office_, branch_, days_.first(), pauseMs_ > 0 ? 1 : kBatch);
+        if (sent == 0) {
             days_.removeFirst();
             tick_.start(0);
             return;
         }
-        // Head office first, then the mark: a lost mark only sends lines head office skips.
-        office_.insertLines(branch_, lines);
-        QList<qint64> ids;
-        for (const OrderLine& l : lines)
-            ids << l.id;
-        markUploaded(stationDb(), ids);
-        uploaded_ += int(lines.size());
+        uploaded_ += sent;
         left_ = countLeft();
     } catch (const SqlError& e) {
         station::closeDatabase(kStationConnection);
