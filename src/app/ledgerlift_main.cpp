@@ -11,11 +11,26 @@
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+bool wantsNoWindow(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* s : {"--headless", "--once", "--pack", "--help", "-h"})
+            if (qstrcmp(argv[i], s) == 0 || (qstrcmp(s, "--pack") == 0 && QByteArray(argv[i]).startsWith("--pack=")))
+                return true;
+    return false;
+}
+}  // namespace
 using wd::upload::LedgerUploader;
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // Without a window no display is needed: a server or a test runs it as a plain process.
+    const bool windowless = wantsNoWindow(argc, argv);
+    std::unique_ptr<QCoreApplication> application(windowless ? new QCoreApplication(argc, argv)
+                                                               : new QApplication(argc, argv));
+    QCoreApplication& app = *application;
     QCommandLineParser p;
     p.setApplicationDescription(u"Uploads the settled days' order lines to head office."_s);
     p.addHelpOption();

@@ -78,6 +78,11 @@ Run runProgram(const QString& name, const TempStation& st, const QStringList& ar
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // Run without a window, the programs need no display at all (a server, a cron job).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(v));
+    p.setProcessEnvironment(env);
     p.start(program(name), QStringList{u"--station"_s, st.folder()} + args);
     Run r;
     if (!p.waitForFinished(timeoutMs)) {
