@@ -139,6 +139,7 @@ void timeUploads(QSqlDatabase project, const QString& workFolder, int reps, QJso
         row(u"上传200种商品库存"_s, stock, 500, u"< 500 ms"_s, results);
     }
     station::closeDatabase(conn);
+    hq = QSqlDatabase();
     office.close();
 }
 

@@ -88,13 +88,14 @@ bool StockUploader::connectAndLogin()
         return false;
     }
     try {
+        // A new head office gets its tables (登陆 empty) first, so that it answers with a refused login.
+        office_.ensureTables();
         const auto branch = office_.loginBranch(server_.branchUser, server_.branchPassword);
         if (!branch) {
             office_.close();
             fail(u8(kLoginFailed));
             return false;
         }
-        office_.ensureTables();
         branch_ = *branch;
     } catch (const SqlError& e) {
         office_.close();
@@ -250,13 +251,13 @@ bool LedgerUploader::login()
         return false;
     }
     try {
+        office_.ensureTables();
         const auto branch = office_.loginBranch(server_.branchUser, server_.branchPassword);
         if (!branch) {
             loginRefused_ = true;
             fail(u8(kLoginFailed));
             return false;
         }
-        office_.ensureTables();
         branch_ = *branch;
     } catch (const SqlError& e) {
         fail(u8(kLedgerConnectFailed) + u"："_s + e.text());

@@ -344,6 +344,7 @@ private slots:
         QTest::newRow("stock, wrong password") << u"stocklift"_s << once << true << 1 << u"stocklift: 登陆密码错误"_s;
         QTest::newRow("day, wrong password") << u"ledgerlift"_s << headless << true << 2 << u"ledgerlift: 登陆密码错误"_s;
         QTest::newRow("stock, no server") << u"stocklift"_s << once << false << 1 << u"stocklift: 总部服务器未设置"_s;
+        QTest::newRow("day, new head office") << u"ledgerlift"_s << headless << true << 2 << u"ledgerlift: 登陆密码错误"_s;
     }
     void failures()
     {
@@ -353,6 +354,8 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, logged);
         TempStation st;
+        if (QByteArray(QTest::currentDataTag()).contains("new head office"))
+            hqExec(u"drop table 登陆"_s);
         if (configured)
             pointAt(st, u"wrong"_s);
         settle(st, QDate::currentDate());
