@@ -23,6 +23,40 @@ bool stationOpen() { return QSqlDatabase::contains(kStationConnection) && statio
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
+enum class Login { Done, Failed, Refused };
+
+// Connects with the settings of kf.ini and logs the branch in. On failure text says why, after
+// connectFailed when the server could not be reached or answered with an error.
+Login logIn(HeadOffice& office, const QString& folder, ServerSettings& server, const char* connectFailed,
+            QString& branch, QString& text)
+{
+    server = ServerSettings::load(folder);
+    if (!server.configured()) {
+        text = u8(kServerNotSet);
+        return Login::Failed;
+    }
+    if (!office.open(server)) {
+        text = u8(connectFailed) + u"："_s + office.error();
+        return Login::Failed;
+    }
+    try {
+        // A new head office gets its tables (登陆 empty) first, so that it answers with a refused login.
+        office.ensureTables();
+        const auto found = office.loginBranch(server.branchUser, server.branchPassword);
+        if (!found) {
+            office.close();
+            text = u8(kLoginFailed);
+            return Login::Refused;
+        }
+        branch = *found;
+    } catch (const SqlError& e) {
+        office.close();
+        text = u8(connectFailed) + u"："_s + e.text();
+        return Login::Failed;
+    }
+    return Login::Done;
+}
+
 }  // namespace
 
 void logFailure(const QString& stationFolder, const QString& program, const QString& text)
@@ -43,6 +77,15 @@ QString stationFolderFor(const QString& option)
     return QDir::currentPath();
 }
 
+bool runsWithoutWindow(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* s : {"--headless", "--once", "--pack", "--help", "-h"})
+            if (qstrcmp(argv[i], s) == 0 || (qstrcmp(s, "--pack") == 0 && QByteArray(argv[i]).startsWith("--pack=")))
+                return true;
+    return false;
+}
+
 std::unique_ptr<QLockFile> lockInstance(const QString& stationFolder, const QString& program)
 {
     auto lock = std::make_unique<QLockFile>(QDir(stationFolder).filePath(program + u".lock"_s));
@@ -57,7 +100,7 @@ std::unique_ptr<QLockFile> lockInstance(const QString& stationFolder, const QStr
 StockUploader::StockUploader(QString stationFolder, QObject* parent)
     : QObject(parent), folder_(std::move(stationFolder)), office_(u"headoffice"_s)
 {
-    server_ = ServerSettings::load(folder_);
+    server_ = ServerSettings::load(folder_);  // shown before the first connection
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &StockUploader::tick);
 }
@@ -77,32 +120,12 @@ void StockUploader::fail(const QString& text)
 
 bool StockUploader::connectAndLogin()
 {
-    loggedIn_ = false;
-    server_ = ServerSettings::load(folder_);
-    if (!server_.configured()) {
-        fail(u8(kServerNotSet));
+    QString text;
+    loggedIn_ = logIn(office_, folder_, server_, kStockConnectFailed, branch_, text) == Login::Done;
+    if (!loggedIn_) {
+        fail(text);
         return false;
     }
-    if (!office_.open(server_)) {
-        fail(u8(kStockConnectFailed) + u"："_s + office_.error());
-        return false;
-    }
-    try {
-        // A new head office gets its tables (登陆 empty) first, so that it answers with a refused login.
-        office_.ensureTables();
-        const auto branch = office_.loginBranch(server_.branchUser, server_.branchPassword);
-        if (!branch) {
-            office_.close();
-            fail(u8(kLoginFailed));
-            return false;
-        }
-        branch_ = *branch;
-    } catch (const SqlError& e) {
-        office_.close();
-        fail(u8(kStockConnectFailed) + u"："_s + e.text());
-        return false;
-    }
-    loggedIn_ = true;
     status_ = u"已连接总部"_s;
     emit changed();
     return true;
@@ -241,29 +264,13 @@ void LedgerUploader::start()
 
 bool LedgerUploader::login()
 {
-    server_ = ServerSettings::load(folder_);
-    if (!server_.configured()) {
-        fail(u8(kServerNotSet));
+    QString text;
+    const Login result = logIn(office_, folder_, server_, kLedgerConnectFailed, branch_, text);
+    loginRefused_ = result == Login::Refused;
+    if (result != Login::Done) {
+        fail(text);
         return false;
     }
-    if (!office_.open(server_)) {
-        fail(u8(kLedgerConnectFailed) + u"："_s + office_.error());
-        return false;
-    }
-    try {
-        office_.ensureTables();
-        const auto branch = office_.loginBranch(server_.branchUser, server_.branchPassword);
-        if (!branch) {
-            loginRefused_ = true;
-            fail(u8(kLoginFailed));
-            return false;
-        }
-        branch_ = *branch;
-    } catch (const SqlError& e) {
-        fail(u8(kLedgerConnectFailed) + u"："_s + e.text());
-        return false;
-    }
-    loginRefused_ = false;
     return true;
 }
 

@@ -23,6 +23,10 @@ void logFailure(const QString& stationFolder, const QString& program, const QStr
 // folder (waterdesk starts the uploaders in the station folder).
 QString stationFolderFor(const QString& option);
 
+// Whether the command line asks for no window (--headless, --once, --pack, --help): then the
+// program needs no display and starts without the widget toolkit.
+bool runsWithoutWindow(int argc, char** argv);
+
 // One copy of an uploader per station folder: the lock file "<program>.lock" held while it
 // runs (a copy that died leaves a lock the next start takes over). Null when another copy holds it.
 std::unique_ptr<QLockFile> lockInstance(const QString& stationFolder, const QString& program);
