@@ -39,10 +39,14 @@ int main(int argc, char** argv)
     } else {
         window = std::make_unique<wd::upload::LedgerUploadWindow>(&uploader);
         window->show();
-        QObject::connect(&uploader, &LedgerUploader::finished, window.get(), [&](int) {
-            QMessageBox::information(window.get(), window->windowTitle(), uploader.status());
-            QCoreApplication::quit();
-        });
+        // Queued: the box opens after the upload's tick has returned, never inside it.
+        QObject::connect(
+            &uploader, &LedgerUploader::finished, window.get(),
+            [&](int) {
+                QMessageBox::information(window.get(), window->windowTitle(), uploader.status());
+                QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
     }
     QTimer::singleShot(0, &uploader, &LedgerUploader::start);
     return program.app().exec();

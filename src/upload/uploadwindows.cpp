@@ -168,8 +168,11 @@ LedgerUploadWindow::LedgerUploadWindow(LedgerUploader* uploader, QWidget* parent
     setObjectName(u"LedgerUploadWindow"_s);
     fields_ = new ServerFields;
     total_ = new QLabel;
+    total_->setObjectName(u"total"_s);
     done_ = new QLabel;
+    done_->setObjectName(u"uploaded"_s);
     left_ = new QLabel;
+    left_->setObjectName(u"left"_s);
     status_ = statusLabel();
     progress_ = new QProgressBar;
     login_ = new QPushButton(u"登陆"_s);

@@ -5,9 +5,13 @@
 #include "pgserver.h"
 #include "support/tempstation.h"
 #include "upload/headoffice.h"
+#include "upload/uploaders.h"
+#include "upload/uploadwindows.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -331,6 +335,33 @@ private slots:
         QCOMPARE(marked(st), 6);
     }
 
+    // The window counts the lines down as they go, one a second here, and lines of the day
+    // that arrive during the upload go too.
+    void windowCountsDown()
+    {
+        TempStation st;
+        pointAt(st);
+        QVERIFY(settings::set(st.folder(), upload::LinePause, u"1"_s));
+        const QDate day = st.clock().today();
+        settle(st, day);
+        QVERIFY(settings::set(st.folder(), settings::SettledDate, dates::isoDate(day)));
+        for (int i = 1; i <= 3; ++i)
+            addLine(st, u"F%1"_s.arg(i), day.startOfDay().addSecs(3600 * i), u"纯净水18.9L"_s, 1, 10);
+        upload::LedgerUploader uploader(st.folder());
+        upload::LedgerUploadWindow window(&uploader);
+        QSignalSpy finished(&uploader, &upload::LedgerUploader::finished);
+        uploader.start();
+        auto text = [&](const char* name) { return window.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+        QCOMPARE(text("total"), u"3"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(text("left"), u"2"_s, 10000);
+        addLine(st, u"F4"_s, day.startOfDay().addSecs(3600 * 5), u"纯净水18.9L"_s, 1, 10);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(finished.first().first().toInt(), 0);
+        QCOMPARE(text("uploaded"), u"4"_s);
+        QCOMPARE(text("left"), u"0"_s);
+        QCOMPARE(hqRows(u"select count(distinct 网点订单id) from 分店上传订单表"_s), QStringList{u"4"_s});
+    }
+
     // A refused login or a missing server setting is logged in the station folder and never
     // reported as done.
     void failures_data()
@@ -382,5 +413,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpload)
+QTEST_MAIN(TestUpload)
 #include "tst_upload.moc"
