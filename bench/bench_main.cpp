@@ -312,6 +312,7 @@ int main(int argc, char** argv)
         const double ratio = floor.p50 > 0 ? mine.p50 / floor.p50 : 0;
         const double indexRatio = indexFloor.p50 > 0 ? mine.p50 / indexFloor.p50 : 0;
         const bool met = (h.targetMs <= 0 || mine.p50 <= h.targetMs) && (h.targetRatio <= 0 || ratio <= h.targetRatio) &&
+                         (h.targetP95Ms <= 0 || mine.p95 <= h.targetP95Ms) &&
                          (h.targetPages <= 0 || cold.p50 < h.targetPages);
         auto times = [](double r) { return r > 0 ? QString::number(r, 'f', 2) + QLatin1Char('x') : u"-"_s; };
         std::printf("%-22s %8s %8s %9s %6s %9s %7s %7.0f %7.0f %10s  %s %s\n", qPrintable(h.name), qPrintable(fmt(mine.p50)),

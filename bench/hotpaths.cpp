@@ -3,6 +3,8 @@
 #include "data/dates.h"
 #include "data/sql.h"
 #include "callerid/dispatch.h"
+#include "callerid/modem.h"
+#include "callerid/serialbox.h"
 #include "orders/callorderform.h"
 #include "ui/prompter.h"
 #include "customers/customersearch.h"
@@ -14,8 +16,12 @@
 #include "finance/settlement.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <fcntl.h>
 #include <memory>
+#include <stdlib.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +35,100 @@ public:
     void warn(const QString&, const QString&) override {}
     bool confirm(const QString&, const QString&) override { return true; }
 };
+// A desk ringing through a real device layer: the simulated box, or a modem on a pty. A run
+// rings and waits until the caller's window is up, filled and painted.
+class RingRig : public QObject {
+public:
+    explicit RingRig(QSqlDatabase db) : dispatcher_(db, nullptr, QString())
+    {
+        connect(&dispatcher_, &callerid::CallDispatcher::formOpened, this,
+                [this](orders::CallOrderForm* form) { form->installEventFilter(this); });
+    }
+    ~RingRig() override
+    {
+        device_.reset();
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    bool startBox()
+    {
+        box_ = std::make_shared<callerid::SimulatedSwind>();
+        auto* device = new callerid::SerialBoxDevice(box_, u"四路"_s, 1);
+        device_.reset(device);
+        connect(device, &callerid::CallerIdDevice::callReported, &dispatcher_, &callerid::CallDispatcher::enqueue);
+        return device->start();
+    }
+    bool startModem()
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            return false;
+        auto* modem = new callerid::ModemDevice(QString::fromLocal8Bit(::ptsname(master_)));
+        device_.reset(modem);
+        modem->setIntervals(1, 5000);
+        connect(modem, &callerid::CallerIdDevice::callReported, &dispatcher_, &callerid::CallDispatcher::enqueue);
+        if (!modem->start())
+            return false;
+        // The modem takes the first dialect.
+        QByteArray got;
+        char c = 0;
+        while (!got.endsWith('\r')) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (::read(master_, &c, 1) == 1)
+                got += c;
+        }
+        ::write(master_, "\r\nOK\r\n", 6);
+        QElapsedTimer t;
+        t.start();
+        while (modem->dialogue().phase() != callerid::ModemDialogue::Phase::Waiting && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return modem->dialogue().phase() == callerid::ModemDialogue::Phase::Waiting;
+    }
+    void ring(int rep, const QString& number)
+    {
+        painted_ = nullptr;
+        if (box_) {
+            box_->ring(rep % box_->lineCount(), u"0"_s + number);  // the box drops a leading 0
+        } else {
+            const QByteArray report = "RING\r\n\r\nDATE = 1212\r\nTIME = 0930\r\nNMBR = " + number.toLatin1() + "\r\n\r\n";
+            ::write(master_, report.constData(), size_t(report.size()));
+        }
+        QElapsedTimer t;
+        t.start();
+        while (!shown(number) && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (!shown(number))
+            qFatal("no call window for %s", qPrintable(number));
+    }
+    void closeWindows()
+    {
+        for (orders::CallOrderForm* form : dispatcher_.openForms())
+            form->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_ = watched;
+        return false;
+    }
+
+private:
+    bool shown(const QString& number) const
+    {
+        orders::CallOrderForm* form = dispatcher_.formFor(number);
+        // The lookup runs before the window returns to the event loop: painted is filled.
+        return form && form->isVisible() && painted_ == form;
+    }
+    callerid::CallDispatcher dispatcher_;
+    std::unique_ptr<callerid::CallerIdDevice> device_;
+    std::shared_ptr<callerid::SimulatedSwind> box_;
+    int master_ = -1;
+    QObject* painted_ = nullptr;
+};
+
 }  // namespace
 
 Samples takeSamples(QSqlDatabase db, int count)
@@ -97,7 +197,8 @@ QList<HotPath> hotPaths(const Samples& samples)
         };
         h.run = [entry, samples](QSqlDatabase db, int rep) {
             *entry = std::make_unique<orders::OrderEntry>(db);
-            const auto found = (*entry)->customersByPhone(samples.phones.at(rep % samples.phones.size()));
+            const auto found =
+                customers::customersByCallerNumber(db, samples.phones.at(rep % samples.phones.size()));
             if (!found.isEmpty())
                 (*entry)->load(found.first());
         };
@@ -128,6 +229,33 @@ QList<HotPath> hotPaths(const Samples& samples)
             callerid::IncomingCall call;
             call.number = samples.phones.at(rep % samples.phones.size());
             (*dispatcher)->dispatch(call);
+        };
+        paths << h;
+    }
+
+    // A caller rings: through the device layer, the dispatch, the lookup and the window, until
+    // the window is painted with the caller loaded. The simulated box is polled as the real one
+    // (a ring waits for the next poll); the modem's report arrives whole.
+    for (const bool box : {true, false}) {
+        auto rig = std::make_shared<std::unique_ptr<RingRig>>();
+        HotPath h;
+        h.name = box ? u"盒响铃→来电窗显示并填好"_s : u"猫响铃→来电窗显示并填好"_s;
+        h.target = u"p95 < 100 ms"_s;
+        h.targetP95Ms = 100;
+        h.readOnly = false;
+        h.prepare = [rig](QSqlDatabase, int) {
+            if (*rig)
+                (*rig)->closeWindows();
+        };
+        h.run = [rig, samples, box](QSqlDatabase db, int rep) {
+            if (!*rig) {
+                static QuietPrompter quiet;
+                Prompter::install(&quiet);
+                *rig = std::make_unique<RingRig>(db);
+                if (!(box ? (*rig)->startBox() : (*rig)->startModem()))
+                    qFatal("the ringing device does not start");
+            }
+            (*rig)->ring(rep, samples.phones.at(rep % samples.phones.size()));
         };
         paths << h;
     }

@@ -16,6 +16,7 @@ struct HotPath {
     double targetMs = 0;     // absolute goal for p50, 0 for none
     double targetRatio = 0;  // goal for project/floor, 0 for none
     double targetPages = 0;  // goal for the pages a cold run reads, 0 for none
+    double targetP95Ms = 0;  // goal for p95, 0 for none
     // Runs the operation once on db; rep numbers the repetition (for varying inputs).
     std::function<void(QSqlDatabase db, int rep)> run;
     // Prepares what a repetition needs before the clock starts (may be empty).

@@ -8,6 +8,7 @@
 #include "orders/ordercommands.h"
 #include "prepaid/prepaidcommands.h"
 #include "print/printcommands.h"
+#include "shell/board.h"
 #include "shell/mainwindow.h"
 #include "stock/stockcommands.h"
 
@@ -25,8 +26,10 @@ void registerAllCommands()
     registerPrintCommands();
     callerid::registerCallerIdCommands();
     shell::MainWindow::startHooks().startCallerIdDevice = [](shell::MainWindow* w) {
+        w->board()->addSideWidget(callerid::callWindowsPanel(w, w->database()));
         callerid::startCallerIdDevice(w, w->database());
     };
+    shell::MainWindow::exitHooks().saveDeviceLog = [] { callerid::saveDeviceLog(); };
 }
 
 }  // namespace wd

@@ -1,5 +1,6 @@
 #include "callerid/calleridcommands.h"
 
+#include "callerid/callboard.h"
 #include "callerid/callhistory.h"
 #include "callerid/controlchannel.h"
 #include "callerid/dispatch.h"
@@ -15,7 +16,10 @@
 #include "ui/prompter.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <memory>
 
@@ -86,6 +90,17 @@ void stopCallerIdDevice()
 }
 
 CallerIdDevice* runningDevice() { return running().device.get(); }
+
+QWidget* callWindowsPanel(QWidget* mainWindow, QSqlDatabase db)
+{
+    return new CallBoardList(dispatcher(mainWindow, db));
+}
+
+void saveDeviceLog()
+{
+    if (Running& r = running(); r.dispatcher)
+        r.dispatcher->log().save(Session::current().callerIdMode);
+}
 SimulatedSwind* simulatedBox() { return running().box.get(); }
 
 void registerCallerIdCommands()
@@ -137,7 +152,25 @@ void startCallerIdDevice(QWidget* mainWindow, QSqlDatabase db)
         if (!r.channel->listen(ControlChannel::socketPath(s.stationFolder)))
             qWarning("simulated box: %s", qPrintable(r.channel->errorString()));
     }
-    QObject::connect(r.device.get(), &CallerIdDevice::callReported, &d, &CallDispatcher::dispatch);
+    QObject::connect(r.device.get(), &CallerIdDevice::callReported, &d, &CallDispatcher::enqueue);
+    // A device that went away is said once in the status bar and the log, until it is back.
+    QPointer<QLabel> status;
+    if (auto* mw = qobject_cast<QMainWindow*>(mainWindow)) {
+        status = new QLabel(mw->statusBar());
+        status->setObjectName(u"statusCallerId"_s);
+        status->setStyleSheet(u"color: #b00000"_s);
+        mw->statusBar()->addWidget(status);
+        status->hide();
+        QObject::connect(r.device.get(), &QObject::destroyed, status, &QObject::deleteLater);
+    }
+    QObject::connect(r.device.get(), &CallerIdDevice::statusChanged, &d, [&d, status](const QString& text) {
+        if (!text.isEmpty())
+            d.note(text);
+        if (status) {
+            status->setText(text);
+            status->setVisible(!text.isEmpty());
+        }
+    });
     const bool box = bool(r.box);
     QObject::connect(r.device.get(), &CallerIdDevice::problem, r.device.get(),
                      [box](const QString& text) { warnLater(text, box ? u"信息"_s : QString()); });

@@ -20,6 +20,10 @@ void registerCallerIdCommands();
 void startCallerIdDevice(QWidget* mainWindow, QSqlDatabase db);
 // Stops the device and its control channel, and closes the dispatch's windows.
 void stopCallerIdDevice();
+// The board's panel of open call windows, on the program's dispatch.
+QWidget* callWindowsPanel(QWidget* mainWindow, QSqlDatabase db);
+// The main window's exit: the device log is saved as the session's caller-ID mode asks.
+void saveDeviceLog();
 
 // The program's dispatch (created beside mainWindow on db at its first use) and what was started.
 CallDispatcher& dispatcher(QWidget* mainWindow = nullptr, QSqlDatabase db = QSqlDatabase::database());

@@ -48,7 +48,8 @@ QString ControlChannel::handle(const QString& command)
         return u"ERROR usage: ring LINE NUMBER"_s;
     bool ok = false;
     const int line = words.at(1).toInt(&ok);
-    if (!ok || !box_ || !box_->ring(line - 1, words.at(2)))
+    // Checked before it is counted from 0: a line number near the int's edge must not wrap.
+    if (!ok || !box_ || line < 1 || line > box_->lineCount() || !box_->ring(line - 1, words.at(2)))
         return u"ERROR the box has no line "_s + words.at(1);
     emit rang();
     return u"OK"_s;

@@ -5,6 +5,7 @@
 // open forms are kept in a register, one entry per window.
 
 #include "callerid/device.h"
+#include "callerid/devicelog.h"
 
 #include <QList>
 #include <QObject>
@@ -30,6 +31,10 @@ public:
     // The register's name of a caller's window.
     static QString formName(const QString& number);
 
+    // A device's call: queued with its time and dispatched as soon as the device's event is
+    // over, so that nothing the dispatch does can hold the device back.
+    void enqueue(const wd::callerid::IncomingCall& call);
+    // Dispatches at once (the queue's calls come here one by one).
     void dispatch(const wd::callerid::IncomingCall& call);
     // The main window's quick order: a form for the typed text, as a call would open it, but
     // with no history row. A window already open for the text is brought forward instead.
@@ -39,28 +44,46 @@ public:
     QList<orders::CallOrderForm*> openForms() const;
     // The history row of an open form, 0 for a quick order.
     qint64 callIdOf(const orders::CallOrderForm* form) const;
+    // The newest call window that is still open (nullptr when none is).
+    orders::CallOrderForm* newestForm() const;
+    // Brings a call window forward and gives it the keyboard.
+    void bringForward(orders::CallOrderForm* form);
+    // A call window the clerk has not brought forward since it came up beside another.
+    bool isWaiting(const orders::CallOrderForm* form) const;
 
-    static constexpr const char* kLogFile = "H型录音日志.txt";
+    DeviceLog& log() { return log_; }
+    // A line of the device log, with the time in front.
+    void note(const QString& text);
+
+    static constexpr const char* kLogFile = DeviceLog::kFile;
+    // The key that brings the newest call window forward from any window of the desk.
+    static constexpr Qt::Key kNewestCallKey = Qt::Key_F12;
 
 signals:
     void formOpened(wd::orders::CallOrderForm* form);
+    // A call window opened, closed or was brought forward: the board's list follows.
+    void formsChanged();
 
 private:
     struct Entry {
         QString name;
         QPointer<orders::CallOrderForm> form;
         qint64 callId = 0;
+        bool waiting = false;
     };
-    orders::CallOrderForm* open(const QString& number, const QString& captionPrefix, const QString& orderKind);
+    orders::CallOrderForm* open(const QString& number, const QString& captionPrefix, const QString& orderKind,
+                                const QDateTime& at, bool wholeNumber, bool takeFocus);
     void closed(orders::CallOrderForm* form);
     void recordWithheld(const IncomingCall& call);
-    void appendLog(const QString& line);
     void raise(orders::CallOrderForm* form);
+    void drain();
 
     QSqlDatabase db_;
     QPointer<QWidget> windowParent_;
-    QString logFolder_;
+    DeviceLog log_;
     QList<Entry> register_;
+    QList<IncomingCall> queue_;
+    bool draining_ = false;
 };
 
 }  // namespace wd::callerid

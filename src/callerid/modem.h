@@ -37,15 +37,19 @@ public:
     };
     Outcome feed(const QByteArray& bytes);
 
+    // The port came back after a loss: the dialect found before is asked for again.
+    void restart();
+
     // The step's answer time ran out. An echo of the command without ERROR counts as accepted;
     // otherwise the step failed. Returns true when accepted.
     bool timedOut();
     // Moves to the next step after a failure; false when all five failed.
     bool nextStep();
 
-    // The number of a call report line ("NMBR = 13812345678"): after the keyword,
-    // without "=", ":" and spaces, cut at an "R". Empty when the line is no number report.
-    static std::optional<QString> numberOfLine(const QString& line);
+    // The call of a report line ("NMBR = 13812345678"): the text after the keyword without
+    // "=" and ":", cut at an "R", read as readReportedNumber() reads it. None when the line is
+    // no number report.
+    static std::optional<IncomingCall> callOfLine(const QString& line);
 
 private:
     QStringList takeLines();
@@ -64,7 +68,10 @@ public:
     explicit ModemDevice(QString devicePath, QObject* parent = nullptr);
     ~ModemDevice() override;
 
-    void setIntervals(int commandDelayMs, int watchdogMs);
+    // reconnectMs: the first wait before the port is opened again after a loss; it doubles
+    // up to kMaxReconnectMs while the port stays away.
+    void setIntervals(int commandDelayMs, int watchdogMs, int reconnectMs = 1000);
+    static constexpr int kMaxReconnectMs = 10000;
     bool start() override;
     const ModemDialogue& dialogue() const { return dialogue_; }
     bool isOpen() const;
@@ -74,13 +81,19 @@ private:
     void received();
     void watchdog();
     void failStep();
-    void accepted();
+    bool openPort();
+    void portError();
+    void lost();
+    void reconnect();
 
     QString path_;
     QSerialPort* port_;
     ModemDialogue dialogue_;
     QTimer commandTimer_;
     QTimer watchdog_;
+    QTimer reconnect_;
+    int firstReconnectMs_ = 1000;
+    bool losing_ = false;
 };
 
 }  // namespace wd::callerid

@@ -54,8 +54,14 @@ bool SimulatedSwind::ring(int line, const QString& number)
 SerialBoxDevice::SerialBoxDevice(std::shared_ptr<SwindLibrary> library, QString kind, int port, QObject* parent)
     : CallerIdDevice(parent), lib_(std::move(library)), kind_(std::move(kind)), port_(port)
 {
-    poll_.setInterval(1000);
-    connect(&poll_, &QTimer::timeout, this, &SerialBoxDevice::poll);
+    // A ring waits at most one poll for its window; the timer is armed again after each poll,
+    // so a slow poll never queues the next one behind it.
+    poll_.setInterval(kPollMs);
+    poll_.setSingleShot(true);
+    connect(&poll_, &QTimer::timeout, this, [this] {
+        poll();
+        poll_.start();
+    });
 }
 
 bool SerialBoxDevice::start()
@@ -81,14 +87,14 @@ void SerialBoxDevice::poll()
         if (got == 0)
             continue;
         // The box fills at most its 17 bytes and need not end them with a zero.
-        QString number = QString::fromLatin1(buffer, qstrnlen(buffer, SwindLibrary::kCidBufferSize)).trimmed();
-        if (number.startsWith(u'0'))
-            number.remove(0, 1);
-        if (number.isEmpty())
+        IncomingCall call =
+            readReportedNumber(QString::fromLatin1(buffer, qstrnlen(buffer, SwindLibrary::kCidBufferSize)));
+        if (!call.broken && call.number.startsWith(u'0')) {
+            call.number.remove(0, 1);
+            call.withheld = !isDialableNumber(call.number);
+        }
+        if (call.number.isEmpty())
             continue;  // a lone "0" is no caller
-        IncomingCall call;
-        call.number = number;
-        call.withheld = !isDialableNumber(number);
         emit callReported(call);
     }
 }

@@ -37,6 +37,7 @@ public:
 
     // A call on a line (from 0); false when the box has no such line.
     bool ring(int line, const QString& number);
+    int lineCount() const { return lines_; }
     void setInitWorks(bool works) { initWorks_ = works; }
     void failLine(int line) { failing_ = line; }  // that line answers -1 until failLine(-1)
     int type() const { return type_; }
@@ -54,6 +55,7 @@ class SerialBoxDevice : public CallerIdDevice {
 public:
     SerialBoxDevice(std::shared_ptr<SwindLibrary> library, QString kind, int port, QObject* parent = nullptr);
 
+    static constexpr int kPollMs = 100;
     void setPollInterval(int ms) { poll_.setInterval(ms); }
     bool start() override;
     // One poll of every line, as the timer runs it.

@@ -4,7 +4,9 @@
 #include "data/dates.h"
 #include "data/schema_search.h"
 
+#include <algorithm>
 #include <QHash>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -153,6 +155,25 @@ QList<QSqlRecord> customersContaining(QSqlDatabase db, const QString& column, co
 QList<QSqlRecord> customersByPhone(QSqlDatabase db, const QString& number)
 {
     return customersContaining(db, u"联系电话"_s, number);
+}
+
+QList<QSqlRecord> customersByCallerNumber(QSqlDatabase db, const QString& number)
+{
+    const QString n = number.trimmed();
+    if (n.isEmpty())
+        return {};
+    const qsizetype digits = std::count_if(n.begin(), n.end(), [](QChar c) { return c.isDigit(); });
+    const bool ending = digits >= kWholeNumberMinDigits;
+    // The contains-index narrows to the phones holding the number; the rule decides.
+    QList<QSqlRecord> found;
+    static const QRegularExpression separators(u"[,，;；/、\\s]+"_s);
+    for (const QSqlRecord& r : customersContaining(db, u"联系电话"_s, n)) {
+        const QStringList phones = r.value(u"联系电话"_s).toString().split(separators, Qt::SkipEmptyParts);
+        if (std::any_of(phones.begin(), phones.end(),
+                        [&](const QString& p) { return p == n || (ending && p.endsWith(n)); }))
+            found << r;
+    }
+    return found;
 }
 
 QList<qint64> searchCustomerIds(QSqlDatabase db, const CustomerFilter& filter, const QString& sortField,

@@ -62,6 +62,13 @@ QList<QSqlRecord> customersContaining(QSqlDatabase db, const QString& column, co
 // characters) is answered through the contains-index. Throws SqlError.
 QList<QSqlRecord> customersByPhone(QSqlDatabase db, const QString& number);
 
+// The customers a caller-ID device's number belongs to, the number taken whole: a customer one of
+// whose numbers in 联系电话 (several are kept apart by commas, spaces, "/" or ";") is the number,
+// or, for a number of at least kWholeNumberMinDigits digits, ends in it (the station keeps the area code, the line reports the local number). A fragment
+// inside another customer's number never matches. Oldest first. Throws SqlError.
+inline constexpr int kWholeNumberMinDigits = 7;
+QList<QSqlRecord> customersByCallerNumber(QSqlDatabase db, const QString& number);
+
 // The where/order part of the search, with its values, ready to follow "select ... from 客户资料".
 struct SearchStatement {
     QString where;    // " where 1=1 and ..."

@@ -1,6 +1,12 @@
 #include "orders/callorderform.h"
 
+#include "customers/customersearch.h"
+#include "data/dates.h"
 #include "ui/prompter.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <utility>
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -8,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -18,7 +25,21 @@ namespace wd::orders {
 
 namespace {
 const QString kNotFound = u"没有找到该客户信息，自动识别为新客户，如果您认为是老客户，请重新选择"_s;
-}
+
+// Keeps the messages of a step instead of showing them: a box opened inside the dispatch
+// would hold back every call behind it.
+class HeldPrompter final : public Prompter {
+public:
+    explicit HeldPrompter(Prompter& through) : through_(through) {}
+    void inform(const QString& text, const QString& caption) override { held << std::pair{false, std::pair{text, caption}}; }
+    void warn(const QString& text, const QString& caption) override { held << std::pair{true, std::pair{text, caption}}; }
+    bool confirm(const QString& text, const QString& caption) override { return through_.confirm(text, caption); }
+    QList<std::pair<bool, std::pair<QString, QString>>> held;
+
+private:
+    Prompter& through_;
+};
+}  // namespace
 
 FormVariant CallOrderForm::callVariant()
 {
@@ -76,19 +97,84 @@ CallOrderForm::CallOrderForm(QSqlDatabase db, QWidget* parent) : OrderEntryForm(
     phone_->setFocus();
 }
 
-void CallOrderForm::openFor(const QString& number, const QString& captionPrefix, const QString& orderKind)
+void CallOrderForm::openFor(const QString& number, const QString& captionPrefix, const QString& orderKind,
+                            const QDateTime& at, bool takeFocus)
 {
     number_ = number;
     orderKind_ = orderKind;
     phone_->setText(number);
     setWindowTitle(captionPrefix + number);
     recording_->clear();
+    if (at.isValid())
+        openedAt_->setText(dates::isoDateTime(at));
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (takeFocus) {
+        show();
+        raise();
+        activateWindow();
+    } else {
+        // Some platforms activate every window they show: the keyboard goes back where it was.
+        keyboardWasIn_ = QApplication::focusWidget();
+        QTimer::singleShot(kActivationGraceMs, this, [this] { keyboardWasIn_ = nullptr; });
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        QApplication::alert(this);
+    }
+    phone_->setFocus();
+
+    Prompter& prompter = Prompter::instance();
+    HeldPrompter held(prompter);
+    Prompter::install(&held);
+    lookupByPhone();
+    Prompter::install(&prompter);
+    for (const auto& [warning, message] : held.held)
+        notices_ << Notice{warning, message.first, message.second};
+    if (!notices_.isEmpty() && takeFocus)
+        QTimer::singleShot(0, this, &CallOrderForm::showNotices);
+}
+
+void CallOrderForm::changeEvent(QEvent* event)
+{
+    OrderEntryForm::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    if (QPointer<QWidget> back = std::exchange(keyboardWasIn_, nullptr)) {
+        back->activateWindow();
+        back->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    if (!notices_.isEmpty())
+        QTimer::singleShot(0, this, &CallOrderForm::showNotices);
+}
+
+void CallOrderForm::bringForward()
+{
+    keyboardWasIn_ = nullptr;
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
-    phone_->setFocus();
-    lookupByPhone();
+}
+
+void CallOrderForm::showNotices()
+{
+    const QList<Notice> notices = std::exchange(notices_, {});
+    Prompter& p = Prompter::instance();
+    for (const Notice& n : notices) {
+        // Over this window, whichever window is active: the message is about this caller.
+        if (dynamic_cast<MessageBoxPrompter*>(&p)) {
+            const QString caption = n.caption.isEmpty() ? u"提示"_s : n.caption;
+            if (n.warning)
+                QMessageBox::warning(this, caption, n.text);
+            else
+                QMessageBox::information(this, caption, n.text);
+        } else if (n.warning) {
+            p.warn(n.text, n.caption);
+        } else {
+            p.inform(n.text, n.caption);
+        }
+    }
 }
 
 QString CallOrderForm::openedAt() const { return openedAt_->text(); }
@@ -124,7 +210,9 @@ void CallOrderForm::runPhoneLookup(const QString& phone)
         return;
     }
     guarded([&] {
-        const QList<QSqlRecord> customers = entry().customersByPhone(phone);
+        const QList<QSqlRecord> customers = wholeNumber_ && phone == number_
+                                                ? customers::customersByCallerNumber(entry().db(), phone)
+                                                : entry().customersByPhone(phone);
         listAddresses(customers);
         if (customers.isEmpty()) {
             goNewCustomer();

@@ -6,6 +6,9 @@
 
 #include "orders/orderform.h"
 
+#include <QDateTime>
+#include <QPointer>
+
 class QTableWidget;
 
 namespace wd::orders {
@@ -18,8 +21,17 @@ public:
     static FormVariant callVariant();
 
     // Takes the call: caption prefix + number, phone field, no recording yet; shows the window
-    // and looks the caller up.
-    void openFor(const QString& number, const QString& captionPrefix, const QString& orderKind);
+    // and looks the caller up. at: when the call came in (it becomes the opening time; invalid
+    // keeps the time the window was made). Without takeFocus the window comes up beside the
+    // window the clerk types in, flashing, and leaves the keyboard there. The lookup's messages
+    // come after this returns, over this window (once the clerk brings it forward).
+    void openFor(const QString& number, const QString& captionPrefix, const QString& orderKind,
+                 const QDateTime& at = {}, bool takeFocus = true);
+    // Shows the window in front with the keyboard (the clerk asked for it).
+    void bringForward();
+    // A caller's number is looked up whole (a stored number equal to it, or ending in it);
+    // what the clerk types into the phone field is searched as contained text.
+    void setWholeNumberLookup(bool on) { wholeNumber_ = on; }
 
     QString number() const { return number_; }
     QString openedAt() const;        // Label21: the opening time, "yyyy-MM-dd hh:mm:ss"
@@ -46,8 +58,14 @@ protected:
     void runCodeLookup(const QString& code) override;
     void afterSave(const SaveResult& result) override;
     void done(int result) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    struct Notice {
+        bool warning = false;
+        QString text, caption;
+    };
+    void showNotices();
     void listAddresses(const QList<QSqlRecord>& customers);
     void chooseAddress(int row);
     void clearCustomerFields();
@@ -61,6 +79,10 @@ private:
     bool ordered_ = false;
     QString orderNumber_;
     bool closed_ = false;
+    bool wholeNumber_ = false;
+    QList<Notice> notices_;  // the lookup's messages, shown once the window is the clerk's
+    QPointer<QWidget> keyboardWasIn_;  // while the window comes up beside the clerk's typing
+    static constexpr int kActivationGraceMs = 500;
 };
 
 }  // namespace wd::orders

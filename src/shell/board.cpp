@@ -431,6 +431,7 @@ void OrderBoard::buildSide(QHBoxLayout* row)
     auto* v = new QVBoxLayout(side);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
+    side_ = v;
 
     auto* legend = new QGroupBox(side);
     legend->setObjectName(u"colourLegend"_s);
@@ -506,6 +507,13 @@ void OrderBoard::buildSide(QHBoxLayout* row)
     side->setFixedWidth(side->sizeHint().width());
     row->addWidget(side);
     updateMoreButtons();
+}
+
+void OrderBoard::addSideWidget(QWidget* widget)
+{
+    // Into the room below today's figures, as wide as the column.
+    widget->setParent(side_->parentWidget());
+    side_->insertWidget(side_->count() - 1, widget, 1);
 }
 
 void OrderBoard::placeButton(const QString& caption, QPushButton* button)

@@ -79,6 +79,8 @@ public:
     // Places a button of the main window into the panel: "查询" beside the panel's groups,
     // "查询未发货" and "查询未收款" into the worker group.
     void placeButton(const QString& caption, QPushButton* button);
+    // Places a panel of another subsystem (the open call windows) below today's figures.
+    void addSideWidget(QWidget* widget);
 
     // The panel as it stands.
     BoardFilter panelFilter() const;
@@ -155,6 +157,7 @@ private:
     QList<QLabel*> orderedLabels_;
     QList<QPair<QPushButton*, QString>> moreButtons_;
     QDate shownFrom_, shownTo_;  // the days of the lines shown
+    QVBoxLayout* side_ = nullptr;
 };
 
 }  // namespace wd::shell

@@ -5,8 +5,9 @@
 #include "ptypair.h"
 
 #include <QSignalSpy>
-#include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -16,40 +17,6 @@ using namespace wd::callerid;
 Q_DECLARE_METATYPE(wd::callerid::IncomingCall)
 
 namespace {
-
-// A modem on the master side of a pty: answers each AT command from its script (echoing the
-// command first when asked), and writes call reports when told.
-class FakeModem : public QObject {
-public:
-    FakeModem(test::PtyPair& pty, QList<QByteArray> answers, bool echo)
-        : pty_(pty), answers_(std::move(answers)), echo_(echo),
-          notifier_(new QSocketNotifier(pty.master(), QSocketNotifier::Read, this))
-    {
-        connect(notifier_, &QSocketNotifier::activated, this, [this] { read(); });
-    }
-    QList<QByteArray> commands;
-
-private:
-    void read()
-    {
-        pending_ += pty_.readAvailable();
-        qsizetype cr;
-        while ((cr = pending_.indexOf('\r')) >= 0) {
-            const QByteArray cmd = pending_.left(cr);
-            pending_.remove(0, cr + 1);
-            commands << cmd;
-            QByteArray reply = echo_ ? cmd + "\r" : QByteArray();
-            reply += answers_.isEmpty() ? QByteArray() : answers_.takeFirst();
-            if (!reply.isEmpty())
-                pty_.write(reply);
-        }
-    }
-    test::PtyPair& pty_;
-    QList<QByteArray> answers_;
-    bool echo_;
-    QSocketNotifier* notifier_;
-    QByteArray pending_;
-};
 
 // Bytes of a literal, zero bytes included.
 template <size_t N>
@@ -62,8 +29,16 @@ QStringList numbersOf(const QList<IncomingCall>& calls)
 {
     QStringList l;
     for (const IncomingCall& c : calls)
-        l << (c.withheld ? u"withheld:"_s : QString()) + c.number;
+        l << (c.withheld ? u"withheld:"_s : c.broken ? u"broken:"_s : QString()) + c.number;
     return l;
+}
+
+// CPU seconds this process has used.
+double cpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 const QByteArray kReport = "RING\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNMBR = 13812345678\r\n\r\nRING\r\n";
@@ -84,13 +59,14 @@ private slots:
     void initTestCase() { qRegisterMetaType<IncomingCall>(); }
     void probe_data();
     void probe();
-    void numberOfLine_data();
-    void numberOfLine();
+    void callOfLine_data();
+    void callOfLine();
     void reportSplitAnywhere();
     void garbageAndWithheldBetweenCalls();
     void dialogueThroughPty_data();
     void dialogueThroughPty();
     void silentModemIsReported();
+    void lostPortIsReopened();
     void missingPortIsReported();
 };
 
@@ -137,39 +113,41 @@ void TestModem::probe()
     }
 }
 
-void TestModem::numberOfLine_data()
+void TestModem::callOfLine_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("report");
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<bool>("dialable");
+    QTest::addColumn<QString>("number");  // "withheld:" or "broken:" before what was read
 
-    QTest::newRow("spaced") << "NMBR = 13812345678" << true << "13812345678" << true;
-    QTest::newRow("tight") << "NMBR=02154321234" << true << "02154321234" << true;
-    QTest::newRow("colon") << "NMBR: 555-1234" << true << "555-1234" << true;
-    QTest::newRow("lower case") << "nmbr = 13812345678" << true << "13812345678" << true;
-    QTest::newRow("ring glued on") << "NMBR = 13812345678RING" << true << "13812345678" << true;
-    QTest::newRow("private") << "NMBR = P" << true << "P" << false;
-    QTest::newRow("out of area") << "NMBR = O" << true << "O" << false;
-    QTest::newRow("private spelled out") << "NMBR = PRIVATE" << true << "P" << false;
-    QTest::newRow("empty") << "NMBR =" << true << "" << false;
-    QTest::newRow("dialled number") << "DDN_NMBR = 5551234" << false << "" << false;
-    QTest::newRow("name") << "NAME = ZHANG" << false << "" << false;
-    QTest::newRow("busy") << "BUSY" << false << "" << false;
+    QTest::newRow("spaced") << "NMBR = 13812345678" << true << "13812345678";
+    QTest::newRow("tight") << "NMBR=02154321234" << true << "02154321234";
+    QTest::newRow("colon") << "NMBR: 555-1234" << true << "555-1234";
+    QTest::newRow("lower case") << "nmbr = 13812345678" << true << "13812345678";
+    QTest::newRow("ring glued on") << "NMBR = 13812345678RING" << true << "13812345678";
+    QTest::newRow("private") << "NMBR = P" << true << "withheld:P";
+    QTest::newRow("out of area") << "NMBR = O" << true << "withheld:O";
+    QTest::newRow("private spelled out") << "NMBR = PRIVATE" << true << "withheld:P";
+    QTest::newRow("empty") << "NMBR =" << true << "withheld:";
+    QTest::newRow("dialled number") << "DDN_NMBR = 5551234" << false << "";
+    QTest::newRow("name") << "NAME = ZHANG" << false << "";
+    QTest::newRow("busy") << "BUSY" << false << "";
+    // Noise around the number is dropped; noise inside it breaks it.
+    QTest::newRow("noise byte after") << QString::fromLatin1("NMBR = 13812345678\xff") << true << "13812345678";
+    QTest::newRow("letter glued before") << "xNMBR = 13812345678" << true << "13812345678";
+    QTest::newRow("noise before") << QString::fromLatin1("NMBR = \x01\x7f" "13812345678") << true << "13812345678";
+    QTest::newRow("return inside") << "NMBR = 13812\r999999" << true << "broken:13812?999999";
+    QTest::newRow("letter inside") << "NMBR = 1381x2345678" << true << "broken:1381x2345678";
 }
 
-void TestModem::numberOfLine()
+void TestModem::callOfLine()
 {
     QFETCH(QString, line);
     QFETCH(bool, report);
     QFETCH(QString, number);
-    QFETCH(bool, dialable);
-    const auto got = ModemDialogue::numberOfLine(line);
+    const auto got = ModemDialogue::callOfLine(line);
     QCOMPARE(got.has_value(), report);
-    if (report) {
-        QCOMPARE(*got, number);
-        QCOMPARE(isDialableNumber(*got), dialable);
-    }
+    if (report)
+        QCOMPARE(numbersOf({*got}), QStringList{number});
 }
 
 void TestModem::reportSplitAnywhere()
@@ -209,13 +187,15 @@ void TestModem::dialogueThroughPty_data()
     QTest::addColumn<QList<QByteArray>>("answers");
     QTest::addColumn<bool>("echo");
     QTest::addColumn<int>("acceptedStep");
+    QTest::addColumn<bool>("byteAtATime");  // as a 9600-baud line delivers it
 
-    QTest::newRow("first dialect") << QList<QByteArray>{"\r\nOK\r\n"} << false << 1;
+    QTest::newRow("first dialect") << QList<QByteArray>{"\r\nOK\r\n"} << false << 1 << false;
+    QTest::newRow("first dialect, a byte at a time") << QList<QByteArray>{"\r\nOK\r\n"} << false << 1 << true;
     QTest::newRow("fifth dialect, echoing")
         << QList<QByteArray>{"\r\nERROR\r\n", "\r\nERROR\r\n", "\r\nERROR\r\n", "\r\nERROR\r\n", "\r\nOK\r\n"} << true
-        << 5;
+        << 5 << false;
     // Steps 1 and 2 never answered: the watchdog moves on.
-    QTest::newRow("silent, then OK") << QList<QByteArray>{"", "", "\r\nOK\r\n"} << false << 3;
+    QTest::newRow("silent, then OK") << QList<QByteArray>{"", "", "\r\nOK\r\n"} << false << 3 << false;
 }
 
 void TestModem::dialogueThroughPty()
@@ -223,9 +203,10 @@ void TestModem::dialogueThroughPty()
     QFETCH(QList<QByteArray>, answers);
     QFETCH(bool, echo);
     QFETCH(int, acceptedStep);
+    QFETCH(bool, byteAtATime);
     test::PtyPair pty;
     QVERIFY(pty.ok());
-    FakeModem modem(pty, answers, echo);
+    test::FakeModem modem(pty, answers, echo);
     ModemDevice device(pty.slavePath());
     device.setIntervals(5, 1000);  // generous: a loaded machine must not miss an answer
     QSignalSpy calls(&device, &CallerIdDevice::callReported);
@@ -237,12 +218,18 @@ void TestModem::dialogueThroughPty()
     QCOMPARE(modem.commands.last(), ModemDialogue::command(acceptedStep).chopped(1));
 
     // Two calls with garbage between them, a withheld one, written in awkward pieces.
-    const QList<QByteArray> pieces{"RI", "NG\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNM", "BR = 1381234",
-                                   "5678\r", raw("\n\r\nRING\r\n\x00\x01garbage\xff\r\n"),
-                                   "RING\r\nNMBR = O\r\n", "RING\r\nNMBR=02154321234\r\n"};
+    QList<QByteArray> pieces{"RI", "NG\r\n\r\nDATE = 0321\r\nTIME = 1405\r\nNM", "BR = 1381234",
+                             "5678\r", raw("\n\r\nRING\r\n\x00\x01garbage\xff\r\n"),
+                             "RING\r\nNMBR = O\r\n", "RING\r\nNMBR=02154321234\r\n"};
+    if (byteAtATime) {
+        const QByteArray all = pieces.join();
+        pieces.clear();
+        for (char c : all)
+            pieces << QByteArray(1, c);
+    }
     for (const QByteArray& p : pieces) {
         QVERIFY(pty.write(p));
-        QTest::qWait(20);
+        QTest::qWait(byteAtATime ? 1 : 20);
     }
     QTRY_COMPARE(calls.size(), 3);
     QList<IncomingCall> got;
@@ -250,6 +237,9 @@ void TestModem::dialogueThroughPty()
         got << args.at(0).value<IncomingCall>();
     QCOMPARE(numbersOf(got), (QStringList{"13812345678", "withheld:O", "02154321234"}));
     QCOMPARE(got.first().captionPrefix, u"订水："_s);
+    // Each call carries the time it came in.
+    QVERIFY(got.at(0).at.isValid());
+    QVERIFY(got.at(0).at < got.at(1).at && got.at(1).at < got.at(2).at);
     QVERIFY(problems.isEmpty());
 }
 
@@ -257,7 +247,7 @@ void TestModem::silentModemIsReported()
 {
     test::PtyPair pty;
     QVERIFY(pty.ok());
-    FakeModem modem(pty, {}, false);
+    test::FakeModem modem(pty, {}, false);
     ModemDevice device(pty.slavePath());
     device.setIntervals(5, 60);
     QSignalSpy problems(&device, &CallerIdDevice::problem);
@@ -268,6 +258,39 @@ void TestModem::silentModemIsReported()
     QCOMPARE(modem.commands.size(), ModemDialogue::kSteps);
     QTest::qWait(200);
     QCOMPARE(problems.size(), 1);
+}
+
+void TestModem::lostPortIsReopened()
+{
+    QTemporaryDir dir;
+    test::PluggableModem line(dir.filePath(u"modem"_s));
+    ModemDevice device(line.link);
+    device.setIntervals(5, 1000, 50);
+    QSignalSpy calls(&device, &CallerIdDevice::callReported);
+    QSignalSpy status(&device, &CallerIdDevice::statusChanged);
+    QVERIFY(device.start());
+    QTRY_VERIFY_WITH_TIMEOUT(device.dialogue().phase() == ModemDialogue::Phase::Waiting, 5000);
+
+    // The adapter is pulled: the clerk hears of it once, and waiting for it costs no CPU.
+    line.pull();
+    QTRY_COMPARE_WITH_TIMEOUT(status.size(), 1, 5000);
+    QCOMPARE(status.first().at(0).toString(), u"来电显示设备已断开，正在重新连接…"_s);
+    QVERIFY(!device.isOpen());
+    const double before = cpuSeconds();
+    QTest::qWait(1500);
+    const double used = cpuSeconds() - before;
+    QVERIFY2(used < 0.3, qPrintable(u"%1 s of CPU in 1.5 s"_s.arg(used)));
+    QCOMPARE(status.size(), 1);
+
+    // Plugged back: the modem is asked for caller ID again and calls come through.
+    line.plug();
+    QTRY_VERIFY_WITH_TIMEOUT(device.isOpen() && device.dialogue().phase() == ModemDialogue::Phase::Waiting, 15000);
+    QCOMPARE(status.size(), 2);
+    QCOMPARE(status.last().at(0).toString(), QString());
+    QCOMPARE(line.modem->commands, QList<QByteArray>{"at+vcid=1"});
+    QVERIFY(line.pty->write("RING\r\nNMBR = 13812345678\r\n"));
+    QTRY_COMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().at(0).value<IncomingCall>().number, u"13812345678"_s);
 }
 
 void TestModem::missingPortIsReported()

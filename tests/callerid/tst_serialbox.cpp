@@ -25,7 +25,11 @@ class ScriptedSwind final : public SwindLibrary {
 public:
     int SW_Init() override { return 1; }
     int SW_SetType(int) override { return 1; }
-    int SW_GetCount() override { return int(answers.size()); }
+    int SW_GetCount() override
+    {
+        ++polls;
+        return int(answers.size());
+    }
     int SW_ReceiveCID(int line, char* buffer) override
     {
         asked << line;
@@ -40,6 +44,7 @@ public:
     }
     QList<QByteArray> answers;
     QList<int> asked;
+    int polls = 0;
 };
 
 QStringList numbersOf(const QSignalSpy& spy)
@@ -63,6 +68,7 @@ private slots:
     void pollHandsOnNumbers();
     void errorEndsThePoll();
     void initFailureIsReported();
+    void pollsTenTimesASecond();
     void ringThroughControlChannel();
 };
 
@@ -134,6 +140,19 @@ void TestSerialBox::initFailureIsReported()
     QCOMPARE(problems.first().at(0).toString(), u"发生错误，检查2路串口号码来电盒是否安装!"_s);
 }
 
+void TestSerialBox::pollsTenTimesASecond()
+{
+    // A ring waits at most a tenth of a second for its window, and waiting costs no busy loop.
+    auto lib = std::make_shared<ScriptedSwind>();
+    lib->answers = {"", ""};
+    SerialBoxDevice device(lib, u"二路"_s, 1);
+    QVERIFY(device.start());
+    const int before = lib->polls;
+    QTest::qWait(1000);
+    const int polls = lib->polls - before;
+    QVERIFY2(polls >= 5 && polls <= 12, qPrintable(u"%1 polls in a second"_s.arg(polls)));
+}
+
 void TestSerialBox::ringThroughControlChannel()
 {
     test::TempStation ts;
@@ -149,14 +168,16 @@ void TestSerialBox::ringThroughControlChannel()
     QLocalSocket tester;
     tester.connectToServer(path);
     QVERIFY(tester.waitForConnected(2000));
-    tester.write("ring 3 013912345678\nring 9 13800000000\nhello\n");
+    // Line numbers are checked before they are counted from 0: none wraps round.
+    tester.write("ring 3 013912345678\nring 9 13800000000\nhello\nring -2147483648 1\nring 0 1\n"
+                 "ring 2147483648 1\n");
     QStringList answers;
     QTRY_VERIFY_WITH_TIMEOUT((answers += QString::fromUtf8(tester.readAll()).split(u'\n', Qt::SkipEmptyParts),
-                              answers.size() >= 3),
+                              answers.size() >= 6),
                              3000);
     QCOMPARE(answers.at(0), u"OK"_s);
-    QVERIFY(answers.at(1).startsWith(u"ERROR"_s));
-    QVERIFY(answers.at(2).startsWith(u"ERROR"_s));
+    for (int i = 1; i < 6; ++i)
+        QVERIFY2(answers.at(i).startsWith(u"ERROR"_s), qPrintable(answers.at(i)));
     QTRY_COMPARE(numbersOf(calls), QStringList{"13912345678"});
 
     // A socket a finished program left behind does not stop the next one.
