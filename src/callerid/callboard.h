@@ -4,6 +4,7 @@
 // dispatch's key from anywhere).
 
 #include <QGroupBox>
+#include <QPointer>
 
 class QListWidget;
 
@@ -19,7 +20,7 @@ public:
     void refresh();
 
 private:
-    CallDispatcher& dispatcher_;
+    QPointer<CallDispatcher> dispatcher_;  // goes before the main window at the program's end
     QListWidget* list_;
 };
 
