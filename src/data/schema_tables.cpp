@@ -733,6 +733,8 @@ const QList<Index>& indexes()
         {u"ix_orders_shipped_unrecorded"_s, u"产品销售开票"_s, {u"id"_s}, false,
          u"发货完毕=1 and (已发数量 is null or 已发数量<>数量)"_s},
         {u"ix_orders_old_water"_s, u"产品销售开票"_s, {u"id"_s}, false, u"产品类型='水'"_s},
+        // The booking reminder's tick: unshipped booked lines by their booked time.
+        {u"ix_orders_booked"_s, u"产品销售开票"_s, {u"是否预约"_s, u"发货完毕"_s, u"预约时间"_s}},
 
         // Customers
         {u"sy"_s, u"客户资料"_s, {u"id"_s}, true},
@@ -744,6 +746,8 @@ const QList<Index>& indexes()
         {u"ix_customers_phone"_s, u"客户资料"_s, {u"联系电话"_s}},
         {u"ix_customers_last_order"_s, u"客户资料"_s, {u"最后订水时间"_s}},
         {u"ix_customers_region"_s, u"客户资料"_s, {u"客户地区"_s, u"小区域"_s}},
+        {u"ix_customers_salesman"_s, u"客户资料"_s, {u"业务员"_s}},
+        {u"ix_customers_next_cleaning"_s, u"客户资料"_s, {u"下次洗机时间"_s}},
         {u"ix_special_prices_customer_product"_s, u"特价表"_s, {u"客户编号"_s, u"产品名称"_s}},
         {u"ix_addresses_customer"_s, u"多个地址"_s, {u"客户编号"_s}},
 
