@@ -3,6 +3,7 @@
 #include "callerid/calleridcommands.h"
 #include "containers/containerscommands.h"
 #include "customers/customercommands.h"
+#include "customers/reminderforms.h"
 #include "finance/financecommands.h"
 #include "orders/followupcommands.h"
 #include "orders/ordercommands.h"
@@ -30,6 +31,12 @@ void registerAllCommands()
         callerid::startCallerIdDevice(w, w->database());
     };
     shell::MainWindow::exitHooks().saveDeviceLog = [] { callerid::saveDeviceLog(); };
+    shell::MainWindow::startHooks().startOverdueReminder = [](shell::MainWindow* w) {
+        customers::ReminderScheduler::of(w, w->database())->startOverdue();
+    };
+    shell::MainWindow::startHooks().startBookingReminders = [](shell::MainWindow* w, int repeatMinutes) {
+        customers::ReminderScheduler::of(w, w->database())->startBookings(repeatMinutes);
+    };
 }
 
 }  // namespace wd

@@ -4,8 +4,13 @@
 #include "customers/customerlist.h"
 #include "customers/customerstatsform.h"
 #include "customers/regionforms.h"
+#include "customers/reminderforms.h"
+#include "customers/trackingform.h"
 #include "ui/captions.h"
 #include "ui/navigator.h"
+
+#include <QPointer>
+#include <QSqlDatabase>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +37,35 @@ void registerCustomerCommands()
         });
     nav.registerCommand(captions::kCustomerOrderStatistics, [](QWidget* parent, const NavContext&) {
         customers::openPurchaseStatistics(parent);
+    });
+    nav.registerCommand(captions::kCustomerTracking, [](QWidget* parent, const NavContext& ctx) {
+        customers::openCustomerTracking(parent, ctx.customerId);
+    });
+    nav.registerCommand(captions::kReminderSettings, [](QWidget* parent, const NavContext&) {
+        customers::ReminderSettingsDialog form(QSqlDatabase::database(), parent);
+        form.exec();
+    });
+    // The reminder lists of the menu run their check afresh in the main window's scheduler,
+    // so that a list is never open twice.
+    auto reminder = [&nav](const QString& caption, void (customers::ReminderScheduler::*check)(bool)) {
+        nav.registerCommand(caption, [check](QWidget* parent, const NavContext&) {
+            QWidget* main = parent ? parent->window() : nullptr;
+            if (auto* s = main ? customers::ReminderScheduler::of(main) : customers::ReminderScheduler::current())
+                (s->*check)(true);
+        });
+    };
+    reminder(captions::kOverdueCustomers, &customers::ReminderScheduler::checkOverdue);
+    reminder(captions::kBookingReminders, &customers::ReminderScheduler::checkBookings);
+    reminder(captions::kCleaningReminders, &customers::ReminderScheduler::checkCleaning);
+    nav.registerCommand(captions::kBookings, [](QWidget* parent, const NavContext&) {
+        static QPointer<customers::BookingsWindow> open;
+        if (!open) {
+            open = new customers::BookingsWindow(QSqlDatabase::database(), parent);
+            open->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        open->show();
+        open->raise();
+        open->activateWindow();
     });
 }
 

@@ -113,6 +113,18 @@ QString tableOf(List list)
     return select.mid(from, select.indexOf(QLatin1Char(' '), from) - from);
 }
 
+QStringList columnsOf(List list)
+{
+    const QString select = QString::fromUtf8(sourceOf(list).select);
+    const qsizetype from = select.indexOf(u" from "_s);
+    QStringList out;
+    for (const QString& item : select.mid(7, from - 7).split(QLatin1Char(','))) {
+        const qsizetype as = item.indexOf(u" as "_s);
+        out << (as < 0 ? item : item.mid(as + 4)).trimmed();
+    }
+    return out;
+}
+
 RowSet rows(QSqlDatabase db, qint64 customerId, List list, const Period& period)
 {
     const Source& s = sourceOf(list);

@@ -69,8 +69,9 @@ struct Period {
 
 RowSet rows(QSqlDatabase db, qint64 customerId, List list, const Period& period);
 
-// The table a list reads (for tests and the benchmark).
+// The table a list reads (for tests and the benchmark), and the columns it shows in order.
 QString tableOf(List list);
+QStringList columnsOf(List list);
 
 // The quantity the customer ordered per month ("yyyy-MM") over all the order lines.
 QList<QPair<QString, Money>> quantityByMonth(QSqlDatabase db, qint64 customerId);

@@ -2,19 +2,57 @@
 
 #include "finance/ledgerforms.h"
 #include "finance/monthlyforms.h"
+#include "finance/performanceforms.h"
 #include "finance/settlementforms.h"
 #include "ui/captions.h"
 #include "ui/navigator.h"
 
+#include <QPointer>
 #include <QSqlDatabase>
 
 using namespace Qt::StringLiterals;
 
 namespace wd {
 
+namespace {
+// A query window kept open beside the main window: one at a time, prepared and raised when
+// asked again.
+template <class Form>
+Form* beside(QWidget* parent)
+{
+    static QPointer<Form> open;
+    if (!open) {
+        open = new Form(QSqlDatabase::database(), parent);
+        open->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        open->prepare();
+    }
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
+}
+}  // namespace
+
 void registerFinanceCommands()
 {
     Navigator& nav = Navigator::instance();
+    nav.registerCommand(captions::kOrderQuery, [](QWidget* parent, const NavContext& ctx) {
+        OrderQueryWindow* form = beside<OrderQueryWindow>(parent);
+        // The board's money figure: today's orders paid in money.
+        if (ctx.mode == u"今日统计"_s)
+            form->showTodayCash();
+    });
+    nav.registerCommand(captions::kProductSalesStatistics,
+                        [](QWidget* parent, const NavContext&) { beside<ProductSalesWindow>(parent); });
+    nav.registerCommand(captions::kSalesmanPerformance, [](QWidget* parent, const NavContext&) {
+        SalesmanCommissionWindow form(QSqlDatabase::database(), parent);
+        form.exec();
+    });
+    nav.registerCommand(captions::kBatchCommission, [](QWidget* parent, const NavContext&) {
+        BatchCommissionDialog form(QSqlDatabase::database(), parent);
+        form.exec();
+    });
     nav.registerCommand(captions::kOtherIncome, [](QWidget* parent, const NavContext&) {
         MoneyEntryForm form(QSqlDatabase::database(), ledger::Side::Income, 0, parent);
         form.exec();

@@ -50,6 +50,7 @@ inline const QString kDailySettlementButton = u"今日结账"_s;  // main window
 inline const QString kSettlementRecords = u"结帐明细查询"_s;
 inline const QString kMonthlySettlement = u"月结"_s;
 inline const QString kMonthlySettlementRecords = u"月结查询"_s;
+inline const QString kBatchCommission = u"成批修改客户提成"_s;  // station settings button
 
 // ---- prepaid: water tickets, water cards, prepaid money, points
 inline const QString kTicketRegistration = u"水票登记入库"_s;

@@ -1,12 +1,24 @@
 #include "books/accounts.h"
 #include "containers/bucketservice.h"
+#include "customers/customercommands.h"
+#include "customers/reminderforms.h"
 #include "customers/reminders.h"
 #include "customers/tracking.h"
+#include "customers/trackingform.h"
+#include "print/printing.h"
+#include "support/recordingprompter.h"
+#include "ui/captions.h"
+#include "ui/navigator.h"
 #include "prepaid/ticketservice.h"
 #include "support/desks.h"
 #include "support/tempstation.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <memory>
 
@@ -14,6 +26,7 @@ using namespace Qt::StringLiterals;
 using namespace wd;
 using namespace wd::customers;
 using wd::test::LockingDesk;
+using wd::test::RecordingPrompter;
 using wd::test::TempStation;
 using tracking::List;
 
@@ -174,6 +187,42 @@ private slots:
         QCOMPARE(tracking::averageText(tracking::orderTotals(tracking::rows(st.db(), 2, List::Orders, {}))), QString());
         QCOMPARE(tracking::quantityByMonth(st.db(), 1).size(), 1);
     }
+
+    // The window opens on every order line even with a period chosen before; "查询" narrows the
+    // page in front; switching to a page loads it; the prints carry the customer's name.
+    void windowFollowsThePeriodChoice()
+    {
+        TempStation& st = *st_;
+        RecordingPrompter prompter;
+        QTemporaryDir out;
+        print::PdfOutput pdf(out.path());
+        print::OutputGuard guard(&pdf);
+        registerCustomerCommands();
+        // No customer: refused before anything opens.
+        QVERIFY(Navigator::instance().open(captions::kCustomerTracking, nullptr, {}));
+        QCOMPARE(prompter.last(), u"没有选择任何客户！！"_s);
+
+        CustomerTrackingWindow w(st.db());
+        w.findChild<QRadioButton*>(u"periodRadio"_s)->setChecked(true);
+        w.showCustomer(1);
+        QCOMPARE(w.rows(List::Orders).count(), 4);
+        w.findChild<QDateEdit*>(u"dateFrom"_s)->setDate(QDate(2026, 5, 1));
+        w.findChild<QDateEdit*>(u"dateTo"_s)->setDate(QDate(2026, 5, 3));
+        w.query();
+        QCOMPARE(w.rows(List::Orders).count(), 3);
+        w.findChild<QRadioButton*>(u"summaryRadio"_s)->setChecked(true);
+        QCOMPARE(w.rows(List::OrderSummary).count(), 3);
+        w.pages()->setCurrentIndex(2);  // rentals: none in those days
+        QCOMPARE(w.rows(List::RentalLog).count(), 0);
+        w.findChild<QRadioButton*>(u"allRadio"_s)->setChecked(true);
+        w.query();
+        QCOMPARE(w.rows(List::RentalLog).count(), 1);
+        w.printList(List::RentalLog);
+        QCOMPARE(pdf.printed().size(), 1);
+        QVERIFY(pdf.printed().first().job.html.contains(u"王先生租桶流水帐"_s));
+        QVERIFY(pdf.printed().first().job.html.contains(u"全部时间"_s));
+        QCOMPARE(prompter.messages().size(), 1);
+    }
 };
 
 class TestReminders : public QObject {
@@ -307,6 +356,66 @@ private slots:
         QCOMPARE(st.scalar(u"select 订水总金额 from 客户资料"_s).toDouble(), done ? 62.5 : 100.0);
         QCOMPARE(st.scalar(u"select 订水总次数 from 客户资料"_s).toInt(), 4);
         QCOMPARE(st.scalar(u"select count(*) from 产品销售开票"_s).toInt(), done ? 0 : 1);
+    }
+
+    // The program clock moves ten days: a customer inside the interval becomes overdue; the
+    // tick fills the one list window again instead of opening another, and says nothing.
+    void overdueTickFollowsTheClock()
+    {
+        TempStation st;
+        RecordingPrompter prompter;
+        st.exec(u"update 未订水提醒天数 set 超时天数=30"_s);
+        st.exec(u"insert into 客户资料 (客户姓名,最后订水时间) values ('早','2026-11-01 10:00:00'),('近','2026-11-20 10:00:00')"_s);
+        QWidget main;
+        ReminderScheduler* s = ReminderScheduler::of(&main, st.db());
+        QCOMPARE(ReminderScheduler::of(&main, st.db()), s);
+        s->checkOverdue(false);
+        ReminderListWindow* list = s->list(ReminderListWindow::Kind::Overdue);
+        QVERIFY(list);
+        QCOMPARE(list->rows().count(), 1);
+        QCOMPARE(list->windowTitle(), u"未订水超时客户查看---未订水超过30天以上的客户"_s);
+        st.clock().advanceSecs(10 * 86400);
+        s->checkOverdue(false);
+        QCOMPARE(s->list(ReminderListWindow::Kind::Overdue), list);
+        QCOMPARE(list->rows().count(), 2);
+        QCOMPARE(main.findChildren<ReminderListWindow*>().size(), 1);
+        QVERIFY(prompter.messages().isEmpty());
+        // From the menu, with the reminder off, the clerk is asked to set it.
+        st.exec(u"update 未订水提醒天数 set 超时天数=0"_s);
+        s->checkOverdue(true);
+        QCOMPARE(prompter.last(), u"请先进行未订水超时设置！！"_s);
+    }
+
+    // The booking timer is single-shot and re-armed with the interval once its tick is done;
+    // re-timing it never adds a second timer; a tick that finds nothing opens nothing.
+    void bookingTimerIsReArmed()
+    {
+        TempStation st;
+        RecordingPrompter prompter;
+        st.exec(u"update 预约设置 set 提前分钟=30,间隔分钟=5"_s);
+        QWidget main;
+        ReminderScheduler* s = ReminderScheduler::of(&main, st.db());
+        s->startBookings(5, 0);
+        s->startBookings(5, 0);
+        QVERIFY(s->bookingTimer()->isSingleShot());
+        QTRY_COMPARE(s->bookingTimer()->interval(), 5 * 60000);
+        QVERIFY(s->bookingTimer()->isActive());
+        QVERIFY(!s->list(ReminderListWindow::Kind::Bookings));
+        QCOMPARE(main.findChildren<QTimer*>().size(), 2);
+
+        const QString at = st.clock().now().addSecs(100 * 60).toString(u"yyyy-MM-dd hh:mm:ss"_s);
+        st.exec(u"insert into 产品销售开票 (单据编号,是否预约,发货完毕,预约时间) values ('1',1,0,'%1')"_s.arg(at));
+        s->checkBookings(false);
+        ReminderListWindow* list = s->list(ReminderListWindow::Kind::Bookings);
+        QVERIFY(list);
+        QCOMPARE(list->rows().count(), 1);
+        QVERIFY(list->windowTitle().contains(u"小于30分钟之内"_s));
+        QVERIFY(!list->isModal());
+        s->checkBookings(false);
+        QCOMPARE(main.findChildren<ReminderListWindow*>().size(), 1);
+        s->stopBookings();
+        QVERIFY(!s->bookingTimer()->isActive());
+        QVERIFY(prompter.messages().isEmpty());
     }
 
     void releaseWhileLockedChangesNothing()

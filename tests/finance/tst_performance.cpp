@@ -1,14 +1,25 @@
 #include "customers/tracking.h"
+#include "finance/financecommands.h"
 #include "finance/performance.h"
+#include "finance/performanceforms.h"
+#include "print/printing.h"
+#include "support/recordingprompter.h"
+#include "ui/captions.h"
+#include "ui/navigator.h"
 #include "stock/commission.h"
 #include "support/desks.h"
 #include "support/tempstation.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace wd;
 using wd::test::LockingDesk;
+using wd::test::RecordingPrompter;
 using wd::test::TempStation;
 
 namespace {
@@ -206,6 +217,58 @@ private slots:
             got << Money::fromDb(st.scalar(u"select 提成 from 客户资料 where id=%1"_s.arg(id))).toString();
         got << Money::fromDb(st.scalar(u"select 提成 from 客户类型 where 客户类型='单位'"_s)).toString();
         QCOMPARE(got.join(u' '), rates);
+    }
+
+    // The windows show the same hand count: footers count each order's money once, and the
+    // printed report's "总付款数" too.
+    void windowsShowTheHandCount()
+    {
+        TempStation st;
+        seedMonth(st);
+        RecordingPrompter prompter;
+        QTemporaryDir out;
+        print::PdfOutput pdf(out.path());
+        print::OutputGuard guard(&pdf);
+
+        OrderQueryWindow orders(st.db());
+        orders.findChild<QCheckBox*>(u"orderDateCheck"_s)->setChecked(true);
+        orders.findChild<QDateEdit*>(u"orderFrom"_s)->setDate(kFirst);
+        orders.findChild<QDateEdit*>(u"orderTo"_s)->setDate(kLast);
+        QVERIFY(orders.query());
+        QCOMPARE(orders.orders().count(), 5);
+        QVERIFY(orders.findChild<QLabel*>(u"ordersFooter"_s)->text().contains(u"实付货款：90"_s));
+        QVERIFY(orders.findChild<QLabel*>(u"linesFooter"_s)->text().contains(u"提成：7.8"_s));
+        orders.print();
+        QCOMPARE(pdf.printed().size(), 1);
+        const QString html = pdf.printed().first().job.html;
+        QVERIFY(html.contains(u"销售报表"_s));
+        QVERIFY(html.contains(u"总付款数：90.00"_s));
+        QVERIFY(html.contains(u"总桶数：16"_s));
+
+        // From the board's money figure: today's money orders settled today.
+        st.clock().set(QDateTime(QDate(2026, 12, 1), QTime(20, 0)));
+        orders.showTodayCash();
+        QCOMPARE(orders.lines().count(), 2);
+        QVERIFY(!orders.findChild<QCheckBox*>(u"orderDateCheck"_s)->isChecked());
+
+        SalesmanCommissionWindow salesmen(st.db());
+        salesmen.findChild<QCheckBox*>(u"byTimeCheck"_s)->setChecked(true);
+        salesmen.findChild<QDateEdit*>(u"dateFrom"_s)->setDate(kFirst);
+        salesmen.findChild<QDateEdit*>(u"dateTo"_s)->setDate(kLast);
+        QVERIFY(salesmen.query());
+        QCOMPARE(salesmen.findChild<QLabel*>(u"summaryFooter"_s)->text(), u"合计  购买数量：11   提成：5.5"_s);
+        salesmen.showDetail(1);  // 甲
+        QCOMPARE(salesmen.detail().count(), 4);
+        QVERIFY(salesmen.findChild<QLabel*>(u"detailFooter"_s)->text().contains(u"实付货款：40"_s));
+
+        st.clock().set(QDateTime(QDate(2026, 12, 2), QTime(9, 0)));
+        ProductSalesWindow products(st.db());
+        products.prepare();
+        QVERIFY(!products.query());
+        QCOMPARE(prompter.last(), u"没有找到符合条件的数据"_s);
+        products.findChild<QDateEdit*>(u"dateFrom"_s)->setDate(kFirst);
+        QVERIFY(products.query());
+        QCOMPARE(products.rows().count(), 2);
     }
 
     // Another desk holding the lock: the change is a message and nothing changes.
