@@ -8,6 +8,8 @@
 #include "orders/callorderform.h"
 #include "ui/prompter.h"
 #include "customers/customersearch.h"
+#include "customers/tracking.h"
+#include "finance/performance.h"
 #include "orders/orderedit.h"
 #include "orders/orderentry.h"
 #include "orders/shipping.h"
@@ -291,6 +293,58 @@ QList<HotPath> hotPaths(const Samples& samples)
             f.name = samples.nameParts.at(rep % samples.nameParts.size());
             const QList<qint64> ids = customers::searchCustomerIds(db, f);
             (void)customers::customerListRows(db, ids.mid(0, 200));
+        };
+        paths << h;
+    }
+
+    // The tracking window of a customer who has ordered for ten years: the header, every list
+    // of every page (as the clerk leafs through them) and the chart of the months.
+    {
+        auto customer = std::make_shared<qint64>(0);
+        HotPath h;
+        h.name = u"十年老客户追踪"_s;
+        h.target = u"< 30 ms"_s;
+        h.targetMs = 30;
+        h.prepare = [customer, samples](QSqlDatabase db, int) {
+            if (*customer != 0)
+                return;
+            // Of the sampled customers, the one whose first order is the oldest.
+            QString oldest;
+            for (qint64 id : samples.customers) {
+                const QString first = sqlScalar(db, u"select min(购物日期) from 产品销售开票 where 客户编号=:c"_s,
+                                                {{u"c"_s, id}})
+                                          .toString();
+                if (!first.isEmpty() && (oldest.isEmpty() || first < oldest)) {
+                    oldest = first;
+                    *customer = id;
+                }
+            }
+        };
+        h.run = [customer](QSqlDatabase db, int) {
+            (void)customers::tracking::header(db, *customer);
+            for (int l = 0; l < customers::tracking::kListCount; ++l)
+                (void)customers::tracking::rows(db, *customer, customers::tracking::List(l), {});
+            (void)customers::tracking::quantityByMonth(db, *customer);
+        };
+        paths << h;
+    }
+
+    // Product statistics over the station's last year: the quantity per product and per worker.
+    {
+        auto last = std::make_shared<QDate>();
+        HotPath h;
+        h.name = u"一年产品销售统计"_s;
+        h.target = u"< 300 ms"_s;
+        h.targetMs = 300;
+        h.prepare = [last](QSqlDatabase db, int) {
+            if (!last->isValid())
+                *last = dates::parseDate(
+                    sqlScalar(db, u"select max(购物日期) from 产品销售开票 where 购物日期<'2031'"_s).toString());
+        };
+        h.run = [last](QSqlDatabase db, int) {
+            const QDate from = last->addYears(-1).addDays(1);
+            (void)performance::productSales(db, from, *last);
+            (void)performance::workerSales(db, from, *last);
         };
         paths << h;
     }
