@@ -11,6 +11,7 @@
 #include "print/printcommands.h"
 #include "shell/board.h"
 #include "shell/mainwindow.h"
+#include "sms/smscommands.h"
 #include "stock/stockcommands.h"
 
 namespace wd {
@@ -37,6 +38,8 @@ void registerAllCommands()
     shell::MainWindow::startHooks().startBookingReminders = [](shell::MainWindow* w, int repeatMinutes) {
         customers::ReminderScheduler::of(w, w->database())->startBookings(repeatMinutes);
     };
+    sms::registerSmsCommands();
+    shell::MainWindow::startHooks().startSmsTimer = [](shell::MainWindow* w) { sms::startSmsTimer(w); };
 }
 
 }  // namespace wd
