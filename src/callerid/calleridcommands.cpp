@@ -8,6 +8,7 @@
 #include "callerid/modem.h"
 #include "callerid/playback.h"
 #include "callerid/serialbox.h"
+#include "callerid/usbboxes.h"
 #include "data/serialports.h"
 #include "data/session.h"
 #include "data/sql.h"
@@ -83,6 +84,7 @@ CallDispatcher& dispatcher(QWidget* mainWindow, QSqlDatabase db)
 void stopCallerIdDevice()
 {
     Running& r = running();
+    stopUsbDevice();
     r.channel.reset();
     r.device.reset();
     r.box.reset();
@@ -108,10 +110,12 @@ void registerCallerIdCommands()
     Navigator& nav = Navigator::instance();
     nav.registerCommand(captions::kCallHistory, [](QWidget* parent, const NavContext&) {
         CallHistoryForm form(QSqlDatabase::database(), parent);
+        form.setDeviceLog(usbDeviceStartLog());
         form.exec();
     });
     nav.registerCommand(captions::kReplayRecording, [](QWidget*, const NavContext& ctx) { replay(ctx); });
     nav.registerCommand(captions::kStopPlayback, [](QWidget*, const NavContext&) { Player::instance().stop(); });
+    registerUsbBoxCommands();
     nav.registerCommand(captions::kQuickOrder, [](QWidget* parent, const NavContext& ctx) {
         dispatcher(parent ? parent->window() : nullptr).openQuickOrder(ctx.searchText);
     });
@@ -131,11 +135,15 @@ void startCallerIdDevice(QWidget* mainWindow, QSqlDatabase db)
 {
     Running& r = running();
     const Session& s = Session::current();
-    if (r.device || s.callerIdMode != u"来电登陆"_s)
+    if (r.device || s.callerIdMode.isEmpty())
         return;
     CallDispatcher& d = dispatcher(mainWindow, db);
     // Devices, sockets and windows go before the application does.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { stopCallerIdDevice(); });
+    if (s.callerIdMode != u"来电登陆"_s) {
+        startUsbDevice(mainWindow, d);
+        return;
+    }
     if (s.serialKind == u"MODEM"_s) {
         int port = 0;
         try {

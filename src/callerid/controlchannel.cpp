@@ -1,7 +1,7 @@
 #include "callerid/controlchannel.h"
 
 #include "callerid/device.h"
-#include "callerid/serialbox.h"
+#include "callerid/simulatedbox.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace wd::callerid {
 
-ControlChannel::ControlChannel(std::shared_ptr<SimulatedSwind> box, QObject* parent)
+ControlChannel::ControlChannel(std::shared_ptr<SimulatedBox> box, QObject* parent)
     : QObject(parent), box_(std::move(box)), server_(new QLocalServer(this))
 {
     connect(server_, &QLocalServer::newConnection, this, [this] {
@@ -44,12 +44,21 @@ QString ControlChannel::errorString() const { return server_->errorString(); }
 QString ControlChannel::handle(const QString& command)
 {
     const QStringList words = command.simplified().split(u' ', Qt::SkipEmptyParts);
-    if (words.size() != 3 || words.at(0).compare(u"ring"_s, Qt::CaseInsensitive) != 0)
-        return u"ERROR usage: ring LINE NUMBER"_s;
+    const QString verb = words.value(0).toLower();
+    const bool handset = verb == u"lift"_s || verb == u"hang"_s;
+    if (!(verb == u"ring"_s && words.size() == 3) && !(handset && words.size() == 2))
+        return u"ERROR usage: ring LINE NUMBER | lift LINE | hang LINE"_s;
     bool ok = false;
     const int line = words.at(1).toInt(&ok);
     // Checked before it is counted from 0: a line number near the int's edge must not wrap.
-    if (!ok || !box_ || line < 1 || line > box_->lineCount() || !box_->ring(line - 1, words.at(2)))
+    if (!ok || !box_ || line < 1 || line > box_->lineCount())
+        return u"ERROR the box has no line "_s + words.at(1);
+    if (handset) {
+        if (!(verb == u"lift"_s ? box_->lift(line - 1) : box_->hangUp(line - 1)))
+            return u"ERROR no handset on line "_s + words.at(1);
+        return u"OK"_s;
+    }
+    if (!box_->ring(line - 1, words.at(2)))
         return u"ERROR the box has no line "_s + words.at(1);
     emit rang();
     return u"OK"_s;

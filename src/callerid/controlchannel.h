@@ -2,6 +2,8 @@
 // The simulated serial box is rung through a local socket in the station folder, so that a
 // tester (or a test) can make a line ring without hardware. One command per line of text:
 //   ring N NUMBER   line N of the box (counted from 1) rings with NUMBER
+//   lift N          the handset on line N is lifted (boxes that record)
+//   hang N          the handset on line N is put down
 // Each command is answered with "OK" or "ERROR" and the reason, on a line of its own.
 
 #include <QObject>
@@ -13,12 +15,12 @@ class QLocalSocket;
 
 namespace wd::callerid {
 
-class SimulatedSwind;
+class SimulatedBox;
 
 class ControlChannel : public QObject {
     Q_OBJECT
 public:
-    explicit ControlChannel(std::shared_ptr<SimulatedSwind> box, QObject* parent = nullptr);
+    explicit ControlChannel(std::shared_ptr<SimulatedBox> box, QObject* parent = nullptr);
     ~ControlChannel() override;
 
     static QString socketPath(const QString& stationFolder);
@@ -35,7 +37,7 @@ signals:
 private:
     void readFrom(QLocalSocket* socket);
 
-    std::shared_ptr<SimulatedSwind> box_;
+    std::shared_ptr<SimulatedBox> box_;
     QLocalServer* server_;
 };
 

@@ -4,6 +4,7 @@
 // in for the box where there is none, and a tester rings its lines (see controlchannel.h).
 
 #include "callerid/device.h"
+#include "callerid/simulatedbox.h"
 
 #include <QList>
 #include <QQueue>
@@ -28,7 +29,7 @@ public:
 int boxTypeCode(const QString& kind, int port);
 
 // A box in memory: lines by type code, a queue of numbers per line, and failures on demand.
-class SimulatedSwind final : public SwindLibrary {
+class SimulatedSwind final : public SwindLibrary, public SimulatedBox {
 public:
     int SW_Init() override { return initWorks_ ? 1 : 0; }
     int SW_SetType(int type) override;
@@ -36,8 +37,8 @@ public:
     int SW_ReceiveCID(int line, char* buffer) override;
 
     // A call on a line (from 0); false when the box has no such line.
-    bool ring(int line, const QString& number);
-    int lineCount() const { return lines_; }
+    bool ring(int line, const QString& number) override;
+    int lineCount() const override { return lines_; }
     void setInitWorks(bool works) { initWorks_ = works; }
     void failLine(int line) { failing_ = line; }  // that line answers -1 until failLine(-1)
     int type() const { return type_; }
