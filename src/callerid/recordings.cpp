@@ -4,10 +4,7 @@
 
 #include <QDataStream>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <cmath>
 
@@ -49,31 +46,6 @@ bool writeToneWave(const QString& path, double seconds)
     for (int i = 0; i < samples; ++i)
         out << qint16(1200 * std::sin(2 * M_PI * 440.0 * i / kRate));
     return f.commit();
-}
-
-CleanUp clearOldRecordings(const QString& stationFolder, const QString& daysText, const QDateTime& now)
-{
-    CleanUp r;
-    static const QRegularExpression whole(u"^\\s*\\d{1,5}\\s*$"_s);
-    const int days = whole.match(daysText).hasMatch() ? daysText.trimmed().toInt() : 0;
-    if (days < 1) {
-        r.message = QString::fromUtf8(kDaysRefused);
-        return r;
-    }
-    const QDateTime before = now.addDays(-days);
-    QDirIterator it(QDir(stationFolder).filePath(QString::fromUtf8(kRecordingFolder)),
-                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink() || info.lastModified() >= before)
-            continue;
-        if (QFile::remove(info.filePath()))
-            ++r.removed;
-    }
-    r.ok = true;
-    r.message = u"共删除"_s + QString::number(r.removed) + u"条记录"_s;
-    return r;
 }
 
 }  // namespace wd::callerid

@@ -2,7 +2,7 @@
 // Call recordings: wave files in the station's folder "录音文件", named by the time the
 // recording started and a millisecond count. The boxes that record (the H and Q types) make the
 // names here; orders and the call history keep the path relative ("录音文件\name.wav") or, for the
-// Q type, absolute. Old recordings are cleared by age.
+// Q type, absolute.
 
 #include <QDateTime>
 #include <QString>
@@ -22,15 +22,5 @@ RecordingName newRecording(const QString& stationFolder);
 // Writes a short wave file (8 kHz, 16-bit, mono) of a quiet tone lasting seconds, as the
 // simulated boxes record; false when it cannot be written.
 bool writeToneWave(const QString& path, double seconds);
-
-struct CleanUp {
-    bool ok = false;
-    QString message;  // the refusal, or "共删除" + count + "条记录"
-    int removed = 0;
-};
-// Deletes the recordings last changed more than daysText days before now. daysText must be a
-// whole number of at least 1: anything else is refused and nothing is deleted.
-CleanUp clearOldRecordings(const QString& stationFolder, const QString& daysText, const QDateTime& now);
-inline constexpr const char* kDaysRefused = "清除天数必须是大于0的整数！！";
 
 }  // namespace wd::callerid

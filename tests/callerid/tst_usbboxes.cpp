@@ -1,7 +1,6 @@
 // The USB recording boxes against their simulated boxes: a ring opens the caller's form, a
 // lifted handset records into a file that lands in the caller's form and in the call history,
-// the X-type frames on a serial line, the Q-type opening and its retries, and the clean-up of
-// old recordings.
+// the X-type frames on a serial line, and the Q-type opening and its retries.
 
 #include "callerid/calleridcommands.h"
 #include "callerid/controlchannel.h"
@@ -81,8 +80,6 @@ private slots:
     void xBoxOnASerialLine();
     void qTwoChannelsEachKeepTheirRecording();
     void qOpeningRetriesThenAsksForARestart();
-    void cleanUpRemovesOnlyOlderFiles_data();
-    void cleanUpRemovesOnlyOlderFiles();
 };
 
 void TestUsbBoxes::eachBoxRingsThroughTheControlChannel_data()
@@ -367,52 +364,6 @@ void TestUsbBoxes::qOpeningRetriesThenAsksForARestart()
     QCOMPARE(problems.first().first().toString(),
              u"打开Q型来电接收盒失败,请检查设备是否已经插入并安装了驱动,如果设备已连接，请重新安装驱动程序"_s);
     QCOMPARE(none.channelCount(), 0);
-}
-
-void TestUsbBoxes::cleanUpRemovesOnlyOlderFiles_data()
-{
-    QTest::addColumn<QString>("days");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<QStringList>("left");
-    const QStringList all{"hidden", "new", "old", "older"};
-    QTest::newRow("30 days") << u"30"_s << true << QStringList{"new"};
-    QTest::newRow("90 days") << u" 90 "_s << true << QStringList{"hidden", "new", "old"};
-    QTest::newRow("zero") << u"0"_s << false << all;
-    QTest::newRow("negative") << u"-5"_s << false << all;
-    QTest::newRow("fraction") << u"1.5"_s << false << all;
-    QTest::newRow("text") << u"abc"_s << false << all;
-    QTest::newRow("empty") << QString() << false << all;
-}
-
-void TestUsbBoxes::cleanUpRemovesOnlyOlderFiles()
-{
-    QFETCH(QString, days);
-    QFETCH(bool, ok);
-    test::TempStation st;
-    QDir dir(st.folder());
-    QVERIFY(dir.mkpath(u"录音文件"_s));
-    const QDateTime now = st.clock().now();
-    const QList<QPair<QString, int>> files{{u"new"_s, 2}, {u"old"_s, 40}, {u"older"_s, 100}, {u".hidden"_s, 60}};
-    for (const auto& [name, age] : files) {
-        QFile f(dir.filePath(u"录音文件/"_s + name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("RIFF");
-        f.flush();
-        QVERIFY(f.setFileTime(now.addDays(-age), QFileDevice::FileModificationTime));
-    }
-    QVERIFY(dir.mkpath(u"录音文件/旧文件夹"_s));
-    const CleanUp r = clearOldRecordings(st.folder(), days, now);
-    QCOMPARE(r.ok, ok);
-    QStringList left = QDir(dir.filePath(u"录音文件"_s)).entryList(QDir::Files | QDir::Hidden);
-    for (QString& n : left)
-        n.remove(u'.');
-    left.sort();
-    QTEST(left, "left");
-    if (ok)
-        QCOMPARE(r.message, u"共删除%1条记录"_s.arg(4 - left.size()));
-    else
-        QCOMPARE(r.message, QString::fromUtf8(kDaysRefused));
-    QVERIFY(dir.exists(u"录音文件/旧文件夹"_s));
 }
 
 QTEST_MAIN(TestUsbBoxes)
