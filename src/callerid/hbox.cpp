@@ -4,8 +4,6 @@
 #include "data/clock.h"
 #include "data/dates.h"
 
-#include <QDir>
-#include <QFile>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -139,9 +137,7 @@ void HBoxDevice::log(const QString& text, bool fault)
     if (fault && text == lastFault_)
         return;
     lastFault_ = fault ? text : QString();
-    QFile f(QDir(folder_).filePath(QString::fromUtf8(kLogFile)));
-    if (f.open(QIODevice::Append | QIODevice::Text))
-        f.write((dates::isoDateTime(Clock::instance().now()) + u"："_s + text).toUtf8() + '\n');
+    emit logLine(dates::isoDateTime(Clock::instance().now()) + u"："_s + text);
 }
 
 void HBoxDevice::poll()
@@ -182,15 +178,14 @@ bool HBoxDevice::pollLine(int line)
         if (got == -1)
             return false;
         if (got != 0) {
-            QString number = bufferText(buffer);
-            if (number.startsWith(u'0'))
-                number.remove(0, 1);
-            if (!number.isEmpty()) {
-                if (line < 4)
-                    st.lastNumber = number;
-                IncomingCall call;
-                call.number = number;
-                call.withheld = !isDialableNumber(number);
+            IncomingCall call = readReportedNumber(bufferText(buffer));
+            if (!call.broken && call.number.startsWith(u'0')) {
+                call.number.remove(0, 1);
+                call.withheld = !isDialableNumber(call.number);
+            }
+            if (!call.number.isEmpty()) {
+                if (line < 4 && !call.broken && !call.withheld)
+                    st.lastNumber = call.number;
                 call.raiseOpenForm = false;
                 call.orderKind = u"来电开单"_s;
                 emit callReported(call);

@@ -74,7 +74,7 @@ class HBoxDevice : public CallerIdDevice {
     Q_OBJECT
 public:
     // lineCount: the login's choice; record: "H型" (true) or "H型无录音"; stationFolder holds the
-    // recordings and the log.
+    // recordings.
     HBoxDevice(std::shared_ptr<Swind2Library> library, int lineCount, bool record, QString stationFolder,
                QObject* parent = nullptr);
 
@@ -85,9 +85,9 @@ public:
     int lineCount() const { return lines_; }
     bool isRecording(int line) const { return line >= 0 && line < state_.size() && state_[line].recording; }
 
-    static constexpr const char* kLogFile = "H型录音日志.txt";
-
 signals:
+    // A line of the recording log, its time first.
+    void logLine(const QString& line);
     // A recording started on a line; number is the caller last received on it (lines 1 to 4
     // only, empty otherwise), path as stored ("录音文件\name.wav").
     void recordingStarted(int line, const QString& number, const QString& path);

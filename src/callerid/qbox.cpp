@@ -378,11 +378,9 @@ void QBoxDevice::qnvEvent(const QnvEvent& event)
         emit numberShown(data);
         if (data.size() < 4)
             break;
-        if (ch < 4)
-            c.lastNumber = data;
-        IncomingCall call;
-        call.number = data;
-        call.withheld = !isDialableNumber(data);
+        IncomingCall call = readReportedNumber(data);
+        if (ch < 4 && !call.broken && !call.withheld)
+            c.lastNumber = call.number;
         call.raiseOpenForm = false;
         emit callReported(call);
         break;
@@ -493,23 +491,6 @@ void QBoxDevice::setRecordFormat(int format, bool echoCancel, bool autoGain)
 {
     format_ = format;
     flags_ = (echoCancel ? 1 : 0) | (autoGain ? 2 : 0);
-}
-
-bool QBoxDevice::saveRunLog(QString* path) const
-{
-    QDir dir(folder_);
-    const QString sub = u"Q型来电接收盒日志"_s;
-    if (!dir.mkpath(sub))
-        return false;
-    const QString file = dir.filePath(sub + u"/运行日志"_s
-                                      + Clock::instance().now().toString(u"yyyyMMdd hhmmss"_s) + u".txt"_s);
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    f.write(log_.join(u'\n').toUtf8() + '\n');
-    if (path)
-        *path = file;
-    return f.commit();
 }
 
 }  // namespace wd::callerid

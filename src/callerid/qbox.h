@@ -149,9 +149,6 @@ public:
     void setRecordFormat(int format, bool echoCancel, bool autoGain);
     QnvLibrary& library() { return *lib_; }
 
-    // The running log saved on leaving: "Q型来电接收盒日志/运行日志yyyyMMdd hhmmss.txt".
-    bool saveRunLog(QString* path = nullptr) const;
-
     static constexpr const char* kStartLogFile = "来电接收盒启动日志.txt";
     static constexpr int kMaxAttempts = 4;
     static constexpr int kLogCap = 5000;

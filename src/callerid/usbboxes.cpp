@@ -71,6 +71,7 @@ void startUsbDevice(QWidget* mainWindow, CallDispatcher& d)
         r.device.reset(h);
         r.box = lib;
         caption = u"信息"_s;
+        QObject::connect(h, &HBoxDevice::logLine, &d, [&d](const QString& line) { d.log().append(line); });
         QObject::connect(h, &HBoxDevice::recordingStarted, &d,
                          [&d](int, const QString& number, const QString& path) {
                              if (number.isEmpty())
@@ -97,6 +98,8 @@ void startUsbDevice(QWidget* mainWindow, CallDispatcher& d)
                              if (orders::CallOrderForm* form = d.formFor(number))
                                  form->setRecordingFile(path);
                          });
+        // The box's messages join the device log, which keeps them when the program ends.
+        QObject::connect(q, &QBoxDevice::logAdded, &d, [&d](const QString& line) { d.log().append(line); });
         QObject::connect(q, &QBoxDevice::numberShown, q, [window](const QString& n) { showInQuickOrder(window, n); });
         if (auto* w = qobject_cast<QMainWindow*>(mainWindow)) {
             auto* panel = new QLabel(w);
@@ -113,7 +116,7 @@ void startUsbDevice(QWidget* mainWindow, CallDispatcher& d)
     QObject::connect(device, &CallerIdDevice::callReported, &d, [&d, window, quickField](const IncomingCall& call) {
         if (quickField)
             showInQuickOrder(window, call.number);
-        d.dispatch(call);
+        d.enqueue(call);
     });
     QObject::connect(device, &CallerIdDevice::problem, device,
                      [caption](const QString& text) { warnLater(text, caption); });
@@ -126,9 +129,6 @@ void startUsbDevice(QWidget* mainWindow, CallDispatcher& d)
 void stopUsbDevice()
 {
     Running& r = running();
-    // The Q-type box's running log is kept when the program ends.
-    if (QBoxDevice* q = qBoxDevice())
-        q->saveRunLog();
     delete r.qWindow.data();
     r.channel.reset();
     r.device.reset();

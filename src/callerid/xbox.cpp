@@ -88,8 +88,7 @@ void XBoxDevice::receive(const QByteArray& bytes)
         reader_.reset();
     lastByte_.start();
     for (const QString& number : reader_.feed(bytes)) {
-        IncomingCall call;
-        call.number = number;
+        IncomingCall call = readReportedNumber(number);
         call.captionPrefix = u"X型来电订水："_s;
         call.raiseOpenForm = false;
         emit callReported(call);

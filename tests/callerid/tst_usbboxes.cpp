@@ -4,6 +4,7 @@
 
 #include "callerid/calleridcommands.h"
 #include "callerid/controlchannel.h"
+#include "callerid/devicelog.h"
 #include "callerid/dispatch.h"
 #include "callerid/hbox.h"
 #include "callerid/historyform.h"
@@ -125,6 +126,7 @@ void TestUsbBoxes::hRecordingReachesFormHistoryAndPlayback()
     Desk desk;
     auto box = std::make_shared<SimulatedSwind2>();
     HBoxDevice h(box, 2, true, desk.st.folder());
+    connect(&h, &HBoxDevice::logLine, this, [&](const QString& l) { desk.d.log().append(l); });
     h.setPollInterval(1000000);
     connect(&h, &CallerIdDevice::callReported, &desk.d, &CallDispatcher::dispatch);
     connect(&h, &HBoxDevice::recordingStarted, this, [&](int, const QString& number, const QString& path) {
@@ -163,7 +165,7 @@ void TestUsbBoxes::hRecordingReachesFormHistoryAndPlayback()
     QTRY_VERIFY(!form);
     QCOMPARE(desk.st.scalar(u"select 录音文件 from 来电历史记录表"_s).toString(), stored);
     QCOMPARE(desk.st.scalar(u"select 处理结果 from 来电历史记录表"_s).toString(), u"直接关闭"_s);
-    const QString log = logText(desk.st.folder(), HBoxDevice::kLogFile);
+    const QString log = logText(desk.st.folder(), DeviceLog::kFile);
     QVERIFY2(log.contains(u"：线1:电话摘机!"_s) && log.contains(u"：线1: 电话挂机,停止录音!"_s)
                  && log.contains(u"正在录音...录音文件："_s + stored),
              qPrintable(log));
@@ -184,6 +186,7 @@ void TestUsbBoxes::hWithoutRecordingAndFarLines()
     Desk desk;
     auto box = std::make_shared<SimulatedSwind2>();
     HBoxDevice quiet(box, 1, false, desk.st.folder());
+    connect(&quiet, &HBoxDevice::logLine, this, [&](const QString& l) { desk.d.log().append(l); });
     QSignalSpy recordings(&quiet, &HBoxDevice::recordingStarted);
     QSignalSpy calls(&quiet, &CallerIdDevice::callReported);
     quiet.start();
@@ -196,7 +199,7 @@ void TestUsbBoxes::hWithoutRecordingAndFarLines()
     QCOMPARE(calls.first().first().value<IncomingCall>().orderKind, u"来电开单"_s);
     QCOMPARE(recordings.size(), 0);
     QVERIFY(!QDir(desk.st.folder()).exists(QString::fromUtf8(kRecordingFolder)));
-    QVERIFY(logText(desk.st.folder(), HBoxDevice::kLogFile).isEmpty());
+    QVERIFY(logText(desk.st.folder(), DeviceLog::kFile).isEmpty());
 
     // Line 5 of an eight-line box: the call is dispatched, its recording belongs to no form.
     auto eight = std::make_shared<SimulatedSwind2>();
@@ -220,6 +223,7 @@ void TestUsbBoxes::hFaultIsLoggedOnce()
     auto box = std::make_shared<SimulatedSwind2>();
     box->setInitWorks(false);
     HBoxDevice h(box, 2, true, desk.st.folder());
+    connect(&h, &HBoxDevice::logLine, this, [&](const QString& l) { desk.d.log().append(l); });
     connect(&h, &CallerIdDevice::callReported, &desk.d, &CallDispatcher::dispatch);
     QSignalSpy problems(&h, &CallerIdDevice::problem);
     QVERIFY(h.start());  // the layer goes on and reports through the log
@@ -228,7 +232,7 @@ void TestUsbBoxes::hFaultIsLoggedOnce()
     box->failLine(0);
     for (int i = 0; i < 5; ++i)
         h.poll();
-    QCOMPARE(logText(desk.st.folder(), HBoxDevice::kLogFile).count(u"检查USB电话录音盒是否安装001!"_s), 1);
+    QCOMPARE(logText(desk.st.folder(), DeviceLog::kFile).count(u"检查USB电话录音盒是否安装001!"_s), 1);
     box->ring(1, u"13912345678"_s);
     h.poll();
     QVERIFY2(!desk.d.formFor(u"13912345678"_s), "a failing line ends the poll before the next line");
@@ -334,9 +338,6 @@ void TestUsbBoxes::qTwoChannelsEachKeepTheirRecording()
     QVERIFY(QFileInfo(first->recordingFile()).size() > 8000);
     QVERIFY(q.log().contains(u"通道3: 获取到来电号码 801"_s));
     QVERIFY(q.log().contains(u"通道1: 本地话机摘机"_s));
-    QString saved;
-    QVERIFY(q.saveRunLog(&saved));
-    QVERIFY(saved.contains(u"Q型来电接收盒日志/运行日志20261212 093000.txt"_s));
 }
 
 void TestUsbBoxes::qOpeningRetriesThenAsksForARestart()
