@@ -103,6 +103,7 @@ SmsAccountForm::SmsAccountForm(QSqlDatabase db, SmsSender& sender, QWidget* pare
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     for (QPushButton* b : {delete_, balance_, close})
         b->setAutoDefault(false);
+    ok_->setDefault(true);
 
     readOrReport([&] {
         const StoredAccount s = loadAccount(db_);
@@ -289,7 +290,7 @@ SmsSendForm::SmsSendForm(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt:
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
     readOrReport([&] { grid_.setRows(smsCustomers(db_)); });
-    resize(900, 560);
+    resize(900, 520);
 }
 
 void SmsSendForm::keyPressEvent(QKeyEvent* e)
