@@ -21,24 +21,31 @@ constexpr settings::Key kAddressKeys[] = {
     {settings::kShezhi, "中亿传媒106地址", "值", ""},
 };
 
-// Text in a Chinese charset through the C library's converter; GB18030 covers every character.
+// Bytes from one charset to another through the C library's converter (GB18030 covers every
+// character); a byte the source charset does not know is skipped rather than ending the text.
+std::optional<QByteArray> convert(const QByteArray& bytes, const char* to, const char* from)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1))
+        return std::nullopt;
+    QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* o = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0 && iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1) && errno == EILSEQ) {
+        ++in;
+        --inLeft;
+    }
+    iconv_close(cd);
+    out.resize(out.size() - qsizetype(outLeft));
+    return out;
+}
+
 QByteArray toCharset(const QString& text, const char* charset)
 {
     const QByteArray utf8 = text.toUtf8();
-    iconv_t cd = iconv_open(charset, "UTF-8");
-    if (cd == iconv_t(-1))
-        return utf8;
-    QByteArray out(utf8.size() * 4 + 16, Qt::Uninitialized);
-    char* in = const_cast<char*>(utf8.constData());
-    size_t inLeft = size_t(utf8.size());
-    char* o = out.data();
-    size_t outLeft = size_t(out.size());
-    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == size_t(-1))
-        return utf8;
-    out.resize(out.size() - qsizetype(outLeft));
-    return out;
+    return convert(utf8, charset, "UTF-8").value_or(utf8);
 }
 
 QString fromCharset(const QByteArray& bytes, const QByteArray& charset)
@@ -48,22 +55,7 @@ QString fromCharset(const QByteArray& bytes, const QByteArray& charset)
         return QString::fromUtf8(bytes);
     if (name == "iso-8859-1" || name == "latin1")
         return QString::fromLatin1(bytes);
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == iconv_t(-1))
-        return QString::fromUtf8(bytes);
-    QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char* o = out.data();
-    size_t outLeft = size_t(out.size());
-    // A byte the charset does not know is skipped rather than ending the page there.
-    while (inLeft > 0 && iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1) && errno == EILSEQ) {
-        ++in;
-        --inLeft;
-    }
-    iconv_close(cd);
-    out.resize(out.size() - qsizetype(outLeft));
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(convert(bytes, "UTF-8", "GB18030").value_or(bytes));
 }
 
 QByteArray charsetOf(const QByteArray& body, const QByteArray& contentType)
