@@ -244,6 +244,7 @@ BookingsWindow::BookingsWindow(QSqlDatabase db, QWidget* parent)
     from_ = makeDateEdit(u"dateFrom"_s, this);
     to_ = makeDateEdit(u"dateTo"_s, this);
     QPushButton* queryButton = makeButton(u"查询"_s, u"queryButton"_s, this);
+    queryButton->setDefault(true);  // Enter in a field runs the query
     QPushButton* releaseButton = makeButton(u"解除预约"_s, u"releaseButton"_s, this);
     auto* top = new QHBoxLayout;
     top->addWidget(byTime_);

@@ -153,6 +153,7 @@ CustomerTrackingWindow::CustomerTrackingWindow(QSqlDatabase db, QWidget* parent)
     from_ = makeDateEdit(u"dateFrom"_s, when);
     to_ = makeDateEdit(u"dateTo"_s, when);
     QPushButton* queryButton = makeButton(u"查询"_s, u"queryButton"_s, when);
+    queryButton->setDefault(true);  // Enter in a field runs the query
     wl->addWidget(all_);
     wl->addWidget(period_);
     wl->addWidget(new QLabel(u"从"_s, when));
@@ -185,6 +186,8 @@ CustomerTrackingWindow::CustomerTrackingWindow(QSqlDatabase db, QWidget* parent)
     bar->addWidget(exportButton);
     ordersFooter_ = new QLabel(first);
     ordersFooter_->setObjectName(u"ordersFooter"_s);
+    ordersFooter_->setWordWrap(true);
+    ordersFooter_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fl->addLayout(bar);
     fl->addWidget(orderStack_, 1);
     fl->addWidget(ordersFooter_);

@@ -66,6 +66,9 @@ QLabel* footer(const char* name, QWidget* parent)
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long row of totals wraps instead of widening the window.
+    l->setWordWrap(true);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return l;
 }
 
@@ -164,6 +167,7 @@ OrderQueryWindow::OrderQueryWindow(QSqlDatabase db, QWidget* parent)
     byWorker_ = tick(u"配送工"_s, "workerCheck", this);
     worker_ = dropDown("workerBox", this);
     QPushButton* queryButton = makeButton(u"查询"_s, u"queryButton"_s, this);
+    queryButton->setDefault(true);  // Enter in a field runs the query
     QPushButton* printButton = makeButton(u"打印"_s, u"printButton"_s, this);
     QPushButton* exportButton = makeButton(u"导出到EXCEL"_s, u"exportButton"_s, this);
 
@@ -219,6 +223,7 @@ OrderQueryWindow::OrderQueryWindow(QSqlDatabase db, QWidget* parent)
     split->addWidget(charts_);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({340, 300});
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(conditions);
@@ -370,6 +375,7 @@ SalesmanCommissionWindow::SalesmanCommissionWindow(QSqlDatabase db, QWidget* par
     const QDate today = Clock::instance().today();
     from_->setDate(QDate(today.year(), today.month(), 1));
     QPushButton* queryButton = makeButton(u"查询"_s, u"queryButton"_s, this);
+    queryButton->setDefault(true);  // Enter in a field runs the query
     QPushButton* summaryExport = makeButton(u"导出到EXCEL"_s, u"summaryExport"_s, this);
     QPushButton* detailExport = makeButton(u"导出到EXCEL"_s, u"detailExport"_s, this);
     summaryFooter_ = footer("summaryFooter", this);
@@ -474,6 +480,7 @@ ProductSalesWindow::ProductSalesWindow(QSqlDatabase db, QWidget* parent)
     from_ = makeDateEdit(u"dateFrom"_s, this);
     to_ = makeDateEdit(u"dateTo"_s, this);
     QPushButton* queryButton = makeButton(u"查询"_s, u"queryButton"_s, this);
+    queryButton->setDefault(true);  // Enter in a field runs the query
     QPushButton* printButton = makeButton(u"打印"_s, u"printButton"_s, this);
     QPushButton* exportButton = makeButton(u"导出到excel"_s, u"exportButton"_s, this);
     footer_ = footer("footer", this);
