@@ -20,6 +20,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -408,7 +410,10 @@ SalesmanCommissionWindow::SalesmanCommissionWindow(QSqlDatabase db, QWidget* par
     resize(1000, 620);
 
     connect(queryButton, &QPushButton::clicked, this, &SalesmanCommissionWindow::query);
-    connect(summary_.view, &QTableView::clicked, this, [this](const QModelIndex&) { showDetail(summary_.currentRow()); });
+    summary_.view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The details follow the summary's current row, by mouse or by keyboard.
+    connect(summary_.view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex&) { showDetail(summary_.currentRow()); });
     connect(summaryExport, &QPushButton::clicked, this, [this] {
         ExportOptions sheet;
         sheet.title = u"业务员业绩汇总"_s;
@@ -445,10 +450,10 @@ bool SalesmanCommissionWindow::query()
         quantity += t.quantity;
         commission += t.commission;
     }
-    summary_.setRecords(records);
-    summaryFooter_->setText(sumsText({{u"购买数量"_s, quantity}, {u"提成"_s, commission}}));
     detail_.setRows({});
     detailFooter_->clear();
+    summaryFooter_->setText(sumsText({{u"购买数量"_s, quantity}, {u"提成"_s, commission}}));
+    summary_.setRecords(records);  // its current row fills the details
     return true;
 }
 
