@@ -132,6 +132,10 @@ QString fmt(double v) { return v <= 0 ? u"-"_s : QString::number(v, 'f', v < 10 
 
 }  // namespace
 
+#ifdef WD_BOOKS_MODEL
+int runBooksModelBench(int steps, quint32 firstSeed, int seeds);
+#endif
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
@@ -147,7 +151,16 @@ int main(int argc, char** argv)
     p.addOption({u"json"_s, u"where to write the results"_s, u"file"_s, u"bench-results.json"_s});
     p.addOption({u"skip-startup"_s, u"do not time the program's start"_s});
     p.addOption({u"show-statements"_s, u"print the statements of each path's first repetition"_s});
+#ifdef WD_BOOKS_MODEL
+    p.addOption({u"books-model"_s, u"run the books' model for this many steps per seed instead of the hot paths"_s, u"steps"_s});
+    p.addOption({u"seeds"_s, u"seeds of the books' model run"_s, u"n"_s, u"5"_s});
+    p.addOption({u"first-seed"_s, u"first seed of the books' model run"_s, u"n"_s, u"1"_s});
+#endif
     p.process(app);
+#ifdef WD_BOOKS_MODEL
+    if (p.isSet(u"books-model"_s))
+        return runBooksModelBench(p.value(u"books-model"_s).toInt(), p.value(u"first-seed"_s).toUInt(), p.value(u"seeds"_s).toInt());
+#endif
 
     const QString work = p.value(u"work"_s);
     QDir().mkpath(work);

@@ -1,5 +1,6 @@
 #include "books/accounts.h"
 
+#include "books/journal.h"
 #include "data/sql.h"
 
 using namespace Qt::StringLiterals;
@@ -21,6 +22,7 @@ void adjustCardBalance(QSqlDatabase db, qint64 customerId, const QString& custom
                 {u"客户名称"_s, customerName.isEmpty() ? u" "_s : customerName},
                 {u"产品名称"_s, product},
                 {u"还剩数量"_s, delta}});
+    recordCount(db, Book::Card, {customerId, product, {}, 0}, delta);
 }
 
 std::optional<qint64> cardBalance(QSqlDatabase db, qint64 customerId, const QString& product)
@@ -37,11 +39,13 @@ void adjustPrepaidBalance(QSqlDatabase db, qint64 customerId, Money delta)
 {
     sqlRun(db, u"update 客户资料 set 预付款剩余=coalesce(预付款剩余,0)+:金额 where id=:id"_s,
            {{u"金额"_s, delta}, {u"id"_s, customerId}});
+    recordMove(db, Book::Prepaid, {customerId, {}, {}, 0}, delta);
 }
 
 void adjustPoints(QSqlDatabase db, qint64 customerId, Money delta)
 {
     sqlRun(db, u"update 客户资料 set 积分=coalesce(积分,0)+:积分 where id=:id"_s, {{u"积分"_s, delta}, {u"id"_s, customerId}});
+    recordMove(db, Book::Points, {customerId, {}, {}, 0}, delta);
 }
 
 }  // namespace wd::books

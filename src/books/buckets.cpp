@@ -1,5 +1,6 @@
 #include "books/buckets.h"
 
+#include "books/journal.h"
 #include "data/dates.h"
 #include "data/sql.h"
 
@@ -22,8 +23,8 @@ const QString kExchangeOut = u"空桶兑换出桶"_s;
 void addLoanRows(QSqlDatabase db, const BucketHolder& h, const QString& kind, qint64 count, const QDateTime& time,
                  const QString& orderNumber, const QString& warehouse, qint64* loanId)
 {
-    Sql loan(db, u"insert into 欠桶 (产品名称,客户编号,桶数,时间,单据编号,客户姓名,联系地址,联系电话,客户地区,未还数量) "
-                 "values (:产品名称,:客户编号,:桶数,:时间,:单据编号,:客户姓名,:联系地址,:联系电话,:客户地区,:未还数量)"_s,
+    Sql loan(db, u"insert into 欠桶 (产品名称,客户编号,桶数,时间,单据编号,客户姓名,联系地址,联系电话,客户地区,未还数量,事件号) "
+                 "values (:产品名称,:客户编号,:桶数,:时间,:单据编号,:客户姓名,:联系地址,:联系电话,:客户地区,:未还数量,:事件号)"_s,
              {{u"产品名称"_s, kind},
               {u"客户编号"_s, h.id},
               {u"桶数"_s, count},
@@ -33,12 +34,14 @@ void addLoanRows(QSqlDatabase db, const BucketHolder& h, const QString& kind, qi
               {u"联系地址"_s, h.address},
               {u"联系电话"_s, h.phone},
               {u"客户地区"_s, h.region},
-              {u"未还数量"_s, count}});
+              {u"未还数量"_s, count}, {u"事件号"_s, currentEvent(db)}});
     loan.run();
+    const qint64 id = loan.lastInsertId().toLongLong();
+    recordCount(db, Book::LoanOut, {h.id, kind, {}, id}, count);
     if (loanId)
-        *loanId = loan.lastInsertId().toLongLong();
-    sqlRun(db, u"insert into 欠桶明细表 (产品名称,客户编号,桶数,时间,单据编号,客户姓名,联系地址,联系电话,客户地区,库房名称) "
-               "values (:产品名称,:客户编号,:桶数,:时间,:单据编号,:客户姓名,:联系地址,:联系电话,:客户地区,:库房名称)"_s,
+        *loanId = id;
+    sqlRun(db, u"insert into 欠桶明细表 (产品名称,客户编号,桶数,时间,单据编号,客户姓名,联系地址,联系电话,客户地区,库房名称,事件号) "
+               "values (:产品名称,:客户编号,:桶数,:时间,:单据编号,:客户姓名,:联系地址,:联系电话,:客户地区,:库房名称,:事件号)"_s,
            {{u"产品名称"_s, kind},
             {u"客户编号"_s, h.id},
             {u"桶数"_s, count},
@@ -48,7 +51,7 @@ void addLoanRows(QSqlDatabase db, const BucketHolder& h, const QString& kind, qi
             {u"联系地址"_s, h.address},
             {u"联系电话"_s, h.phone},
             {u"客户地区"_s, h.region},
-            {u"库房名称"_s, textOrNull(warehouse)}});
+            {u"库房名称"_s, textOrNull(warehouse)}, {u"事件号"_s, currentEvent(db)}});
 }
 
 BucketStockMove stockMove(const QString& kind, const QString& warehouse, qint64 count, const QDateTime& time,
@@ -95,11 +98,13 @@ BucketHolder bucketHolder(QSqlDatabase db, qint64 customerId)
 
 void adjustBucketStock(QSqlDatabase db, const QString& kind, const QString& warehouse, qint64 delta)
 {
-    const int changed = sqlRun(db, u"update 空桶库存表 set 数量=coalesce(数量,0)+:数量 where 产品名称=:产品名称 and 库房名称=:库房名称"_s,
-                               {{u"数量"_s, delta}, {u"产品名称"_s, kind}, {u"库房名称"_s, warehouse}});
+    // A kind left blank is one row of its own, however the blank came (NULL or empty text).
+    const int changed = sqlRun(db, u"update 空桶库存表 set 数量=coalesce(数量,0)+:数量 where coalesce(产品名称,'')=:产品名称 and 库房名称=:库房名称"_s,
+                               {{u"数量"_s, delta}, {u"产品名称"_s, kind.isNull() ? u""_s : kind}, {u"库房名称"_s, warehouse}});
     if (changed == 0)
         sqlRun(db, u"insert into 空桶库存表 (产品名称,库房名称,数量) values (:产品名称,:库房名称,:数量)"_s,
-               {{u"产品名称"_s, kind}, {u"库房名称"_s, warehouse}, {u"数量"_s, delta}});
+               {{u"产品名称"_s, kind.isNull() ? u""_s : kind}, {u"库房名称"_s, warehouse}, {u"数量"_s, delta}});
+    recordCount(db, Book::BucketStock, {0, kind, warehouse, 0}, delta);
 }
 
 qint64 bucketStock(QSqlDatabase db, const QString& kind, const QString& warehouse)
@@ -112,8 +117,8 @@ qint64 bucketStock(QSqlDatabase db, const QString& kind, const QString& warehous
 void receiveBuckets(QSqlDatabase db, const BucketStockMove& m)
 {
     adjustBucketStock(db, m.kind, m.warehouse, m.count);
-    sqlRun(db, u"insert into 空桶入库明细表 (产品名称,数量,时间,操作员,库房名称,入库备注,订水单据编号,销售开票id) "
-               "values (:产品名称,:数量,:时间,:操作员,:库房名称,:入库备注,:订水单据编号,:销售开票id)"_s,
+    sqlRun(db, u"insert into 空桶入库明细表 (产品名称,数量,时间,操作员,库房名称,入库备注,订水单据编号,销售开票id,事件号) "
+               "values (:产品名称,:数量,:时间,:操作员,:库房名称,:入库备注,:订水单据编号,:销售开票id,:事件号)"_s,
            {{u"产品名称"_s, m.kind},
             {u"数量"_s, m.count},
             {u"时间"_s, m.time},
@@ -121,42 +126,23 @@ void receiveBuckets(QSqlDatabase db, const BucketStockMove& m)
             {u"库房名称"_s, m.warehouse},
             {u"入库备注"_s, m.remark},
             {u"订水单据编号"_s, textOrNull(m.orderNumber)},
-            {u"销售开票id"_s, m.lineId ? QVariant(m.lineId) : QVariant(QMetaType(QMetaType::LongLong))}});
+            {u"销售开票id"_s, m.lineId ? QVariant(m.lineId) : QVariant(QMetaType(QMetaType::LongLong))}, {u"事件号"_s, currentEvent(db)}});
 }
 
 void issueBuckets(QSqlDatabase db, const BucketStockMove& m)
 {
     adjustBucketStock(db, m.kind, m.warehouse, -m.count);
-    sqlRun(db, u"insert into 空桶出库明细表 (产品名称,数量,时间,操作员,库房名称,出库备注) "
-               "values (:产品名称,:数量,:时间,:操作员,:库房名称,:出库备注)"_s,
+    sqlRun(db, u"insert into 空桶出库明细表 (产品名称,数量,时间,操作员,库房名称,出库备注,事件号) "
+               "values (:产品名称,:数量,:时间,:操作员,:库房名称,:出库备注,:事件号)"_s,
            {{u"产品名称"_s, m.kind},
             {u"数量"_s, m.count},
             {u"时间"_s, m.time},
             {u"操作员"_s, m.operatorName},
             {u"库房名称"_s, m.warehouse},
-            {u"出库备注"_s, m.remark}});
+            {u"出库备注"_s, m.remark}, {u"事件号"_s, currentEvent(db)}});
 }
 
-QDateTime newBucketEventTime(QSqlDatabase db, const QDateTime& wanted)
-{
-    const QString taken =
-        u"select (select count(*) from 出租桶明细 where 时间=:t1)+(select count(*) from 出租桶 where 时间=:t2)"
-        "+(select count(*) from 回收桶 where 回收桶时间=:t3)+(select count(*) from 欠桶明细表 where 时间=:t4)"
-        "+(select count(*) from 欠桶 where 时间=:t5)+(select count(*) from 还桶 where 时间=:t6)"
-        "+(select count(*) from 费用登记表 where 时间=:t7 and 资金名称 in (:n1,:n2,:n3))"_s;
-    QDateTime t = wholeSeconds(wanted);
-    for (;;) {
-        const QString s = stamp(t);
-        const qint64 n = sqlScalar(db, taken,
-                                   {{u"t1"_s, s}, {u"t2"_s, s}, {u"t3"_s, s}, {u"t4"_s, s}, {u"t5"_s, s}, {u"t6"_s, s},
-                                    {u"t7"_s, s},
-                                    {u"n1"_s, kDepositTaken}, {u"n2"_s, kDepositReturned}, {u"n3"_s, kRentCharged}})
-                             .toLongLong();
-        if (n == 0)
-            return t;
-        t = t.addSecs(1);
-    }
-}
+QDateTime newBucketEventTime(QSqlDatabase, const QDateTime& wanted) { return wholeSeconds(wanted); }
 
 bool extraReturnsAllowed(QSqlDatabase db)
 {
@@ -165,11 +151,12 @@ bool extraReturnsAllowed(QSqlDatabase db)
 
 RentalEvent rentBuckets(QSqlDatabase db, const Rental& r)
 {
+    nameEvent(db, r.source == RentalSource::Conversion ? u"欠桶转租桶"_s : r.source == RentalSource::Exchange ? u"空桶兑换"_s : u"租桶"_s);
     RentalEvent ev;
     ev.time = newBucketEventTime(db, r.time);
     const bool exchange = r.source == RentalSource::Exchange;
-    Sql rental(db, u"insert into 出租桶 (产品名称,客户编号,客户姓名,联系地址,联系电话,桶数,收取押金,客户地区,时间,未还数量,单据编号,库房名称) "
-                   "values (:产品名称,:客户编号,:客户姓名,:联系地址,:联系电话,:桶数,:收取押金,:客户地区,:时间,:未还数量,:单据编号,:库房名称)"_s,
+    Sql rental(db, u"insert into 出租桶 (产品名称,客户编号,客户姓名,联系地址,联系电话,桶数,收取押金,客户地区,时间,未还数量,单据编号,库房名称,事件号) "
+                   "values (:产品名称,:客户编号,:客户姓名,:联系地址,:联系电话,:桶数,:收取押金,:客户地区,:时间,:未还数量,:单据编号,:库房名称,:事件号)"_s,
                {{u"产品名称"_s, r.kind},
                 {u"客户编号"_s, r.holder.id},
                 {u"客户姓名"_s, r.holder.name},
@@ -181,11 +168,13 @@ RentalEvent rentBuckets(QSqlDatabase db, const Rental& r)
                 {u"时间"_s, ev.time},
                 {u"未还数量"_s, r.count},
                 {u"单据编号"_s, textOrNull(r.orderNumber)},
-                {u"库房名称"_s, textOrNull(exchange ? r.warehouse : QString())}});
+                {u"库房名称"_s, textOrNull(exchange ? r.warehouse : QString())}, {u"事件号"_s, currentEvent(db)}});
     rental.run();
     ev.rentalId = rental.lastInsertId().toLongLong();
-    sqlRun(db, u"insert into 出租桶明细 (产品名称,客户编号,客户姓名,联系地址,联系电话,桶数,收取押金,客户地区,时间,库房名称,单据编号) "
-               "values (:产品名称,:客户编号,:客户姓名,:联系地址,:联系电话,:桶数,:收取押金,:客户地区,:时间,:库房名称,:单据编号)"_s,
+    recordCount(db, Book::RentalOut, {r.holder.id, r.kind, {}, ev.rentalId}, r.count);
+    recordMove(db, Book::RentalDeposit, {r.holder.id, r.kind, {}, ev.rentalId}, r.deposit);
+    sqlRun(db, u"insert into 出租桶明细 (产品名称,客户编号,客户姓名,联系地址,联系电话,桶数,收取押金,客户地区,时间,库房名称,单据编号,事件号) "
+               "values (:产品名称,:客户编号,:客户姓名,:联系地址,:联系电话,:桶数,:收取押金,:客户地区,:时间,:库房名称,:单据编号,:事件号)"_s,
            {{u"产品名称"_s, r.kind},
             {u"客户编号"_s, r.holder.id},
             {u"客户姓名"_s, r.holder.name},
@@ -196,7 +185,7 @@ RentalEvent rentBuckets(QSqlDatabase db, const Rental& r)
             {u"客户地区"_s, r.holder.region},
             {u"时间"_s, ev.time},
             {u"库房名称"_s, textOrNull(r.warehouse)},
-            {u"单据编号"_s, textOrNull(r.orderNumber)}});
+            {u"单据编号"_s, textOrNull(r.orderNumber)}, {u"事件号"_s, currentEvent(db)}});
     if (!r.deposit.isZero()) {
         const bool byOrder = r.source == RentalSource::Order;
         MoneyRow m = bucketMoney(kDepositTaken, kIncome, r.deposit, r.operatorName,
@@ -213,12 +202,18 @@ RentalEvent rentBuckets(QSqlDatabase db, const Rental& r)
 }
 
 void undoRental(QSqlDatabase db, qint64 customerId, const QDateTime& time, const QString& operatorName,
-                const QDateTime& now)
+                const QDateTime& now, qint64 event)
 {
     const QString t = stamp(time);
-    Sql find(db, u"select id,产品名称,桶数,未还数量,收取押金,单据编号,库房名称,客户姓名,联系地址,联系电话,客户地区 from 出租桶 "
-                 "where 客户编号=:客户编号 and 时间=:时间 order by id"_s,
-             {{u"客户编号"_s, customerId}, {u"时间"_s, t}});
+    Sql find(db, event > 0 ? u"select id,产品名称,桶数,未还数量,收取押金,单据编号,库房名称,客户姓名,联系地址,联系电话,客户地区,事件号 "
+                              "from 出租桶 where 客户编号=:客户编号 and 事件号=:事件号 order by id"_s
+                           : u"select id,产品名称,桶数,未还数量,收取押金,单据编号,库房名称,客户姓名,联系地址,联系电话,客户地区,事件号 "
+                              "from 出租桶 where 客户编号=:客户编号 and 时间=:时间 order by id"_s);
+    find.bind(u"客户编号"_s, customerId);
+    if (event > 0)
+        find.bind(u"事件号"_s, event);
+    else
+        find.bind(u"时间"_s, t);
     const auto rows = find.all();
     if (rows.isEmpty())
         throw Refusal(u"该出租桶记录已经回收完毕，不能删除！！"_s);
@@ -236,8 +231,16 @@ void undoRental(QSqlDatabase db, qint64 customerId, const QDateTime& time, const
     Sql issued(db, u"select 出库备注,库房名称 from 空桶出库明细表 where 时间=:时间 and 产品名称=:产品名称 and 出库备注 in (:a,:b)"_s,
                {{u"时间"_s, t}, {u"产品名称"_s, kind}, {u"a"_s, kOutOfStock}, {u"b"_s, kExchangeOut}});
     const auto issue = issued.all();
-    if (!issue.isEmpty() && issue.first().value(0).toString() == kExchangeOut)
-        throw Refusal(u"该出租桶记录由空桶对换产生，不能删除！！"_s);
+    if (r.value(11).isNull() || !orderNumber.isEmpty()) {
+        if (!issue.isEmpty() && issue.first().value(0).toString() == kExchangeOut)
+            throw Refusal(u"该出租桶记录由空桶对换产生，不能删除！！"_s);
+    } else {
+        // Booked with events: a hand-out or a loan turned into a rental is undone as it was booked.
+        if (sqlScalar(db, u"select 类型 from 账簿事件 where 事件号=:e"_s, {{u"e"_s, r.value(11)}}).toString() == u"空桶兑换"_s)
+            throw Refusal(u"该出租桶记录由空桶对换产生，不能删除！！"_s);
+        undoEvent(db, r.value(11).toLongLong());
+        return;
+    }
 
     // The history row and the deposit row of this rental alone.
     const QString histWarehouse =
@@ -245,6 +248,8 @@ void undoRental(QSqlDatabase db, qint64 customerId, const QDateTime& time, const
                   {{u"客户编号"_s, customerId}, {u"时间"_s, t}, {u"产品名称"_s, kind}})
             .toString();
     sqlRun(db, u"delete from 出租桶 where id=:id"_s, {{u"id"_s, id}});
+    recordCount(db, Book::RentalOut, {customerId, kind, {}, id}, -count);
+    recordMove(db, Book::RentalDeposit, {customerId, kind, {}, id}, -Money::fromDb(r.value(4)));
     sqlRun(db, u"delete from 出租桶明细 where 客户编号=:客户编号 and 时间=:时间 and 产品名称=:产品名称"_s,
            {{u"客户编号"_s, customerId}, {u"时间"_s, t}, {u"产品名称"_s, kind}});
     if (!orderNumber.isEmpty()) {
@@ -267,17 +272,21 @@ void undoRental(QSqlDatabase db, qint64 customerId, const QDateTime& time, const
         h.address = r.value(8).toString();
         h.phone = r.value(9).toString();
         h.region = r.value(10).toString();
-        sqlRun(db, u"insert into 欠桶 (产品名称,客户编号,桶数,时间,客户姓名,联系地址,联系电话,客户地区,未还数量,库房名称) "
-                   "values (:产品名称,:客户编号,:桶数,:时间,:客户姓名,:联系地址,:联系电话,:客户地区,:未还数量,:库房名称)"_s,
-               {{u"产品名称"_s, kind}, {u"客户编号"_s, h.id}, {u"桶数"_s, count}, {u"时间"_s, t}, {u"客户姓名"_s, h.name},
-                {u"联系地址"_s, h.address}, {u"联系电话"_s, h.phone}, {u"客户地区"_s, h.region}, {u"未还数量"_s, count},
-                {u"库房名称"_s, textOrNull(histWarehouse)}});
+        Sql loan(db, u"insert into 欠桶 (产品名称,客户编号,桶数,时间,客户姓名,联系地址,联系电话,客户地区,未还数量,库房名称,事件号) "
+                     "values (:产品名称,:客户编号,:桶数,:时间,:客户姓名,:联系地址,:联系电话,:客户地区,:未还数量,:库房名称,:事件号)"_s,
+                 {{u"产品名称"_s, kind}, {u"客户编号"_s, h.id}, {u"桶数"_s, count}, {u"时间"_s, t}, {u"客户姓名"_s, h.name},
+                  {u"联系地址"_s, h.address}, {u"联系电话"_s, h.phone}, {u"客户地区"_s, h.region}, {u"未还数量"_s, count},
+                  {u"库房名称"_s, textOrNull(histWarehouse)}, {u"事件号"_s, currentEvent(db)}});
+        loan.run();
+        recordCount(db, Book::LoanOut, {customerId, kind, {}, loan.lastInsertId().toLongLong()}, count);
     }
 }
 
 Money refundableDeposit(Money held, qint64 outstanding, qint64 count)
 {
-    if (count <= 0 || outstanding <= 0)
+    if (outstanding <= 0)
+        return held;
+    if (count <= 0)
         return Money();
     if (count >= outstanding)
         return held;
@@ -286,6 +295,7 @@ Money refundableDeposit(Money held, qint64 outstanding, qint64 count)
 
 QDateTime takeBackRental(QSqlDatabase db, const TakeBack& tb)
 {
+    nameEvent(db, u"租桶回收"_s);
     Sql find(db, u"select 产品名称,客户编号,客户姓名,联系地址,联系电话,客户地区,未还数量,收取押金,时间 from 出租桶 where id=:id"_s,
              {{u"id"_s, tb.rentalId}});
     const auto rows = find.all();
@@ -294,14 +304,16 @@ QDateTime takeBackRental(QSqlDatabase db, const TakeBack& tb)
     const QSqlRecord& r = rows.first();
     const qint64 outstanding = r.value(6).toLongLong();
     const Money held = Money::fromDb(r.value(7));
+    if ((tb.shownOutstanding && *tb.shownOutstanding != outstanding) || (tb.shownDeposit && *tb.shownDeposit != held))
+        throw Refusal(u"数据已被其他操作员修改，请重新打开后再操作！！"_s);
     if (tb.count > outstanding)
         throw Refusal(u"回收桶数量大于租桶数量！！"_s);
     if (tb.depositReturned > refundableDeposit(held, outstanding, tb.count))
         throw Refusal(u"返回押金不能大于这些桶的押金！！"_s);
     const QString kind = r.value(0).toString();
     const QDateTime t = newBucketEventTime(db, tb.time);
-    sqlRun(db, u"insert into 回收桶 (产品名称,客户编号,客户姓名,联系地址,联系电话,桶数,收取押金,客户地区,收押金时间,回收桶时间,收取租金,返还押金,库房名称) "
-               "values (:产品名称,:客户编号,:客户姓名,:联系地址,:联系电话,:桶数,:收取押金,:客户地区,:收押金时间,:回收桶时间,:收取租金,:返还押金,:库房名称)"_s,
+    sqlRun(db, u"insert into 回收桶 (产品名称,客户编号,客户姓名,联系地址,联系电话,桶数,收取押金,客户地区,收押金时间,回收桶时间,收取租金,返还押金,库房名称,事件号) "
+               "values (:产品名称,:客户编号,:客户姓名,:联系地址,:联系电话,:桶数,:收取押金,:客户地区,:收押金时间,:回收桶时间,:收取租金,:返还押金,:库房名称,:事件号)"_s,
            {{u"产品名称"_s, kind},
             {u"客户编号"_s, r.value(1).toLongLong()},
             {u"客户姓名"_s, r.value(2).toString()},
@@ -314,7 +326,7 @@ QDateTime takeBackRental(QSqlDatabase db, const TakeBack& tb)
             {u"回收桶时间"_s, t},
             {u"收取租金"_s, tb.rent},
             {u"返还押金"_s, tb.depositReturned},
-            {u"库房名称"_s, tb.warehouse}});
+            {u"库房名称"_s, tb.warehouse}, {u"事件号"_s, currentEvent(db)}});
     if (tb.count != 0)
         receiveBuckets(db, stockMove(kind, tb.warehouse, tb.count, t, tb.operatorName, u"租桶回收"_s));
     if (!tb.depositReturned.isZero())
@@ -322,13 +334,23 @@ QDateTime takeBackRental(QSqlDatabase db, const TakeBack& tb)
     addMoneyRow(db, bucketMoney(kRentCharged, kIncome, tb.rent, tb.operatorName, t));
     sqlRun(db, u"update 出租桶 set 未还数量=未还数量-:桶数,收取押金=coalesce(收取押金,0)-:押金 where id=:id"_s,
            {{u"桶数"_s, tb.count}, {u"押金"_s, tb.depositReturned}, {u"id"_s, tb.rentalId}});
+    const qint64 holderId = r.value(1).toLongLong();
+    recordCount(db, Book::RentalOut, {holderId, kind, {}, tb.rentalId}, -tb.count);
+    recordMove(db, Book::RentalDeposit, {holderId, kind, {}, tb.rentalId}, -tb.depositReturned);
     return t;
 }
 
 void undoTakeBack(QSqlDatabase db, qint64 customerId, const QDateTime& takeBackTime, const QString& operatorName,
-                  const QDateTime& now)
+                  const QDateTime& now, qint64 event)
 {
     const QString t = stamp(takeBackTime);
+    if (event > 0) {
+        if (sqlScalar(db, u"select count(*) from 回收桶 where 客户编号=:客户编号 and 事件号=:事件号"_s,
+                      {{u"客户编号"_s, customerId}, {u"事件号"_s, event}}).toLongLong() == 0)
+            throw Refusal(u"该回收桶记录已经删除！！"_s);
+        undoEvent(db, event);
+        return;
+    }
     Sql find(db, u"select 产品名称,桶数,收押金时间,返还押金,库房名称 from 回收桶 where 客户编号=:客户编号 and 回收桶时间=:时间"_s,
              {{u"客户编号"_s, customerId}, {u"时间"_s, t}});
     const auto rows = find.all();
@@ -340,13 +362,14 @@ void undoTakeBack(QSqlDatabase db, qint64 customerId, const QDateTime& takeBackT
     const QString rentalTime = dates::normalize(r.value(2).toString());
     const Money returned = Money::fromDb(r.value(3));
     const QString warehouse = r.value(4).toString();
-    const int restored =
-        sqlRun(db, u"update 出租桶 set 未还数量=未还数量+:桶数,收取押金=coalesce(收取押金,0)+:押金 where id=(select min(id) from 出租桶 "
-                   "where 客户编号=:客户编号 and 时间=:时间 and 产品名称=:产品名称)"_s,
-               {{u"桶数"_s, count}, {u"押金"_s, returned}, {u"客户编号"_s, customerId}, {u"时间"_s, rentalTime},
-                {u"产品名称"_s, kind}});
-    if (restored == 0)
+    const QVariant rental = sqlScalar(db, u"select min(id) from 出租桶 where 客户编号=:客户编号 and 时间=:时间 and 产品名称=:产品名称"_s,
+                                      {{u"客户编号"_s, customerId}, {u"时间"_s, rentalTime}, {u"产品名称"_s, kind}});
+    if (rental.isNull())
         throw Refusal(u"该回收桶记录对应的出租记录已经删除，不能删除！！"_s);
+    sqlRun(db, u"update 出租桶 set 未还数量=未还数量+:桶数,收取押金=coalesce(收取押金,0)+:押金 where id=:id"_s,
+           {{u"桶数"_s, count}, {u"押金"_s, returned}, {u"id"_s, rental.toLongLong()}});
+    recordCount(db, Book::RentalOut, {customerId, kind, {}, rental.toLongLong()}, count);
+    recordMove(db, Book::RentalDeposit, {customerId, kind, {}, rental.toLongLong()}, returned);
     for (const char* name : {kDepositReturned, kRentCharged})
         sqlRun(db, u"delete from 费用登记表 where 资金名称=:资金名称 and 时间=:时间"_s,
                {{u"资金名称"_s, name}, {u"时间"_s, t}});
@@ -357,6 +380,7 @@ void undoTakeBack(QSqlDatabase db, qint64 customerId, const QDateTime& takeBackT
 
 qint64 lendBuckets(QSqlDatabase db, const Loan& loan)
 {
+    nameEvent(db, u"借桶"_s);
     const QDateTime t = newBucketEventTime(db, loan.time);
     qint64 id = 0;
     addLoanRows(db, loan.holder, loan.kind, loan.count, t, loan.orderNumber, loan.fromStock ? loan.warehouse : QString(),
@@ -368,6 +392,7 @@ qint64 lendBuckets(QSqlDatabase db, const Loan& loan)
 
 void returnLoan(QSqlDatabase db, const LoanReturn& ret)
 {
+    nameEvent(db, u"还桶"_s);
     Sql find(db, u"select 产品名称,客户编号,客户姓名,联系地址,联系电话,客户地区,未还数量,单据编号,库房名称 from 欠桶 where id=:id"_s,
              {{u"id"_s, ret.loanId}});
     const auto rows = find.all();
@@ -379,8 +404,8 @@ void returnLoan(QSqlDatabase db, const LoanReturn& ret)
         throw Refusal(u"本次还桶数量大于借桶数量！！"_s);
     const QString kind = r.value(0).toString();
     const QDateTime t = newBucketEventTime(db, QDateTime(ret.day, wholeSeconds(ret.now).time()));
-    sqlRun(db, u"insert into 还桶 (产品名称,客户编号,桶数,时间,单据编号,客户姓名,联系地址,联系电话,客户地区,库房名称) "
-               "values (:产品名称,:客户编号,:桶数,:时间,:单据编号,:客户姓名,:联系地址,:联系电话,:客户地区,:库房名称)"_s,
+    sqlRun(db, u"insert into 还桶 (产品名称,客户编号,桶数,时间,单据编号,客户姓名,联系地址,联系电话,客户地区,库房名称,事件号) "
+               "values (:产品名称,:客户编号,:桶数,:时间,:单据编号,:客户姓名,:联系地址,:联系电话,:客户地区,:库房名称,:事件号)"_s,
            {{u"产品名称"_s, kind},
             {u"客户编号"_s, r.value(1).toLongLong()},
             {u"桶数"_s, ret.count},
@@ -390,10 +415,12 @@ void returnLoan(QSqlDatabase db, const LoanReturn& ret)
             {u"联系地址"_s, r.value(3).toString()},
             {u"联系电话"_s, r.value(4).toString()},
             {u"客户地区"_s, r.value(5).toString()},
-            {u"库房名称"_s, r.value(8)}});
+            {u"库房名称"_s, r.value(8)}, {u"事件号"_s, currentEvent(db)}});
     receiveBuckets(db, stockMove(kind, ret.warehouse, ret.count, ret.now, ret.operatorName, u"欠桶归还"_s));
     sqlRun(db, u"update 欠桶 set 未还数量=未还数量-:桶数 where id=:id"_s, {{u"桶数"_s, ret.count}, {u"id"_s, ret.loanId}});
-    sqlRun(db, u"delete from 欠桶 where id=:id and 未还数量=0"_s, {{u"id"_s, ret.loanId}});
+    recordCount(db, Book::LoanOut, {r.value(1).toLongLong(), kind, {}, ret.loanId}, -ret.count);
+    if (sqlScalar(db, u"select 未还数量 from 欠桶 where id=:id"_s, {{u"id"_s, ret.loanId}}).toLongLong() == 0)
+        dropRow(db, u"欠桶"_s, ret.loanId);
 }
 
 RentalEvent convertLoan(QSqlDatabase db, qint64 loanId, Money deposit, const QString& operatorName, const QDateTime& now)
@@ -417,7 +444,10 @@ RentalEvent convertLoan(QSqlDatabase db, qint64 loanId, Money deposit, const QSt
     rental.operatorName = operatorName;
     rental.source = RentalSource::Conversion;
     const RentalEvent ev = rentBuckets(db, rental);
-    sqlRun(db, u"delete from 欠桶 where id=:id"_s, {{u"id"_s, loanId}});
+    // Moved to zero, then dropped as kept, so that undoing the conversion brings the loan back.
+    sqlRun(db, u"update 欠桶 set 未还数量=0 where id=:id"_s, {{u"id"_s, loanId}});
+    recordCount(db, Book::LoanOut, {rental.holder.id, rental.kind, {}, loanId}, -rental.count);
+    dropRow(db, u"欠桶"_s, loanId);
     return ev;
 }
 
@@ -436,6 +466,7 @@ void settleExtraReturn(QSqlDatabase db, const BucketHolder& holder, const QStrin
         if (take == 0)
             continue;
         sqlRun(db, u"update 欠桶 set 未还数量=未还数量-:n where id=:id"_s, {{u"n"_s, take}, {u"id"_s, l.value(0).toLongLong()}});
+        recordCount(db, Book::LoanOut, {holder.id, kind, {}, l.value(0).toLongLong()}, -take);
         extra -= take;
     }
     if (extra > 0)

@@ -60,8 +60,8 @@ void issueBuckets(QSqlDatabase db, const BucketStockMove& move);
 
 // ---- Event times ----
 
-// wanted, moved on by whole seconds while a rental, a taking-back, a loan, a loan return or a
-// bucket money row already carries that time. Call it inside the write transaction.
+// wanted in whole seconds. Events are told apart by their numbers, so the time is never moved
+// (a deposit taken at 23:59:59 stays on its day).
 QDateTime newBucketEventTime(QSqlDatabase db, const QDateTime& wanted);
 
 // Whether the station lets more empty buckets come back than went out (提成方式.允许多返空桶 = "是"),
@@ -105,8 +105,11 @@ RentalEvent rentBuckets(QSqlDatabase db, const Rental& rental);
 // "该出租桶记录已经回收完毕，不能删除！！" when the rental is gone, "该出租桶记录已经有回收记录，
 // 不能删除，否则会出现数据错误！！" when buckets came back, and for an exchange, whose taken-in
 // buckets cannot be put back on the rentals they came off.
+// With event (the 事件号 of the history row) the rental is found by its event and, when the
+// rental was booked with events, its whole event is undone exactly (undoEvent), so that no other
+// event of the same second is taken for it.
 void undoRental(QSqlDatabase db, qint64 customerId, const QDateTime& time, const QString& operatorName,
-                const QDateTime& now);
+                const QDateTime& now, qint64 event = 0);
 
 // ---- Taking rented buckets back (回收桶) ----
 
@@ -118,10 +121,15 @@ struct TakeBack {
     QString warehouse;       // where the buckets go
     QString operatorName;
     QDateTime time;          // wanted event time
+    // What the form showed of the rental; when given, a rental another desk changed meanwhile is
+    // refused with "数据已被其他操作员修改，请重新打开后再操作！！".
+    std::optional<qint64> shownOutstanding;
+    std::optional<Money> shownDeposit;
 };
 
 // The most deposit that may be paid back for count of the rental's buckets: the deposit held
-// times count over the buckets still out (all of it when they all come back).
+// times count over the buckets still out (all of it when they all come back, or when none is out
+// any more: the deposit of a rental emptied by an exchange or a taking-back without refund).
 Money refundableDeposit(Money held, qint64 outstanding, qint64 count);
 
 // Books a taking-back: the 回收桶 row (收取押金 = deposit held before, 收押金时间 = the rental's time),
@@ -134,8 +142,9 @@ QDateTime takeBackRental(QSqlDatabase db, const TakeBack& takeBack);
 // Undoes the taking-back of customerId at takeBackTime: exactly what it did, in reverse (money rows
 // gone, stock down with an issue row "回收桶记录删除", the rental's 未还数量 and 收取押金 up by what
 // it took off). Refused with "该回收桶记录对应的出租记录已经删除，不能删除！！" when the rental is gone.
+// With event (the 事件号 of the 回收桶 row) the taking-back is found by its event and undone exactly.
 void undoTakeBack(QSqlDatabase db, qint64 customerId, const QDateTime& takeBackTime, const QString& operatorName,
-                  const QDateTime& now);
+                  const QDateTime& now, qint64 event = 0);
 
 // ---- Loans: owed and lent buckets (欠桶, history 欠桶明细表, returns 还桶) ----
 

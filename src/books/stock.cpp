@@ -1,5 +1,6 @@
 #include "books/stock.h"
 
+#include "books/journal.h"
 #include "data/sql.h"
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,7 @@ StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const QS
         move.found = true;
         move.before = *before;
         move.after = *before + delta;
+        recordMove(db, Book::ProductStock, {0, product, warehouse, 0}, delta);
         return move;
     }
     if (missing == MissingStockRow::Leave)
@@ -39,6 +41,7 @@ StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const QS
            {{u"库房名称"_s, warehouse}, {u"产品名称"_s, product}, {u"数量"_s, delta}});
     move.found = true;
     move.after = delta;
+    recordMove(db, Book::ProductStock, {0, product, warehouse, 0}, delta);
     return move;
 }
 
@@ -61,6 +64,7 @@ StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const St
         move.found = true;
         move.before = *before;
         move.after = *before + entry.quantity;
+        recordMove(db, Book::ProductStock, {0, entry.product, warehouse, 0}, entry.quantity);
         return move;
     }
     if (missing == MissingStockRow::Leave)
@@ -79,6 +83,7 @@ StockMove adjustProductStock(QSqlDatabase db, const QString& warehouse, const St
             {u"业务员提成"_s, entry.commission ? entry.commission->toDb() : none}});
     move.found = true;
     move.after = entry.quantity;
+    recordMove(db, Book::ProductStock, {0, entry.product, warehouse, 0}, entry.quantity);
     return move;
 }
 

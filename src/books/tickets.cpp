@@ -1,6 +1,7 @@
 #include "books/tickets.h"
 
 #include "books/books.h"
+#include "books/journal.h"
 #include "books/stock.h"
 #include "data/sql.h"
 
@@ -37,6 +38,7 @@ void adjustTicketBalance(QSqlDatabase db, qint64 customerId, const QString& cust
                 {u"客户名称"_s, customerName.isEmpty() ? u" "_s : customerName},
                 {u"产品名称"_s, product},
                 {u"还剩数量"_s, delta}});
+    recordCount(db, Book::Tickets, {customerId, product, {}, 0}, delta);
 }
 
 void adjustTicketStock(QSqlDatabase db, const QString& product, qint64 delta)
@@ -46,6 +48,7 @@ void adjustTicketStock(QSqlDatabase db, const QString& product, qint64 delta)
     if (changed == 0)
         sqlRun(db, u"insert into 水票库存表 (商品名称,数量) values (:商品名称,:数量)"_s,
                {{u"商品名称"_s, product}, {u"数量"_s, delta}});
+    recordCount(db, Book::TicketStock, {0, product, {}, 0}, delta);
 }
 
 qint64 ticketsLeft(QSqlDatabase db, qint64 customerId)
@@ -100,13 +103,14 @@ void useNumberedTickets(QSqlDatabase db, const QStringList& numbers, const Ticke
         // ticket another desk used meanwhile is never used twice.
         const int changed = sqlRun(db,
                                    u"update 水票跟踪 set 消费时间=:消费时间,消费人=:消费人,消费地址=:消费地址,单据编号=:单据编号,"
-                                   "收票人=:收票人 where 水票号码=:水票号码 and 消费时间 is null"_s,
+                                   "收票人=:收票人,使用事件号=:使用事件号 where 水票号码=:水票号码 and 消费时间 is null"_s,
                                    {{u"消费时间"_s, use.time},
                                     {u"消费人"_s, use.user},
                                     {u"消费地址"_s, use.address},
                                     {u"单据编号"_s, textOrNull(use.orderNumber)},
                                     {u"收票人"_s, textOrNull(use.receiver)},
-                                    {u"水票号码"_s, n}});
+                                    {u"水票号码"_s, n},
+                                    {u"使用事件号"_s, currentEvent(db)}});
         if (changed == 0)
             throw Refusal(refusal(n));
     }
@@ -158,6 +162,9 @@ void addBoughtTickets(QSqlDatabase db, const TicketSale& sale)
         adjustTicketBalance(db, sale.customerId, sale.customerName, sale.product, sale.quantity);
         return;
     }
+    const QVariant before = sqlScalar(db, u"select coalesce(还剩数量,0) from 客户水票总表 where id="
+                                          "(select min(id) from 客户水票总表 where 客户编号=:客户编号 and 产品名称=:产品名称)"_s,
+                                      {{u"客户编号"_s, sale.customerId}, {u"产品名称"_s, sale.product}});
     const int changed = sqlRun(db,
                                u"update 客户水票总表 set 还剩数量=case when coalesce(还剩数量,0)<0 then :数量 "
                                "else coalesce(还剩数量,0)+:数量 end where id="
@@ -165,23 +172,30 @@ void addBoughtTickets(QSqlDatabase db, const TicketSale& sale)
                                {{u"数量"_s, sale.quantity}, {u"客户编号"_s, sale.customerId}, {u"产品名称"_s, sale.product}});
     if (changed == 0)
         adjustTicketBalance(db, sale.customerId, sale.customerName, sale.product, sale.quantity);
+    else
+        recordCount(db, Book::Tickets, {sale.customerId, sale.product, {}, 0},
+                    before.toLongLong() < 0 ? sale.quantity - before.toLongLong() : sale.quantity);
 }
 
 }  // namespace
 
 QString recordTicketSale(QSqlDatabase db, const TicketSale& sale, bool* dispenserFound)
 {
+    nameEvent(db, u"水票销售"_s);
     // A numbered ticket is out once: checked here, inside the sale's transaction, so that two
     // desks selling the same number cannot both pass.
-    for (const QString& ticket : sale.trackedNumbers)
-        if (isTicketOpen(db, ticket))
+    for (qsizetype i = 0; i < sale.trackedNumbers.size(); ++i) {
+        const QString& ticket = sale.trackedNumbers.at(i);
+        // A number typed twice in one sale would be two open tickets of one number.
+        if (isTicketOpen(db, ticket) || sale.trackedNumbers.indexOf(ticket) < i)
             throw Refusal(ticketAlreadyOut(ticket));
+    }
     const QString number = newEventNumber(db, u"水票销售明细"_s, u"时间编号"_s);
     sqlRun(db,
            u"insert into 水票销售明细 (客户编号,商品名称,购买数量,应付货款,实付货款,时间,客户名称,时间编号,单价,备注,联系地址,"
-           "赠送水票名称,赠送水票数量,赠送饮水机名称,赠送饮水机数量,赠送饮水机库房,利润) "
+           "赠送水票名称,赠送水票数量,赠送饮水机名称,赠送饮水机数量,赠送饮水机库房,利润,事件号) "
            "values (:客户编号,:商品名称,:购买数量,:应付货款,:实付货款,:时间,:客户名称,:时间编号,:单价,:备注,:联系地址,"
-           ":赠送水票名称,:赠送水票数量,:赠送饮水机名称,:赠送饮水机数量,:赠送饮水机库房,:利润)"_s,
+           ":赠送水票名称,:赠送水票数量,:赠送饮水机名称,:赠送饮水机数量,:赠送饮水机库房,:利润,:事件号)"_s,
            {{u"客户编号"_s, sale.customerId},
             {u"商品名称"_s, sale.product},
             {u"购买数量"_s, sale.quantity},
@@ -198,7 +212,7 @@ QString recordTicketSale(QSqlDatabase db, const TicketSale& sale, bool* dispense
             {u"赠送饮水机名称"_s, textOrNull(sale.giftDispenser)},
             {u"赠送饮水机数量"_s, sale.giftDispenserCount},
             {u"赠送饮水机库房"_s, textOrNull(sale.giftWarehouse)},
-            {u"利润"_s, moneyOrNull(sale.profit)}});
+            {u"利润"_s, moneyOrNull(sale.profit)}, {u"事件号"_s, currentEvent(db)}});
     addBoughtTickets(db, sale);
     adjustTicketStock(db, sale.product, -sale.quantity);
     if (sale.giftCount != 0 && !sale.giftProduct.isEmpty()) {
@@ -223,8 +237,8 @@ QString recordTicketSale(QSqlDatabase db, const TicketSale& sale, bool* dispense
 
     for (const QString& ticket : sale.trackedNumbers)
         sqlRun(db,
-               u"insert into 水票跟踪 (水票号码,购买人,销售人,购买时间,购买人编号,购买人地址,销售编号,产品名称) "
-                              "values (:水票号码,:购买人,:销售人,:购买时间,:购买人编号,:购买人地址,:销售编号,:产品名称)"_s,
+               u"insert into 水票跟踪 (水票号码,购买人,销售人,购买时间,购买人编号,购买人地址,销售编号,产品名称,事件号) "
+                              "values (:水票号码,:购买人,:销售人,:购买时间,:购买人编号,:购买人地址,:销售编号,:产品名称,:事件号)"_s,
                {{u"水票号码"_s, ticket},
                 {u"购买人"_s, sale.customerName},
                 {u"销售人"_s, sale.operatorName},
@@ -232,7 +246,7 @@ QString recordTicketSale(QSqlDatabase db, const TicketSale& sale, bool* dispense
                 {u"购买人编号"_s, sale.customerId},
                 {u"购买人地址"_s, sale.address},
                 {u"销售编号"_s, number},
-                {u"产品名称"_s, sale.product}});
+                {u"产品名称"_s, sale.product}, {u"事件号"_s, currentEvent(db)}});
     return number;
 }
 

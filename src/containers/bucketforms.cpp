@@ -1139,7 +1139,8 @@ LedgerLayout rentalLedger()
     s.remove = [](QSqlDatabase db, int page, const QSqlRecord& r) {
         if (page != 1)
             return Status::failure(u"请在租借桶流水帐中选择要删除的出租记录"_s);
-        return undoRental(db, r.value(u"客户编号"_s).toLongLong(), storedTime(r.value(u"时间"_s)), op());
+        return undoRental(db, r.value(u"客户编号"_s).toLongLong(), storedTime(r.value(u"时间"_s)), op(),
+                          r.value(u"事件号"_s).toLongLong());
     };
     s.removeQuestion = u"确实要删除该出租桶记录吗？"_s;
     s.exportTitles = {u"已出租未还桶资料"_s, u"租借桶流水账"_s};
@@ -1160,7 +1161,8 @@ LedgerLayout takeBackLedger()
     s.sumFields = {u"桶数"_s, u"收取租金"_s, u"返还押金"_s};
     s.load = [](QSqlDatabase db, int, bool, QDate from, QDate to, QString) { return takeBackHistory(db, from, to); };
     s.remove = [](QSqlDatabase db, int, const QSqlRecord& r) {
-        return undoTakeBack(db, r.value(u"客户编号"_s).toLongLong(), storedTime(r.value(u"回收桶时间"_s)), op());
+        return undoTakeBack(db, r.value(u"客户编号"_s).toLongLong(), storedTime(r.value(u"回收桶时间"_s)), op(),
+                            r.value(u"事件号"_s).toLongLong());
     };
     s.removeQuestion = u"确实要进行删除该回收桶记录吗？"_s;
     return s;

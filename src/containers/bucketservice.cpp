@@ -1,6 +1,8 @@
 #include "containers/bucketservice.h"
 
 #include "books/buckets.h"
+#include "books/counts.h"
+#include "books/journal.h"
 #include "customers/customersearch.h"
 #include "data/clock.h"
 #include "data/dates.h"
@@ -14,12 +16,11 @@ namespace wd::containers {
 
 namespace {
 
-// A count as typed: a whole number of at least min, nothing otherwise.
+// A count as typed: a whole number of at least min and within the counts' limit, nothing otherwise.
 std::optional<qint64> wholeCount(const QString& text, qint64 min = 1)
 {
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    if (!ok || n < min)
+    const auto n = books::parseCount(text);
+    if (!n || *n < min)
         return std::nullopt;
     return n;
 }
@@ -102,7 +103,7 @@ Status handOut(QSqlDatabase db, const HandOutRequest& r, const QString& operator
         return Status::failure(u"请在上方选择一个客户信息"_s);
     const auto count = wholeCount(r.count);
     if (!count)
-        return Status::failure(u"桶数必须是正整数！！"_s);
+        return Status::failure(books::countRefusal(r.count, u"桶数必须是正整数！！"_s));
     const auto deposit = amount(r.deposit, false);
     if (!deposit)
         return Status::failure(u"押金必须是不小于0的数字！！"_s);
@@ -165,7 +166,7 @@ QString takeBackRefusal(const TakeBackRequest& r)
     const auto outstanding = wholeCount(r.outstanding, 0);
     const auto count = wholeCount(r.count, 0);
     if (!outstanding || !count)
-        return u"回收桶数量错误！！"_s;
+        return books::countRefusal(r.count, u"回收桶数量错误！！"_s);
     if (*count > *outstanding)
         return u"回收桶数量大于租桶数量！！"_s;
     if (r.rentalId == 0 || !amount(r.returned))
@@ -187,6 +188,8 @@ Status takeBack(QSqlDatabase db, const TakeBackRequest& r, const QString& operat
     tb.count = *wholeCount(r.count, 0);
     tb.depositReturned = *amount(r.returned);
     tb.rent = *amount(r.rent);
+    tb.shownOutstanding = wholeCount(r.outstanding, 0);
+    tb.shownDeposit = Money::parse(r.depositLeft);
     tb.warehouse = r.warehouse;
     tb.operatorName = operatorName;
     tb.time = now();
@@ -216,14 +219,14 @@ RowSet takeBackHistory(QSqlDatabase db, const QDate& from, const QDate& to)
                 {{u"时间1"_s, d.from}, {u"时间2"_s, d.to}});
 }
 
-Status undoRental(QSqlDatabase db, qint64 customerId, const QDateTime& time, const QString& operatorName)
+Status undoRental(QSqlDatabase db, qint64 customerId, const QDateTime& time, const QString& operatorName, qint64 event)
 {
-    return inTransaction(db, u"删除失败："_s, [&] { books::undoRental(db, customerId, time, operatorName, now()); });
+    return inTransaction(db, u"删除失败："_s, [&] { books::undoRental(db, customerId, time, operatorName, now(), event); });
 }
 
-Status undoTakeBack(QSqlDatabase db, qint64 customerId, const QDateTime& time, const QString& operatorName)
+Status undoTakeBack(QSqlDatabase db, qint64 customerId, const QDateTime& time, const QString& operatorName, qint64 event)
 {
-    return inTransaction(db, u"删除失败："_s, [&] { books::undoTakeBack(db, customerId, time, operatorName, now()); });
+    return inTransaction(db, u"删除失败："_s, [&] { books::undoTakeBack(db, customerId, time, operatorName, now(), event); });
 }
 
 // ---- Lent buckets ----
@@ -281,7 +284,7 @@ QString loanReturnRefusal(const LoanReturnRequest& r)
         return u"请填写本次还桶数量"_s;
     const auto count = wholeCount(typed);
     if (!count)
-        return u"本次还桶数量必须是正整数！！"_s;
+        return books::countRefusal(typed, u"本次还桶数量必须是正整数！！"_s);
     if (const auto owed = wholeCount(r.outstanding, 0); owed && *count > *owed)
         return u"本次还桶数量大于借桶数量！！"_s;
     return {};
@@ -348,7 +351,7 @@ QString saleRefusal(const SaleRequest& r)
     if (r.unitPrice.trimmed().isEmpty())
         return u"请填写单价！！"_s;
     if (!wholeCount(r.quantity))
-        return u"购买数量必须是正整数！！"_s;
+        return books::countRefusal(r.quantity, u"购买数量必须是正整数！！"_s);
     if (!amount(r.unitPrice) || !amount(r.amountPaid) || !amount(r.amountDue))
         return u"单价和金额必须是不小于0的数字！！"_s;
     return {};
@@ -442,8 +445,10 @@ QString exchangeRefusal(const ExchangeRequest& r)
         return u"请先选择客户！！"_s;
     if (r.inKind.trimmed().isEmpty() || r.outKind.trimmed().isEmpty())
         return u"空桶名称不能为空！！"_s;
-    if (!wholeCount(r.inCount) || !wholeCount(r.outCount))
-        return u"对换数量必须是正整数！！"_s;
+    if (!wholeCount(r.inCount))
+        return books::countRefusal(r.inCount, u"对换数量必须是正整数！！"_s);
+    if (!wholeCount(r.outCount))
+        return books::countRefusal(r.outCount, u"对换数量必须是正整数！！"_s);
     if (!amount(r.deposit))
         return u"对换押金必须是不小于0的数字！！"_s;
     return {};
@@ -456,6 +461,7 @@ Status exchangeBuckets(QSqlDatabase db, const ExchangeRequest& r, const QString&
         return Status::failure(refusal);
     const qint64 inCount = *wholeCount(r.inCount);
     return inTransaction(db, u"对换失败："_s, [&] {
+        books::nameEvent(db, u"空桶兑换"_s);
         const books::BucketHolder h = storedHolder(db, r.customerId);
         const QDateTime t = books::newBucketEventTime(db, now());
         const qint64 held = sqlScalar(db, u"select sum(未还数量) as cc from 出租桶 where 客户编号=:客户编号 and 产品名称=:产品名称"_s,
@@ -474,6 +480,7 @@ Status exchangeBuckets(QSqlDatabase db, const ExchangeRequest& r, const QString&
                 const qint64 take = qMin(left, row.value(1).toLongLong());
                 sqlRun(db, u"update 出租桶 set 未还数量=未还数量-:n where id=:id"_s,
                        {{u"n"_s, take}, {u"id"_s, row.value(0).toLongLong()}});
+                books::recordCount(db, books::Book::RentalOut, {r.customerId, r.inKind, {}, row.value(0).toLongLong()}, -take);
                 left -= take;
             }
         }
@@ -516,7 +523,7 @@ std::optional<QList<QPair<QString, qint64>>> checkedLines(const QList<StockLine>
             continue;
         const auto n = wholeCount(lines[i].count);
         if (!n) {
-            *refusal = u"第%1行的数量必须是正整数！！"_s.arg(i + 1);
+            *refusal = books::countRefusal(lines[i].count, u"第%1行的数量必须是正整数！！"_s.arg(i + 1));
             return std::nullopt;
         }
         out.append({lines[i].kind.trimmed(), *n});
@@ -544,6 +551,7 @@ Status moveByHand(QSqlDatabase db, bool issue, const QList<StockLine>& lines, co
     if (!checked)
         return Status::failure(refusal);
     return inTransaction(db, issue ? u"空桶出库失败："_s : u"空桶入库失败："_s, [&] {
+        books::nameEvent(db, issue ? u"空桶出库"_s : u"空桶入库"_s);
         for (const auto& [kind, count] : *checked) {
             books::BucketStockMove m;
             m.kind = kind;

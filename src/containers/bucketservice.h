@@ -59,8 +59,9 @@ Status takeBack(QSqlDatabase db, const TakeBackRequest& r, const QString& operat
 RowSet rentalHistory(QSqlDatabase db, const QDate& from, const QDate& to);      // 出租桶明细
 RowSet outstandingRentals(QSqlDatabase db, const QDate& from, const QDate& to); // 出租桶 with buckets out
 RowSet takeBackHistory(QSqlDatabase db, const QDate& from, const QDate& to);    // 回收桶
-Status undoRental(QSqlDatabase db, qint64 customerId, const QDateTime& time, const QString& operatorName);
-Status undoTakeBack(QSqlDatabase db, qint64 customerId, const QDateTime& time, const QString& operatorName);
+// event: the 事件号 of the row chosen (0 for rows of an older station, found by customer and time).
+Status undoRental(QSqlDatabase db, qint64 customerId, const QDateTime& time, const QString& operatorName, qint64 event = 0);
+Status undoTakeBack(QSqlDatabase db, qint64 customerId, const QDateTime& time, const QString& operatorName, qint64 event = 0);
 
 // ---- Lent buckets ----
 struct LoanFilter {

@@ -1,6 +1,7 @@
 #include "customers/customerservice.h"
 
 #include "books/books.h"
+#include "books/journal.h"
 #include "data/clock.h"
 
 using namespace Qt::StringLiterals;
@@ -314,6 +315,8 @@ SaveResult saveCustomer(QSqlDatabase db, const CustomerInput& input, const Quick
             bindRecord(q);
             q.bind(u"id"_s, QVariant(in.id));  // a bare integer would take the bool overload
             q.run();
+            if (in.points)
+                books::recordCustomerAsStored(db, in.id);  // points corrected by hand
             result.id = in.id;
             return;
         }
@@ -334,6 +337,7 @@ SaveResult saveCustomer(QSqlDatabase db, const CustomerInput& input, const Quick
         result.id = q.lastInsertId().toLongLong();
         if (result.id <= 0)
             throw SqlError(u"没有得到新客户的编号"_s);
+        books::recordCustomerAsStored(db, result.id);  // its opening points
 
         if (sale.enabled) {
             books::TicketSale t;

@@ -214,6 +214,8 @@ bool ensureSchema(QSqlDatabase db, QString* error)
         upgrade::ensureCustomerSearchIndex(db);
         seedOneRowTables(db);
         seedStation(db, created);
+        if (created.contains(u"账簿变动"_s) && !created.contains(u"客户资料"_s))
+            upgrade::openBookMoves(db);
         tx.commit();
         return true;
     } catch (const SqlError& e) {

@@ -1,4 +1,5 @@
 #include "data/sql.h"
+#include "data/transactionserial.h"
 
 #include "data/dates.h"
 
@@ -652,11 +653,14 @@ void clearStatementCache(const QString& connectionName)
 namespace {
 // Connections with a transaction of this program open on them (a second desk in a test may run
 // on another thread).
-QSet<QString>& openTransactions()
+// Each open transaction carries a serial of its own, never reused, so that what belongs to one
+// transaction (its event number) is not taken for the next one's.
+QHash<QString, quint64>& openTransactions()
 {
-    static QSet<QString> open;
+    static QHash<QString, quint64> open;
     return open;
 }
+quint64 nextTransactionSerial = 0;
 QMutex& openTransactionsLock()
 {
     static QMutex m;
@@ -686,7 +690,7 @@ void Transaction::setActive(bool on)
     active_ = on;
     const QMutexLocker lock(&openTransactionsLock());
     if (on)
-        openTransactions().insert(db_.connectionName());
+        openTransactions().insert(db_.connectionName(), ++nextTransactionSerial);
     else
         openTransactions().remove(db_.connectionName());
 }
@@ -695,6 +699,12 @@ bool Transaction::isOpen(const QSqlDatabase& db)
 {
     const QMutexLocker lock(&openTransactionsLock());
     return openTransactions().contains(db.connectionName());
+}
+
+quint64 transactionSerial(const QSqlDatabase& db)
+{
+    const QMutexLocker lock(&openTransactionsLock());
+    return openTransactions().value(db.connectionName(), 0);
 }
 
 void Transaction::commit()

@@ -362,6 +362,38 @@ void ensureCustomerSearchIndex(QSqlDatabase db)
     sqlRun(db, u"insert into \"%1\" (\"%1\") values ('optimize')"_s.arg(table));
 }
 
+void openBookMoves(QSqlDatabase db)
+{
+    // Names and keys as the books write them (books/journal.cpp); amounts in units of 1/10000.
+    Sql ev(db, u"insert into 账簿事件 (类型,时间) values ('期初',datetime('now','localtime'))"_s);
+    ev.run();
+    const qint64 event = ev.lastInsertId().toLongLong();
+    const auto units = [](const char* column) { return u"cast(round(coalesce(%1,0)*10000) as integer)"_s.arg(QString::fromUtf8(column)); };
+    struct Opening {
+        const char* book;
+        QString select;  // 客户编号, 名称, 库房名称, 记录id, 变动
+    };
+    const QList<Opening> openings = {
+        {"客户累计数量", u"select id as c1,null as c2,null as c3,null as c4,"_s + units("订水总数量") + u" as c5 from 客户资料"_s},
+        {"客户累计金额", u"select id as c1,null as c2,null as c3,null as c4,"_s + units("订水总金额") + u" as c5 from 客户资料"_s},
+        {"客户累计次数", u"select id as c1,null as c2,null as c3,null as c4,"_s + units("订水总次数") + u" as c5 from 客户资料"_s},
+        {"积分", u"select id as c1,null as c2,null as c3,null as c4,"_s + units("积分") + u" as c5 from 客户资料"_s},
+        {"预付款剩余", u"select id as c1,null as c2,null as c3,null as c4,"_s + units("预付款剩余") + u" as c5 from 客户资料"_s},
+        {"水卡余额", u"select 客户编号 as c1,产品名称 as c2,null as c3,null as c4,"_s + units("还剩数量") + u" as c5 from 客户水卡总表"_s},
+        {"水票余额", u"select 客户编号 as c1,产品名称 as c2,null as c3,null as c4,"_s + units("还剩数量") + u" as c5 from 客户水票总表"_s},
+        {"水票库存", u"select null as c1,商品名称 as c2,null as c3,null as c4,"_s + units("数量") + u" as c5 from 水票库存表"_s},
+        {"商品库存", u"select null as c1,产品名称 as c2,库房名称 as c3,null as c4,"_s + units("数量") + u" as c5 from 库存总表"_s},
+        {"空桶库存", u"select null as c1,产品名称 as c2,库房名称 as c3,null as c4,"_s + units("数量") + u" as c5 from 空桶库存表"_s},
+        {"租桶未还", u"select 客户编号 as c1,产品名称 as c2,null as c3,id as c4,"_s + units("未还数量") + u" as c5 from 出租桶"_s},
+        {"租桶押金", u"select 客户编号 as c1,产品名称 as c2,null as c3,id as c4,"_s + units("收取押金") + u" as c5 from 出租桶"_s},
+        {"欠桶未还", u"select 客户编号 as c1,产品名称 as c2,null as c3,id as c4,"_s + units("未还数量") + u" as c5 from 欠桶"_s},
+    };
+    for (const Opening& o : openings)
+        sqlRun(db, u"insert into 账簿变动 (事件号,账目,客户编号,名称,库房名称,记录id,变动) "
+                   "select :事件号,:账目,c1,c2,c3,c4,c5 from (%1) where c5<>0"_s.arg(o.select),
+               {{u"事件号"_s, event}, {u"账目"_s, QString::fromUtf8(o.book)}});
+}
+
 bool hashPlainPasswords(QSqlDatabase db, QString* error)
 {
     try {

@@ -28,6 +28,11 @@ QStringList runAfterLogin(QSqlDatabase db);
 bool customerSearchIndexComplete(QSqlDatabase db);
 void ensureCustomerSearchIndex(QSqlDatabase db);
 
+// A station that kept its balances before the books recorded their moves: each stored balance
+// becomes an opening move (event "期初"), so that the audit starts from what the station holds.
+// Runs in the caller's transaction. Throws SqlError.
+void openBookMoves(QSqlDatabase db);
+
 // Older files kept operator passwords as text; they are replaced by their hashes.
 bool hashPlainPasswords(QSqlDatabase db, QString* error = nullptr);
 

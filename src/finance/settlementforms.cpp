@@ -385,6 +385,15 @@ void SettlementQueryForm::runQuery()
         panel_->show(*stored_);
     else
         panel_->clear();
+    // An order of the day edited after the day was settled.
+    try {
+        if (stored_ && sqlScalar(db_, u"select max(需要重新结帐) from 结帐总表 where 日期>=:从 and 日期<:到"_s,
+                                 {{u"从"_s, dates::isoDate(day)}, {u"到"_s, dates::isoDate(day.addDays(1))}})
+                               .toInt() == 1)
+            Prompter::instance().inform(u"该日结帐后有订单被修改，需要重新结帐！！"_s);
+    } catch (const SqlError& e) {
+        reportError(e.text());
+    }
 }
 
 void SettlementQueryForm::deleteDay()

@@ -3,6 +3,8 @@
 #include "books/accounts.h"
 #include "books/books.h"
 #include "books/buckets.h"
+#include "books/counts.h"
+#include "books/journal.h"
 #include "books/tickets.h"
 #include "data/clock.h"
 #include "data/dates.h"
@@ -329,6 +331,8 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
         for (const CollectionRow& row : rowsNow) {
             if (row.returned < 0 || row.lent < 0 || row.rented < 0 || row.deposit < Money())
                 return refuse(row.product + u"的空桶入库数量、借桶数量、租桶数量和租桶押金不能为负数"_s);
+            if (row.returned > books::kMaxCount || row.lent > books::kMaxCount || row.rented > books::kMaxCount)
+                return refuse(u"数量不能大于%1！！"_s.arg(books::kMaxCount));
             const qint64 buckets = row.returned + row.lent + row.rented;
             if (row.productType != kBucketWater) {
                 if (buckets != 0)
@@ -368,6 +372,9 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
     QStringList notices;
     r.status = inTransaction(db_, QString::fromUtf8(kCollectionFailed) + u"："_s, [&] {
         notices.clear();
+        const qint64 event = books::beginEvent(db_, u"收款"_s, order.orderNumber,
+                                               u"收款方式=%1;水票循环使用=%2;允许多返空桶=%3"_s.arg(
+                                                   kindText, recycling ? u"是"_s : u"否"_s, extraBuckets ? u"是"_s : u"否"_s));
         // Under the write lock: every line is still there and still waits for this collection.
         for (const CollectionRow& row : rowsNow) {
             Sql q(db_, u"select * from 产品销售开票 where id=:id and 单据编号=:bh"_s,
@@ -411,7 +418,7 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
                 books::adjustCardBalance(db_, order.customerId, order.name, row.product, -whole(row.quantity));
             QString text = u"update 产品销售开票 set 实付货款=:实付货款,欠款=0,交款完毕=:交款完毕,收款方式=:收款方式,结算日期=:结算日期,"
                            "租桶押金=:租桶押金,回桶数量=:回桶数量,租桶数=:租桶数,借桶数=:借桶数,回桶名称=:回桶名称,回单登记=:回单登记,"
-                           "利润=:利润,剩余水票=:剩余水票"_s;
+                           "利润=:利润,剩余水票=:剩余水票,收款事件号=:收款事件号"_s;
             if (earns != WorkerCommission::Earns)
                 text += u",提成=0"_s;
             if (kind == PayKind::Tickets)
@@ -432,7 +439,9 @@ CollectionResult CollectionService::collect(const CollectionOrder& order, const 
                 .bind(u"回单登记"_s, receipt ? QVariant(u"是"_s) : QVariant(QMetaType(QMetaType::QString)))
                 .bind(u"利润"_s, profitOf(db_, kind, row.unitPrice, row.quantity, row.product))
                 .bind(u"剩余水票"_s, books::ticketsLeft(db_, order.customerId))
+                .bind(u"收款事件号"_s, event)
                 .bind(u"id"_s, row.lineId);
+            books::keepRow(db_, u"产品销售开票"_s, row.lineId);
             if (kind == PayKind::Signed)
                 u.bind(u"签单日期"_s, dates::isoDate(when.date())).bind(u"签单人姓名"_s, in.signer);
             u.run();
@@ -539,6 +548,9 @@ BatchCollectionResult CollectionService::collectBatch(const QList<qint64>& lineI
         }
 
         for (const QList<Line>& lines : orders) {
+            // Each order's collection is an event of its own, so that editing one order undoes its own.
+            const qint64 event = books::beginEvent(db_, u"成批收款"_s, lines.first().record.value(u"单据编号"_s).toString(),
+                                                   u"水票循环使用=%1"_s.arg(recycling ? u"是"_s : u"否"_s));
             Money total;
             for (const Line& l : lines)
                 total += Money::fromDb(l.record.value(u"应付货款"_s));
@@ -565,7 +577,7 @@ BatchCollectionResult CollectionService::collectBatch(const QList<qint64>& lineI
                 }
                 const bool intake = !l.bucket.trimmed().isEmpty();
                 QString text = u"update 产品销售开票 set 交款完毕=:交款完毕,实付货款=:实付货款,欠款=0,收款方式=:收款方式,"
-                               "回桶名称=:回桶名称,回桶数量=:回桶数量,结算日期=:结算日期,利润=:利润"_s;
+                               "回桶名称=:回桶名称,回桶数量=:回桶数量,结算日期=:结算日期,利润=:利润,收款事件号=:收款事件号"_s;
                 if (l.kind == PayKind::Tickets)
                     text += u",实付票数=数量"_s;
                 else if (l.kind == PayKind::Signed)
@@ -579,8 +591,10 @@ BatchCollectionResult CollectionService::collectBatch(const QList<qint64>& lineI
                     .bind(u"回桶数量"_s, intake ? whole(quantity) : qint64(0))
                     .bind(u"结算日期"_s, today)
                     .bind(u"利润"_s, profitOf(db_, l.kind, Money::fromDb(rec.value(u"销售单价"_s)), quantity, product))
+                    .bind(u"收款事件号"_s, event)
                     .bind(u"id"_s, id)
                     .bind(u"wb"_s, false);
+                books::keepRow(db_, u"产品销售开票"_s, id);
                 if (l.kind == PayKind::Signed)
                     u.bind(u"签单日期"_s, today);
                 u.run();

@@ -1,5 +1,7 @@
 #include "orders/collectionforms.h"
 
+#include "books/counts.h"
+
 #include "data/clock.h"
 #include "data/session.h"
 #include "orders/shippingforms.h"
@@ -324,14 +326,13 @@ void CollectionForm::cellChanged(int r, int column)
             }
             row.deposit = *m;
         } else {
-            bool ok = false;
-            const qint64 n = text.isEmpty() ? 0 : text.toLongLong(&ok);
-            if (!text.isEmpty() && !ok) {
-                Prompter::instance().warn(u"数量必须是整数！！"_s);
+            const auto n = text.isEmpty() ? std::optional<qint64>(0) : books::parseCount(text);
+            if (!n) {
+                Prompter::instance().warn(books::countRefusal(text, u"数量必须是整数！！"_s));
                 loadRows();
                 return;
             }
-            (column == ColReturned ? row.returned : column == ColLent ? row.lent : row.rented) = n;
+            (column == ColReturned ? row.returned : column == ColLent ? row.lent : row.rented) = *n;
         }
     }
     try {

@@ -3,12 +3,16 @@
 #include "books/accounts.h"
 #include "books/books.h"
 #include "books/buckets.h"
+#include "books/journal.h"
 #include "books/stock.h"
 #include "books/tickets.h"
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/session.h"
 #include "orders/orderstate.h"
+
+#include <algorithm>
+#include <functional>
 
 
 namespace wd::orders {
@@ -29,6 +33,127 @@ QList<QSqlRecord> storedLines(QSqlDatabase db, const QString& number)
 }
 
 qint64 whole(Money m) { return m.units() / Money::kScale; }
+
+// What another desk may have changed on the order's lines since they were shown.
+QString versionOf(const QList<QSqlRecord>& lines)
+{
+    QStringList parts;
+    for (const QSqlRecord& l : lines) {
+        QStringList f;
+        for (const char* c : {"id", "事件号", "收款事件号", "交款完毕", "收款方式", "实付货款", "回单登记", "发货完毕", "已发数量",
+                              "发货单号", "数量", "应付货款", "产品名称"})
+            f << l.value(QString::fromUtf8(c)).toString();
+        parts << f.join(u'|');
+    }
+    return parts.join(u';');
+}
+
+// The events that booked the order (its save and its collections), newest first; empty when a
+// line was booked before events were recorded.
+QList<qint64> bookingEvents(const QList<QSqlRecord>& lines)
+{
+    QList<qint64> events;
+    for (const QSqlRecord& l : lines) {
+        if (l.value(u"事件号"_s).isNull())
+            return {};
+        for (const char* c : {"事件号", "收款事件号"}) {
+            const QVariant v = l.value(QString::fromUtf8(c));
+            if (!v.isNull() && !events.contains(v.toLongLong()))
+                events << v.toLongLong();
+        }
+    }
+    std::sort(events.begin(), events.end(), std::greater<>());
+    return events;
+}
+
+// An order booked before its events were recorded: what each old line wrote is reversed line by
+// line from the lines themselves.
+void reverseUnrecorded(QSqlDatabase db, const QList<QSqlRecord>& lines, const EditedOrder& old, bool ticketRecycling,
+                       QStringList& notices)
+{
+    const qint64 oldCustomer = lines.first().value(u"客户编号"_s).toLongLong();
+    const QString oldKind = lines.first().value(u"收款方式"_s).toString();
+    Money oldAmount, oldQuantity, pointsBack;
+    bool cashCounted = false;
+    bool ticketsUsed = false;
+    for (const QSqlRecord& l : lines) {
+        const qint64 id = l.value(u"id"_s).toLongLong();
+        const QString product = l.value(u"产品名称"_s).toString();
+        const Money q = Money::fromDb(l.value(u"数量"_s));
+        const Money due = Money::fromDb(l.value(u"应付货款"_s));
+        const QString lineKind = l.value(u"收款方式"_s).toString();
+        const bool paid = l.value(u"交款完毕"_s).toInt() != 0;
+        const QString customerName = l.value(u"客户姓名"_s).toString();
+        oldAmount += due;
+        oldQuantity += q;
+        // Stock back to the warehouse the line took it from, by the rule it was taken by.
+        books::adjustProductStock(db, l.value(u"库房名称"_s).toString(), product, q, books::MissingStockRow::Leave);
+        // Buckets taken back at delivery: out of the stock of the bucket product they went into.
+        Sql intake(db, u"select 数量,库房名称,产品名称 from 空桶入库明细表 where 订水单据编号=:订水单据编号 and 销售开票id=:销售开票id"_s,
+                   {{u"订水单据编号"_s, old.orderNumber}, {u"销售开票id"_s, id}});
+        for (const QSqlRecord& row : intake.all()) {
+            const qint64 n = row.value(0).toLongLong();
+            if (n == 0)
+                continue;
+            if (row.value(2).toString().trimmed().isEmpty())
+                notices << u"空桶名称为空，空桶库存会出现一条无产品名称的空桶"_s;
+            books::adjustBucketStock(db, row.value(2).toString(), row.value(1).toString(), -n);
+        }
+        sqlRun(db, u"delete from 空桶入库明细表 where 订水单据编号=:订水单据编号 and 销售开票id=:销售开票id"_s,
+               {{u"订水单据编号"_s, old.orderNumber}, {u"销售开票id"_s, id}});
+        // Rented and lent buckets were booked under the bucket product, not the water.
+        const QString bucket = l.value(u"回桶名称"_s).toString();
+        if (!bucket.trimmed().isEmpty()) {
+            for (const char* table : {"欠桶", "欠桶明细表", "出租桶", "出租桶明细"})
+                sqlRun(db, u"delete from %1 where 单据编号=:单据编号 and 产品名称=:产品名称"_s.arg(QString::fromUtf8(table)),
+                       {{u"单据编号"_s, old.orderNumber}, {u"产品名称"_s, bucket}});
+        }
+        if (!paid)
+            continue;
+        if (lineKind == QString::fromUtf8(kTickets)) {
+            books::payInTickets(db, oldCustomer, customerName, product, -whole(q), ticketRecycling);
+            ticketsUsed = true;
+        } else if (lineKind == QString::fromUtf8(kCard)) {
+            books::adjustCardBalance(db, oldCustomer, customerName, product, whole(q));
+        }
+        // Collection added the amount received to the points, once per order for cash (every
+        // line carries the whole amount); a prepaid order's points came at entry.
+        if (lineKind == QString::fromUtf8(kCash)) {
+            if (!cashCounted)
+                pointsBack += Money::fromDb(l.value(u"实付货款"_s));
+            cashCounted = true;
+        } else if (lineKind != QString::fromUtf8(kPrepaid)) {
+            pointsBack += due;
+        }
+    }
+    sqlRun(db, u"delete from 费用登记表 where 单据编号=:单据编号"_s, {{u"单据编号"_s, old.orderNumber}});
+    if (ticketsUsed)
+        books::reopenTicketsOfOrder(db, old.orderNumber);
+
+    // 10. The old order's share of the customer's totals.
+    const Money oldTaken = oldKind == QString::fromUtf8(kPrepaid) ? oldAmount : Money();
+    if (oldCustomer > 0)
+        sqlRun(db,
+               u"update 客户资料 set 订水总数量=coalesce(订水总数量,0)-:订水总数量,订水总金额=coalesce(订水总金额,0)-:订水总金额,"
+               "订水总次数=coalesce(订水总次数,0)-1,预付款剩余=coalesce(预付款剩余,0)+:修改前用预付款,积分=coalesce(积分,0)-:积分 where id=:id"_s,
+               {{u"订水总数量"_s, whole(oldQuantity)},
+                {u"订水总金额"_s, oldAmount},
+                {u"修改前用预付款"_s, oldTaken},
+                {u"积分"_s, oldTaken},
+                {u"id"_s, oldCustomer}});
+    if (oldCustomer > 0) {
+        const books::Subject who{oldCustomer, {}, {}, 0};
+        books::recordCount(db, books::Book::OrderQuantity, who, -whole(oldQuantity));
+        books::recordMove(db, books::Book::OrderAmount, who, -oldAmount);
+        books::recordCount(db, books::Book::OrderVisits, who, -1);
+        books::recordMove(db, books::Book::Prepaid, who, oldTaken);
+        books::recordMove(db, books::Book::Points, who, -oldTaken);
+    }
+    if (oldCustomer > 0)
+        books::adjustPoints(db, oldCustomer, -pointsBack);
+    // 11.
+    sqlRun(db, u"delete from 产品销售开票 where 单据编号=:单据编号"_s, {{u"单据编号"_s, old.orderNumber}});
+}
 
 }  // namespace
 
@@ -71,6 +196,7 @@ std::optional<EditedOrder> OrderEditService::read(const QString& orderNumber) co
     }
     if (o.paymentKind == QString::fromUtf8(kPrepaid))
         o.prepaidTaken = o.amount;
+    o.version = versionOf(lines);
     return o;
 }
 
@@ -94,6 +220,14 @@ void OrderEditService::fillBasket(const QString& key, const EditedOrder& o) cons
     });
     if (!s)
         throw SqlError(s.message);
+}
+
+bool OrderEditService::daySettled(const EditedOrder& order) const
+{
+    return sqlScalar(db_, u"select count(*) from 结帐总表 where 日期>=:从 and 日期<:到"_s,
+                     {{u"从"_s, dates::isoDate(order.orderDate)}, {u"到"_s, dates::isoDate(order.orderDate.addDays(1))}})
+               .toLongLong()
+           > 0;
 }
 
 EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, const OrderInput& input) const
@@ -166,82 +300,23 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
             nowFacts << lineFacts(l);
         if (const QString m = editRefusal(nowFacts); !m.isEmpty())
             throw Refusal(m);
+        // Another desk collected, shipped or edited the order since the window showed it.
+        if (versionOf(lines) != old.version)
+            throw Refusal(QString::fromUtf8(kChangedMeanwhile));
 
-        // 9. Reverse what every old line wrote, against the old lines' own customer.
-        const qint64 oldCustomer = lines.first().value(u"客户编号"_s).toLongLong();
-        const QString oldKind = lines.first().value(u"收款方式"_s).toString();
-        Money oldAmount, oldQuantity, pointsBack;
-        bool cashCounted = false;
-        bool ticketsUsed = false;
-        for (const QSqlRecord& l : lines) {
-            const qint64 id = l.value(u"id"_s).toLongLong();
-            const QString product = l.value(u"产品名称"_s).toString();
-            const Money q = Money::fromDb(l.value(u"数量"_s));
-            const Money due = Money::fromDb(l.value(u"应付货款"_s));
-            const QString lineKind = l.value(u"收款方式"_s).toString();
-            const bool paid = l.value(u"交款完毕"_s).toInt() != 0;
-            const QString customerName = l.value(u"客户姓名"_s).toString();
-            oldAmount += due;
-            oldQuantity += q;
-            // Stock back to the warehouse the line took it from, by the rule it was taken by.
-            books::adjustProductStock(db_, l.value(u"库房名称"_s).toString(), product, q, books::MissingStockRow::Leave);
-            // Buckets taken back at delivery: out of the stock of the bucket product they went into.
-            Sql intake(db_, u"select 数量,库房名称,产品名称 from 空桶入库明细表 where 订水单据编号=:订水单据编号 and 销售开票id=:销售开票id"_s,
-                       {{u"订水单据编号"_s, old.orderNumber}, {u"销售开票id"_s, id}});
-            for (const QSqlRecord& row : intake.all()) {
-                const qint64 n = row.value(0).toLongLong();
-                if (n == 0)
-                    continue;
-                if (row.value(2).toString().trimmed().isEmpty())
-                    notices << u"空桶名称为空，空桶库存会出现一条无产品名称的空桶"_s;
-                books::adjustBucketStock(db_, row.value(2).toString(), row.value(1).toString(), -n);
-            }
-            sqlRun(db_, u"delete from 空桶入库明细表 where 订水单据编号=:订水单据编号 and 销售开票id=:销售开票id"_s,
-                   {{u"订水单据编号"_s, old.orderNumber}, {u"销售开票id"_s, id}});
-            // Rented and lent buckets were booked under the bucket product, not the water.
-            const QString bucket = l.value(u"回桶名称"_s).toString();
-            if (!bucket.trimmed().isEmpty()) {
-                for (const char* table : {"欠桶", "欠桶明细表", "出租桶", "出租桶明细"})
-                    sqlRun(db_, u"delete from %1 where 单据编号=:单据编号 and 产品名称=:产品名称"_s.arg(QString::fromUtf8(table)),
-                           {{u"单据编号"_s, old.orderNumber}, {u"产品名称"_s, bucket}});
-            }
-            if (!paid)
-                continue;
-            if (lineKind == QString::fromUtf8(kTickets)) {
-                books::payInTickets(db_, oldCustomer, customerName, product, -whole(q), ticketRecycling);
-                ticketsUsed = true;
-            } else if (lineKind == QString::fromUtf8(kCard)) {
-                books::adjustCardBalance(db_, oldCustomer, customerName, product, whole(q));
-            }
-            // Collection added the amount received to the points, once per order for cash (every
-            // line carries the whole amount); a prepaid order's points came at entry.
-            if (lineKind == QString::fromUtf8(kCash)) {
-                if (!cashCounted)
-                    pointsBack += Money::fromDb(l.value(u"实付货款"_s));
-                cashCounted = true;
-            } else if (lineKind != QString::fromUtf8(kPrepaid)) {
-                pointsBack += due;
-            }
+        // 9. Reverse what the old order booked: its collections and its save, each exactly as
+        // recorded. Lines booked before events were recorded are reversed line by line.
+        if (const QList<qint64> events = bookingEvents(lines); !events.isEmpty()) {
+            for (qint64 e : events)
+                books::undoEvent(db_, e);
+        } else {
+            reverseUnrecorded(db_, lines, old, ticketRecycling, notices);
         }
-        sqlRun(db_, u"delete from 费用登记表 where 单据编号=:单据编号"_s, {{u"单据编号"_s, old.orderNumber}});
-        if (ticketsUsed)
-            books::reopenTicketsOfOrder(db_, old.orderNumber);
+        books::beginEvent(db_, u"修改订单"_s, old.orderNumber);
+        // The settled figures of the order's day no longer hold: that day is to be settled again.
+        sqlRun(db_, u"update 结帐总表 set 需要重新结帐=1 where 日期>=:从 and 日期<:到"_s,
+               {{u"从"_s, dates::isoDate(old.orderDate)}, {u"到"_s, dates::isoDate(old.orderDate.addDays(1))}});
 
-        // 10. The old order's share of the customer's totals.
-        const Money oldTaken = oldKind == QString::fromUtf8(kPrepaid) ? oldAmount : Money();
-        if (oldCustomer > 0)
-            sqlRun(db_,
-                   u"update 客户资料 set 订水总数量=coalesce(订水总数量,0)-:订水总数量,订水总金额=coalesce(订水总金额,0)-:订水总金额,"
-                   "订水总次数=coalesce(订水总次数,0)-1,预付款剩余=coalesce(预付款剩余,0)+:修改前用预付款,积分=coalesce(积分,0)-:积分 where id=:id"_s,
-                   {{u"订水总数量"_s, whole(oldQuantity)},
-                    {u"订水总金额"_s, oldAmount},
-                    {u"修改前用预付款"_s, oldTaken},
-                    {u"积分"_s, oldTaken},
-                    {u"id"_s, oldCustomer}});
-        if (oldCustomer > 0)
-            books::adjustPoints(db_, oldCustomer, -pointsBack);
-        // 11.
-        sqlRun(db_, u"delete from 产品销售开票 where 单据编号=:单据编号"_s, {{u"单据编号"_s, old.orderNumber}});
 
         // 12. A stock warning; the save goes on.
         if (checkStock) {

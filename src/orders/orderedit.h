@@ -28,6 +28,9 @@ struct EditedOrder {
     Money amount;       // the old total amount
     Money prepaidTaken;  // what the old order took from the prepaid balance
     std::optional<QString> recordingFile;
+    // The lines as the window showed them (payment, shipping, the events that booked them): the
+    // save goes ahead only while the stored lines still read the same.
+    QString version;
     struct Line {
         QString product, productType, commission;
         Money quantity, unitPrice, amount;
@@ -45,6 +48,8 @@ struct EditResult {
 
 inline constexpr const char* kEditSaved = "修改成功";
 inline constexpr const char* kEditFailed = "修改失败:";
+inline constexpr const char* kChangedMeanwhile = "数据已被其他操作员修改，请重新打开后再操作！！";
+inline constexpr const char* kSettledDayQuestion = "该订单所在日期已经结帐，修改后需要重新结帐，是否继续？";
 inline constexpr const char* kBackToUnshipped = "由于修改订单，该订单重新变回未发货状态";
 
 class OrderEditService {
@@ -55,6 +60,10 @@ public:
     std::optional<EditedOrder> read(const QString& orderNumber) const;
     // Puts the old lines into the basket of key (its rows are replaced).
     void fillBasket(const QString& basketKey, const EditedOrder& order) const;
+
+    // Whether the day of the order is settled already: the window asks
+    // kSettledDayQuestion before saving, and the save marks that settlement 需要重新结帐.
+    bool daySettled(const EditedOrder& order) const;
 
     // "订水(&S)" of the editing window: the checks, then one transaction. entry holds the
     // window's basket and customer; in holds its fields.

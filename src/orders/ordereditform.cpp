@@ -115,6 +115,13 @@ void OrderEditForm::saveEdit()
     if (!order_)
         return;
     saveTried_ = true;
+    try {
+        if (service_.daySettled(*order_) && !Prompter::instance().confirm(QString::fromUtf8(kSettledDayQuestion)))
+            return;
+    } catch (const SqlError& e) {
+        Prompter::instance().warn(QString::fromUtf8(kEditFailed) + e.text());
+        return;
+    }
     const OrderInput in = gatherInput();
     if (!entry().customerId())
         newCustomer_->setChecked(true);

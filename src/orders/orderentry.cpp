@@ -1,5 +1,6 @@
 #include "orders/orderentry.h"
 
+#include "books/journal.h"
 #include "books/stock.h"
 #include "customers/customersearch.h"
 #include "customers/customerservice.h"
@@ -766,6 +767,21 @@ QString OrderEntry::takeOrderNumber(QSqlDatabase db, const QDate& orderDate)
     return nextDayNumber(db, u"单据编号"_s, orderDate, u"下单"_s);
 }
 
+namespace {
+
+// The moves of what an order changed on its customer's record (the statements above write them).
+void recordCustomerChange(QSqlDatabase db, qint64 customerId, const CustomerChange& change)
+{
+    const books::Subject who{customerId, {}, {}, 0};
+    books::recordCount(db, books::Book::OrderQuantity, who, change.quantity);
+    books::recordMove(db, books::Book::OrderAmount, who, change.amount);
+    books::recordCount(db, books::Book::OrderVisits, who, change.visits);
+    books::recordMove(db, books::Book::Prepaid, who, -change.prepaid);
+    books::recordMove(db, books::Book::Points, who, change.prepaid);
+}
+
+}  // namespace
+
 qint64 OrderEntry::writeCustomer(qint64 customerId, const OrderInput& in, const CustomerChange& change)
 {
     if (customerId == 0) {
@@ -794,7 +810,9 @@ qint64 OrderEntry::writeCustomer(qint64 customerId, const OrderInput& in, const 
                  {u"积分"_s, change.prepaid},
                  {u"预付款剩余"_s, Money()}});
         ins.run();
-        return ins.lastInsertId().toLongLong();
+        const qint64 id = ins.lastInsertId().toLongLong();
+        recordCustomerChange(db_, id, change);
+        return id;
     }
 
     // The stored record decides: it may have been deleted or its balance spent by another desk.
@@ -840,6 +858,7 @@ qint64 OrderEntry::writeCustomer(qint64 customerId, const OrderInput& in, const 
             {u"本次消费2"_s, change.prepaid},
             {u"联系地址"_s, in.address},
             {u"id"_s, customerId}});
+    recordCustomerChange(db_, customerId, change);
     return customerId;
 }
 
@@ -870,8 +889,8 @@ WrittenLines OrderEntry::writeLines(const OrderInput& in, const QString& kind, c
     Money before, after;
     const QString insertText =
         u"insert into 产品销售开票 (单据编号,购物日期,产品名称,数量,应付货款,配送工,客户编号,提成,欠款,区域,地址,电话,时间,收款方式,客户姓名,小区域,销售单价,已发数量,发货完毕,售前库存,售后库存,是否预约,预约时间,发货备注,交款完毕,手工编号,操作员,单位,发货时间"
-        ",回单登记,客户类型,库房名称,订水间隔天数,产品类型,历史欠桶,历史签单,剩余水票,订水时间,原价%1) values (:单据编号,:购物日期,:产品名称,:数量,:应付货款,:配送工,:客户编号,:提成,:欠款,:区域,:地址,:电话,:时间,:收款方式,:客户姓名,:小区域,:销售单价"
-        ",:已发数量,:发货完毕,:售前库存,:售后库存,:是否预约,:预约时间,:发货备注,:交款完毕,:手工编号,:操作员,:单位,:发货时间,:回单登记,:客户类型,:库房名称,:订水间隔天数,:产品类型,:历史欠桶,:历史签单,:剩余水票,:订水时间,:原价%2)"_s
+        ",回单登记,客户类型,库房名称,订水间隔天数,产品类型,历史欠桶,历史签单,剩余水票,订水时间,原价,事件号%1) values (:单据编号,:购物日期,:产品名称,:数量,:应付货款,:配送工,:客户编号,:提成,:欠款,:区域,:地址,:电话,:时间,:收款方式,:客户姓名,:小区域,:销售单价"
+        ",:已发数量,:发货完毕,:售前库存,:售后库存,:是否预约,:预约时间,:发货备注,:交款完毕,:手工编号,:操作员,:单位,:发货时间,:回单登记,:客户类型,:库房名称,:订水间隔天数,:产品类型,:历史欠桶,:历史签单,:剩余水票,:订水时间,:原价,:事件号%2)"_s
             .arg(in.recordingFile ? u",录音文件"_s : QString(), in.recordingFile ? u",:录音文件"_s : QString());
     const QString operatorName = Session::current().operatorName;
     for (const BasketLine& l : lines) {
@@ -930,7 +949,8 @@ WrittenLines OrderEntry::writeLines(const OrderInput& in, const QString& kind, c
             .bind(u"历史签单"_s, in.signedShown)
             .bind(u"剩余水票"_s, QVariant(w.ticketsLeft))
             .bind(u"订水时间"_s, timeOfDay)
-            .bind(u"原价"_s, l.originalPrice ? l.originalPrice->toDb() : nullNumber());
+            .bind(u"原价"_s, l.originalPrice ? l.originalPrice->toDb() : nullNumber())
+            .bind(u"事件号"_s, books::currentEvent(db_));
         if (in.recordingFile)
             ins.bind(u"录音文件"_s, *in.recordingFile);
         ins.run();
@@ -992,6 +1012,7 @@ SaveResult OrderEntry::save(const OrderInput& input)
         try {
             Transaction tx(db_);
             stamp.number = takeOrderNumber(db_, stamp.orderDate);
+            books::describeEvent(db_, u"下单"_s, stamp.number);
             // The stock as stored now decides.
             if (checkStock) {
                 if (const QString m = stockCheck(in.warehouse, basket.lines); !m.isEmpty())

@@ -1,5 +1,7 @@
 #include "prepaid/ticketservice.h"
 
+#include "books/counts.h"
+#include "books/journal.h"
 #include "books/books.h"
 #include "books/stock.h"
 #include "books/tickets.h"
@@ -15,15 +17,8 @@ namespace wd::prepaid {
 
 namespace {
 
-// A whole count typed by the clerk: digits only (no sign), at most nine of them.
-std::optional<qint64> wholeCount(const QString& typed)
-{
-    static const QRegularExpression digits(u"^[0-9]{1,9}$"_s);
-    const QString t = typed.trimmed();
-    if (!digits.match(t).hasMatch())
-        return std::nullopt;
-    return t.toLongLong();
-}
+// A whole count typed by the clerk, read as every typed count is.
+std::optional<qint64> wholeCount(const QString& typed) { return books::parseCount(typed); }
 
 Customer customerFrom(const QSqlRecord& r)
 {
@@ -205,6 +200,7 @@ Status takeTicketsOut(QSqlDatabase db, const QString& product, const QString& co
     if (!n || *n == 0)
         return Status::failure(u"出库数量必须是正整数！！"_s);
     return inTransaction(db, u"出库失败："_s, [&] {
+        books::nameEvent(db, u"水票出库"_s);
         if (sqlScalar(db, u"select count(*) from 水票库存表 where 商品名称=:商品名称"_s, {{u"商品名称"_s, product}}).toLongLong() == 0)
             throw Refusal(u"没有找到该水票库存"_s);
         books::adjustTicketStock(db, product, -*n);
@@ -425,6 +421,7 @@ Status returnTickets(QSqlDatabase db, const ReturnInput& in, const QString& oper
             return Status::failure(books::ticketNotOpenForReturn(closed));
     }
     return inTransaction(db, u"水票回收失败："_s, [&] {
+        books::nameEvent(db, u"水票回收"_s);
         const QDateTime now = Clock::instance().now();
         if (in.tracking)
             books::useNumberedTickets(db, numbers, {now, in.customerName, in.address, {}, {}}, books::ticketNotOpenForReturn);
@@ -475,9 +472,12 @@ Status correctBalance(QSqlDatabase db, const Correction& c)
         return Status::failure(u"修改后数量必须是整数！！"_s);
     const qint64 wanted = typed.toLongLong();
     return inTransaction(db, u"修改失败："_s, [&] {
-        // The clerk corrects what the form showed: the difference is applied to the stored
-        // balance, so tickets another desk moved meanwhile are not lost.
+        books::nameEvent(db, u"修改水票余额"_s);
+        // The clerk corrects what the form showed: when another desk moved the balance meanwhile,
+        // the correction no longer fits and is refused.
         const qint64 before = balanceOf(db, c.customerId, c.product).value_or(0);
+        if (before != c.shownCount)
+            throw Refusal(u"数据已被其他操作员修改，请重新打开后再操作！！"_s);
         const qint64 delta = wanted - c.shownCount;
         sqlRun(db,
                u"insert into 水票数量修改记录 (客户编号,客户名称,产品名称,还剩数量,修改后数量,修改原因,时间) "
@@ -513,6 +513,7 @@ Status enterUsedTicket(QSqlDatabase db, const UsedTicketInput& in)
     if (number.isEmpty())
         return Status::failure(u"请输入水票号码"_s);
     return inTransaction(db, u"录入失败："_s, [&] {
+        books::nameEvent(db, u"水票使用录入"_s);
         // The buyer and product come from the ticket as stored now, not from an earlier lookup.
         const auto ticket = openTicket(db, number);
         if (!ticket)

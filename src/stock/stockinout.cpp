@@ -1,6 +1,7 @@
 #include "stock/stockinout.h"
 
-#include "books/books.h"
+#include "books/journal.h"
+#include "books/counts.h"
 #include "books/buckets.h"
 #include "books/stock.h"
 #include "data/clock.h"
@@ -31,9 +32,8 @@ QString nextNumber(QSqlDatabase db, const QString& table, const QString& column,
                                   u"select max(%1) as cc from %2 where 库房名称=:库房名称 and 单据日期=:单据日期"_s.arg(column, table),
                                   {{u"库房名称"_s, warehouse}, {u"单据日期"_s, dates::isoDate(date)}})
                             .toString();
-    int next = 1;
-    if (max.left(8) == prefix)
-        next = max.mid(8).toInt() + 1;
+    // The day's counter, so that a deleted document's number is not given to the next one.
+    const qint64 next = books::takeDayCounter(db, table + u"/"_s + warehouse, date, max.left(8) == prefix ? max.mid(8).toInt() : 0);
     if (next > 9999)
         throw Refusal(u"当日单据编号已用完！！"_s);
     return prefix + u"%1"_s.arg(next, 4, 10, QLatin1Char('0'));
@@ -75,10 +75,10 @@ QString receiptLineNumbers(const ReceiptLine& line, ParsedLine* out)
             return u"业务员提成必须是数字！！"_s;
     }
     if (!line.bucketsReturned.trimmed().isEmpty()) {
-        bool ok = false;
-        out->buckets = line.bucketsReturned.trimmed().toLongLong(&ok);
-        if (!ok || out->buckets < 0)
-            return u"返厂空桶数必须是整数！！"_s;
+        const auto n = books::parseCount(line.bucketsReturned);
+        if (!n)
+            return books::countRefusal(line.bucketsReturned, u"返厂空桶数必须是整数！！"_s);
+        out->buckets = *n;
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "customers/hostilevalues.h"
 
+#include "orders/collection.h"
 #include "orders/orderedit.h"
 #include "orders/orderstate.h"
 #include "orders/shipping.h"
@@ -93,50 +94,43 @@ QString enter(TempStation& st, const QString& kind, const QString& warehouse, co
     return r.orderNumber;
 }
 
-// What collection writes for an order: the lines paid, one bucket back into stock, one rented
-// against a deposit and one lent (all of the bucket product 空桶, not the water), the money row,
-// tickets or card units taken, a numbered ticket used, and the points.
+// The order collected through collection: the lines paid, one bucket of each line back into
+// stock, one rented against a deposit of 30 and the rest lent (all of the bucket product 空桶,
+// not the water), the money row, tickets or card units taken, a numbered ticket used, the points.
 void collect(TempStation& st, const QString& number, const QString& kind)
 {
-    const qint64 customer = st.scalar(u"select 客户编号 from 产品销售开票 where 单据编号='%1'"_s.arg(number)).toLongLong();
-    const Money total = Money::fromDb(st.scalar(u"select sum(应付货款) from 产品销售开票 where 单据编号='%1'"_s.arg(number)));
-    Sql lines(st.db(), u"select id,产品名称,数量 from 产品销售开票 where 单据编号=:bh"_s, {{u"bh"_s, number}});
-    for (const QSqlRecord& l : lines.all()) {
-        const qint64 id = l.value(0).toLongLong();
-        const QString product = l.value(1).toString();
-        const qint64 q = Money::fromDb(l.value(2)).units() / Money::kScale;
-        sqlRun(st.db(), u"update 产品销售开票 set 交款完毕=1,实付货款=:t,欠款=0,回桶名称='空桶',回桶数量=1,租桶数=1,借桶数=1,"
-                          "实付票数=case when 收款方式='水票' then 数量 else 实付票数 end,签单数=case when 收款方式='签单' then 数量 else 签单数 end where id=:id"_s,
-               {{u"t"_s, total}, {u"id"_s, id}});
-        sqlRun(st.db(), u"insert into 空桶入库明细表 (产品名称,数量,库房名称,订水单据编号,销售开票id,入库备注) values ('空桶',1,'主库房',:bh,:id,'单一回单入库')"_s,
-               {{u"bh"_s, number}, {u"id"_s, id}});
-        sqlRun(st.db(), u"update 空桶库存表 set 数量=数量+1 where 产品名称='空桶' and 库房名称='主库房'"_s);
-        sqlRun(st.db(), u"insert into 出租桶 (产品名称,客户编号,桶数,未还数量,收取押金,单据编号) values ('空桶',:c,1,1,30,:bh)"_s,
-               {{u"c"_s, customer}, {u"bh"_s, number}});
-        sqlRun(st.db(), u"insert into 欠桶 (产品名称,客户编号,桶数,未还数量,单据编号) values ('空桶',:c,1,1,:bh)"_s,
-               {{u"c"_s, customer}, {u"bh"_s, number}});
-        sqlRun(st.db(), u"insert into 出租桶明细 (产品名称,客户编号,桶数,收取押金,单据编号) values ('空桶',:c,1,30,:bh)"_s,
-               {{u"c"_s, customer}, {u"bh"_s, number}});
-        sqlRun(st.db(), u"insert into 欠桶明细表 (产品名称,客户编号,桶数,单据编号) values ('空桶',:c,1,:bh)"_s,
-               {{u"c"_s, customer}, {u"bh"_s, number}});
-        sqlRun(st.db(), u"insert into 费用登记表 (资金名称,金额,资金类型,单据编号,开票id) values ('租桶押金',30,'收入',:bh,:id)"_s,
-               {{u"bh"_s, number}, {u"id"_s, id}});
-        if (kind == u"水票"_s) {
-            sqlRun(st.db(), u"update 客户水票总表 set 还剩数量=还剩数量-:q where 客户编号=:c and 产品名称=:p"_s,
-                   {{u"q"_s, q}, {u"c"_s, customer}, {u"p"_s, product}});
-            sqlRun(st.db(), u"update 水票库存表 set 数量=数量+:q where 商品名称=:p"_s, {{u"q"_s, q}, {u"p"_s, product}});
-        } else if (kind == u"水卡"_s) {
-            sqlRun(st.db(), u"update 客户水卡总表 set 还剩数量=还剩数量-:q where 客户编号=:c and 产品名称=:p"_s,
-                   {{u"q"_s, q}, {u"c"_s, customer}, {u"p"_s, product}});
-        }
+    CollectionService s(st.db());
+    const CollectCommand command = kind == u"水票"_s ? CollectCommand::Tickets
+                                   : kind == u"签单"_s ? CollectCommand::Signed
+                                   : kind == u"水卡"_s ? CollectCommand::Card
+                                                       : CollectCommand::Cash;
+    const CollectionOpening o = s.open(number, 0, command);
+    QVERIFY2(o.status, qPrintable(o.status.message));
+    for (CollectionRow r : s.rows(o.order.key)) {
+        const qint64 q = r.quantity.units() / Money::kScale;
+        r.bucketName = u"空桶"_s;
+        r.returned = 1;
+        r.rented = q > 1 ? 1 : 0;
+        r.lent = q - r.returned - r.rented;
+        r.deposit = r.rented ? Money::fromYuan(30) : Money();
+        s.setRow(o.order.key, r);
     }
-    if (kind == u"现金"_s)
-        sqlRun(st.db(), u"insert into 费用登记表 (资金名称,金额,资金类型,单据编号) values ('送水收款',:t,'收入',:bh)"_s,
-               {{u"t"_s, total}, {u"bh"_s, number}});
-    if (kind == u"水票"_s)
-        sqlRun(st.db(), u"update 水票跟踪 set 消费时间='2026-12-12 10:00:00',消费人='王五',消费地址='东区1号',单据编号=:bh where 水票号码='T1'"_s,
-               {{u"bh"_s, number}});
-    sqlRun(st.db(), u"update 客户资料 set 积分=积分+:t where id=:id"_s, {{u"t"_s, total}, {u"id"_s, customer}});
+    CollectionInput in;
+    in.kind = kind == u"水票"_s ? PayKind::Tickets
+              : kind == u"签单"_s ? PayKind::Signed
+              : kind == u"水卡"_s ? PayKind::Card
+              : kind == u"免费"_s ? PayKind::Free
+                                  : PayKind::Cash;
+    in.warehouse = u"主库房"_s;
+    in.worker = u"张三"_s;
+    in.received = kind == u"现金"_s ? o.order.due.toString() : u"0"_s;
+    in.time = QDateTime(QDate(2026, 12, 12), QTime(10, 0));
+    if (kind == u"水票"_s) {
+        in.tracking = true;
+        in.ticketNumbers = {u"T1"_s};
+    }
+    const CollectionResult r = s.collect(o.order, in);
+    QVERIFY2(r.status, qPrintable(r.status.message));
 }
 
 // A station as the tests start from: a second warehouse, bucket stock, tickets, card units and
