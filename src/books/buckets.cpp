@@ -304,12 +304,16 @@ QDateTime takeBackRental(QSqlDatabase db, const TakeBack& tb)
     const QSqlRecord& r = rows.first();
     const qint64 outstanding = r.value(6).toLongLong();
     const Money held = Money::fromDb(r.value(7));
-    if ((tb.shownOutstanding && *tb.shownOutstanding != outstanding) || (tb.shownDeposit && *tb.shownDeposit != held))
-        throw Refusal(u"数据已被其他操作员修改，请重新打开后再操作！！"_s);
     if (tb.count > outstanding)
         throw Refusal(u"回收桶数量大于租桶数量！！"_s);
+    if (tb.shownOutstanding && *tb.shownOutstanding != outstanding)
+        throw Refusal(u"数据已被其他操作员修改，请重新打开后再操作！！"_s);
     if (tb.depositReturned > refundableDeposit(held, outstanding, tb.count))
         throw Refusal(u"返回押金不能大于这些桶的押金！！"_s);
+    // The deposit kept is what the clerk left, but never more than the deposit less what is paid back.
+    const Money left = qMin(tb.depositLeft.value_or(held - tb.depositReturned), held - tb.depositReturned);
+    if (left.isNegative())
+        throw Refusal(u"还剩押金不能小于0！！"_s);
     const QString kind = r.value(0).toString();
     const QDateTime t = newBucketEventTime(db, tb.time);
     sqlRun(db, u"insert into 回收桶 (产品名称,客户编号,客户姓名,联系地址,联系电话,桶数,收取押金,客户地区,收押金时间,回收桶时间,收取租金,返还押金,库房名称,事件号) "
@@ -333,10 +337,10 @@ QDateTime takeBackRental(QSqlDatabase db, const TakeBack& tb)
         addMoneyRow(db, bucketMoney(kDepositReturned, kExpense, -tb.depositReturned, tb.operatorName, t));
     addMoneyRow(db, bucketMoney(kRentCharged, kIncome, tb.rent, tb.operatorName, t));
     sqlRun(db, u"update 出租桶 set 未还数量=未还数量-:桶数,收取押金=coalesce(收取押金,0)-:押金 where id=:id"_s,
-           {{u"桶数"_s, tb.count}, {u"押金"_s, tb.depositReturned}, {u"id"_s, tb.rentalId}});
+           {{u"桶数"_s, tb.count}, {u"押金"_s, held - left}, {u"id"_s, tb.rentalId}});
     const qint64 holderId = r.value(1).toLongLong();
     recordCount(db, Book::RentalOut, {holderId, kind, {}, tb.rentalId}, -tb.count);
-    recordMove(db, Book::RentalDeposit, {holderId, kind, {}, tb.rentalId}, -tb.depositReturned);
+    recordMove(db, Book::RentalDeposit, {holderId, kind, {}, tb.rentalId}, left - held);
     return t;
 }
 

@@ -121,10 +121,12 @@ struct TakeBack {
     QString warehouse;       // where the buckets go
     QString operatorName;
     QDateTime time;          // wanted event time
-    // What the form showed of the rental; when given, a rental another desk changed meanwhile is
-    // refused with "数据已被其他操作员修改，请重新打开后再操作！！".
+    // The buckets out as the form showed them; when given, a rental another desk changed meanwhile
+    // is refused with "数据已被其他操作员修改，请重新打开后再操作！！".
     std::optional<qint64> shownOutstanding;
-    std::optional<Money> shownDeposit;
+    // 还剩押金 as the clerk left it: the rental keeps this deposit, at most the deposit held less
+    // what is paid back (a lower one: the station keeps the rest). None: held less paid back.
+    std::optional<Money> depositLeft;
 };
 
 // The most deposit that may be paid back for count of the rental's buckets: the deposit held

@@ -171,6 +171,8 @@ QString takeBackRefusal(const TakeBackRequest& r)
         return u"回收桶数量大于租桶数量！！"_s;
     if (r.rentalId == 0 || !amount(r.returned))
         return u"您未选择借桶数据或者未填写返回押金的金额！！"_s;
+    if (!amount(r.depositLeft))
+        return u"还剩押金必须是不小于0的数字！！"_s;
     if (r.warehouse.trimmed().isEmpty())
         return u"库房名称不能为空！！"_s;
     if (!amount(r.rent))
@@ -189,7 +191,7 @@ Status takeBack(QSqlDatabase db, const TakeBackRequest& r, const QString& operat
     tb.depositReturned = *amount(r.returned);
     tb.rent = *amount(r.rent);
     tb.shownOutstanding = wholeCount(r.outstanding, 0);
-    tb.shownDeposit = Money::parse(r.depositLeft);
+    tb.depositLeft = Money::parse(r.depositLeft);
     tb.warehouse = r.warehouse;
     tb.operatorName = operatorName;
     tb.time = now();

@@ -66,6 +66,19 @@ QList<qint64> bookingEvents(const QList<QSqlRecord>& lines)
     return events;
 }
 
+// The collections of the order booked as events, newest first.
+QList<qint64> collectionEvents(const QList<QSqlRecord>& lines)
+{
+    QList<qint64> events;
+    for (const QSqlRecord& l : lines) {
+        const QVariant v = l.value(u"收款事件号"_s);
+        if (!v.isNull() && !events.contains(v.toLongLong()))
+            events << v.toLongLong();
+    }
+    std::sort(events.begin(), events.end(), std::greater<>());
+    return events;
+}
+
 // An order booked before its events were recorded: what each old line wrote is reversed line by
 // line from the lines themselves.
 void reverseUnrecorded(QSqlDatabase db, const QList<QSqlRecord>& lines, const EditedOrder& old, bool ticketRecycling,
@@ -126,7 +139,9 @@ void reverseUnrecorded(QSqlDatabase db, const QList<QSqlRecord>& lines, const Ed
             pointsBack += due;
         }
     }
-    sqlRun(db, u"delete from 费用登记表 where 单据编号=:单据编号"_s, {{u"单据编号"_s, old.orderNumber}});
+    // Only the money its collection booked: another document may carry the same number.
+    sqlRun(db, u"delete from 费用登记表 where 单据编号=:单据编号 and 事件号 is null and 资金名称 in ('送水收款','租桶押金')"_s,
+           {{u"单据编号"_s, old.orderNumber}});
     if (ticketsUsed)
         books::reopenTicketsOfOrder(db, old.orderNumber);
 
@@ -310,7 +325,11 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
             for (qint64 e : events)
                 books::undoEvent(db_, e);
         } else {
-            reverseUnrecorded(db_, lines, old, ticketRecycling, notices);
+            // Saved before events were recorded: collections booked since are undone as recorded,
+            // then the lines as they were before them are reversed one by one.
+            for (qint64 e : collectionEvents(lines))
+                books::undoEvent(db_, e);
+            reverseUnrecorded(db_, storedLines(db_, old.orderNumber), old, ticketRecycling, notices);
         }
         books::beginEvent(db_, u"修改订单"_s, old.orderNumber);
         // The settled figures of the order's day no longer hold: that day is to be settled again.

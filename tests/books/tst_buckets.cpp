@@ -40,6 +40,21 @@ QString books_(TempStation& st)
         .toString();
 }
 
+// One booking in a transaction of its own, as the services run them: one event.
+template <class F>
+auto booked(QSqlDatabase db, F&& f)
+{
+    Transaction tx(db);
+    auto r = f();
+    tx.commit();
+    return r;
+}
+
+qint64 eventOf(TempStation& st, const books::RentalEvent& ev)
+{
+    return st.scalar(u"select 事件号 from 出租桶 where id=%1"_s.arg(ev.rentalId)).toLongLong();
+}
+
 }  // namespace
 
 class TestBuckets : public QObject {
@@ -59,20 +74,25 @@ private slots:
                  u"7/空桶销售/2026-12-12 09:00:00"_s);
     }
 
-    void eventTimesNeverRepeat()
+    // Events of one second keep their time (a deposit at 23:59:59 stays on its day) and are told
+    // apart by their numbers: undoing one touches only its own rows.
+    void eventsOfOneSecondAreToldApartByNumber()
     {
         TempStation st;
-        const QDateTime t(QDate(2026, 12, 12), QTime(9, 0, 0, 500));
+        const QDateTime t(QDate(2026, 12, 12), QTime(23, 59, 59, 500));
         books::Rental r = handOut(1, yuan(20), t);
-        const auto a = books::rentBuckets(st.db(), r);
-        const auto b = books::rentBuckets(st.db(), r);
+        books::RentalEvent a, b, c;
+        QVERIFY(inTransaction(st.db(), [&] { a = books::rentBuckets(st.db(), r); }));
+        QVERIFY(inTransaction(st.db(), [&] { b = books::rentBuckets(st.db(), r); }));
         r.holder.id = 8;  // another customer at the same second
-        const auto c = books::rentBuckets(st.db(), r);
-        QCOMPARE(a.time, QDateTime(QDate(2026, 12, 12), QTime(9, 0, 0)));
-        QCOMPARE(b.time, a.time.addSecs(1));
-        QCOMPARE(c.time, a.time.addSecs(2));
-        // Undoing the middle one touches only its own rows.
-        books::undoRental(st.db(), 7, b.time, u"张三"_s, t);
+        QVERIFY(inTransaction(st.db(), [&] { c = books::rentBuckets(st.db(), r); }));
+        QCOMPARE(a.time, QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59)));
+        QCOMPARE(b.time, a.time);
+        QCOMPARE(c.time, a.time);
+        QCOMPARE(st.scalar(u"select count(distinct 事件号)||'/'||min(时间) from 费用登记表 where 资金名称='租桶押金'"_s).toString(),
+                 u"3/2026-12-12 23:59:59"_s);
+        const qint64 middle = st.scalar(u"select 事件号 from 出租桶 where id=%1"_s.arg(b.rentalId)).toLongLong();
+        QVERIFY(inTransaction(st.db(), [&] { books::undoRental(st.db(), 7, b.time, u"张三"_s, t, middle); }));
         QCOMPARE(st.scalar(u"select count(*) from 费用登记表 where 资金名称='租桶押金'"_s).toInt(), 2);
         QCOMPARE(st.scalar(u"select group_concat(id) from 出租桶"_s).toString(),
                  u"%1,%2"_s.arg(a.rentalId).arg(c.rentalId));
@@ -100,34 +120,35 @@ private slots:
         std::function<void()> undo;
         if (move == u"rent"_s) {
             before = books_(st);
-            const auto ev = books::rentBuckets(db, r);
-            undo = [&, ev] { books::undoRental(db, 7, ev.time, u"张三"_s, t); };
+            const auto ev = booked(db, [&] { return books::rentBuckets(db, r); });
+            undo = [&, ev] { books::undoRental(db, 7, ev.time, u"张三"_s, t, eventOf(st, ev)); };
         } else if (move == u"order"_s) {
             before = books_(st);
             r.source = books::RentalSource::Order;
             r.orderNumber = u"202612120001"_s;
             r.lineId = 3;
-            const auto ev = books::rentBuckets(db, r);
+            const auto ev = booked(db, [&] { return books::rentBuckets(db, r); });
             QCOMPARE(st.scalar(u"select 时间||'/'||单据编号||'/'||开票id from 费用登记表"_s).toString(),
                      u"2026-12-12/202612120001/3"_s);
             undo = [&, ev] { books::undoRental(db, 7, ev.time, u"张三"_s, t); };
         } else if (move == u"convert"_s) {
-            const qint64 loan = books::lendBuckets(db, {holder(), u"白桶"_s, 5, t, {}, u"总库"_s, u"张三"_s, true});
-            books::returnLoan(db, {loan, 2, t.date(), t, u"总库"_s, u"张三"_s});
+            const qint64 loan = booked(db, [&] { return books::lendBuckets(db, {holder(), u"白桶"_s, 5, t, {}, u"总库"_s, u"张三"_s, true}); });
+            booked(db, [&] { books::returnLoan(db, {loan, 2, t.date(), t, u"总库"_s, u"张三"_s}); return 0; });
             st.exec(u"delete from 还桶"_s);  // so that the figure compares the loan and stock alone
             before = books_(st);
             QCOMPARE(before, u"0/0/0 h0 r0 o3/1 ret0 s-3 m0/0"_s);
-            const auto ev = books::convertLoan(db, loan, yuan(60), u"张三"_s, t);
-            undo = [&, ev] { books::undoRental(db, 7, ev.time, u"张三"_s, t); };
+            const auto ev = booked(db, [&] { return books::convertLoan(db, loan, yuan(60), u"张三"_s, t); });
+            undo = [&, ev] { books::undoRental(db, 7, ev.time, u"张三"_s, t, eventOf(st, ev)); };
         } else {
-            books::rentBuckets(db, r);
+            booked(db, [&] { return books::rentBuckets(db, r); });
             before = books_(st);
             const qint64 id = st.scalar(u"select id from 出租桶"_s).toLongLong();
-            const QDateTime when = books::takeBackRental(db, {id, 2, yuan(40), yuan(5), u"总库"_s, u"张三"_s, t});
-            undo = [&, when] { books::undoTakeBack(db, 7, when, u"张三"_s, t); };
+            const QDateTime when = booked(db, [&] { return books::takeBackRental(db, {id, 2, yuan(40), yuan(5), u"总库"_s, u"张三"_s, t}); });
+            const qint64 event = st.scalar(u"select max(事件号) from 回收桶"_s).toLongLong();
+            undo = [&, when, event] { books::undoTakeBack(db, 7, when, u"张三"_s, t, event); };
         }
         QCOMPARE(books_(st), after);
-        undo();
+        QVERIFY(inTransaction(db, undo));
         QCOMPARE(books_(st), before);
     }
 

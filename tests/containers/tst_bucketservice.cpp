@@ -185,7 +185,8 @@ private slots:
             s = containers::exchangeBuckets(db, {1, u"白桶"_s, u"5"_s, u"0"_s, wh, u"蓝桶"_s, u"5"_s, wh}, kOp);
         else if (op == u"undoSwap"_s)
             s = containers::undoRental(db, 1, QDateTime::fromString(st.scalar(u"select max(时间) from 出租桶明细"_s).toString(),
-                                                                    u"yyyy-MM-dd hh:mm:ss"_s), kOp);
+                                                                    u"yyyy-MM-dd hh:mm:ss"_s),
+                                       kOp, st.scalar(u"select max(事件号) from 出租桶明细"_s).toLongLong());
         else if (op == u"badLine"_s)
             s = containers::issueByHand(db, {{u"白桶"_s, u"2"_s}, {u"白桶"_s, u"x"_s}}, wh, {}, {}, QDate(2026, 12, 12), kOp);
         QVERIFY(!s.ok);

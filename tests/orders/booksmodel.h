@@ -243,7 +243,7 @@ private:
             const Money held = Money::fromDb(r.value(2));
             const qint64 count = out > 0 ? qint64(st.b % quint32(out + 1)) : 0;
             const Money refund = st.c % 2 ? books::refundableDeposit(held, out, count) : Money();
-            *result = containers::takeBack(db, {r.value(0).toLongLong(), QString::number(out), held.toString(), QString::number(count),
+            *result = containers::takeBack(db, {r.value(0).toLongLong(), QString::number(out), (held - refund).toString(), QString::number(count),
                                                 refund.toString(), u"0"_s, u"主库房"_s},
                                            op);
             return describe(st);

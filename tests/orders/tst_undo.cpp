@@ -284,8 +284,9 @@ private slots:
         QCOMPARE(s.balances(), before);
     }
 
-    // The deposit of a rental with no buckets out any more can still be paid back; a rental
-    // another desk changed since the form showed it is refused.
+    // The deposit left that the clerk types is what the rental keeps; the deposit of a rental
+    // with no buckets out any more can still be paid back; a rental another desk changed since the
+    // form showed it is refused.
     void depositOfAnEmptiedRental()
     {
         BooksStation s;
@@ -305,11 +306,15 @@ private slots:
                                                  QString::fromUtf8(refund), u"0"_s, u"主库房"_s},
                                         u"管理员"_s);
         };
-        QVERIFY(takeBack("2", "60", "2", "0"));
-        QCOMPARE(takeBack("2", "60", "0", "60").message, u"数据已被其他操作员修改，请重新打开后再操作！！"_s);
-        QCOMPARE(takeBack("0", "50", "0", "60").message, u"数据已被其他操作员修改，请重新打开后再操作！！"_s);
-        QVERIFY(takeBack("0", "60", "0", "60"));
-        QCOMPARE(s.st.scalar(u"select 收取押金 from 出租桶"_s).toDouble(), 0.0);
+        // One back of two, 20 paid back, the clerk keeps 30 (10 for a damaged bucket).
+        QVERIFY(takeBack("2", "30", "1", "20"));
+        QCOMPARE(s.st.scalar(u"select 收取押金 from 出租桶"_s).toDouble(), 30.0);
+        // The last one back without a refund: the deposit can still be paid back afterwards.
+        QVERIFY(takeBack("1", "30", "1", "0"));
+        QCOMPARE(takeBack("1", "0", "0", "30").message, u"数据已被其他操作员修改，请重新打开后再操作！！"_s);
+        QVERIFY(takeBack("0", "0", "0", "30"));
+        QCOMPARE(s.st.scalar(u"select 未还数量||'/'||收取押金 from 出租桶"_s).toString(), u"0/0.0"_s);
+        QCOMPARE(s.st.scalar(u"select sum(金额) from 费用登记表 where 资金名称='桶押金返还'"_s).toDouble(), -50.0);
         QCOMPARE(s.findings(), QStringList());
     }
 
