@@ -61,20 +61,7 @@ struct BooksStation {
             {"水票跟踪", "水票号码,购买人编号,消费时间,单据编号"},
             {"费用登记表", "资金名称,金额,单据编号"},
         };
-        QStringList out;
-        for (const auto& [table, columns] : tables) {
-            Sql q(st.db(), u"select %1 from %2 order by %1"_s.arg(QString::fromUtf8(columns), QString::fromUtf8(table)));
-            const RowSet rows = q.rowSet();
-            for (int r = 0; r < rows.count(); ++r) {
-                QStringList values;
-                for (int c = 0; c < rows.columnCount(); ++c) {
-                    const QVariant v = rows.value(r, c);
-                    values << (v.isNull() ? u"∅"_s : v.typeId() == QMetaType::Double ? Money::fromDb(v).toString() : v.toString());
-                }
-                out << QString::fromUtf8(table) + u": "_s + values.join(u'|');
-            }
-        }
-        return out;
+        return tablesAsText(st.db(), tables);
     }
 
     // The audit's findings as text, empty when the books agree.

@@ -100,6 +100,26 @@ inline orders::CustomerFacts loadWang(orders::OrderEntry& e)
     return e.load(l.customer);
 }
 
+// The rows of each table's columns as comparable text ("table: a|b|c", no ids unless asked,
+// NULL as ∅, money without trailing zeros), in a stable order.
+inline QStringList tablesAsText(QSqlDatabase db, const QList<std::pair<const char*, const char*>>& tables)
+{
+    QStringList out;
+    for (const auto& [table, columns] : tables) {
+        Sql q(db, u"select %1 from %2 order by %1"_s.arg(QString::fromUtf8(columns), QString::fromUtf8(table)));
+        const RowSet rows = q.rowSet();
+        for (int r = 0; r < rows.count(); ++r) {
+            QStringList values;
+            for (int c = 0; c < rows.columnCount(); ++c) {
+                const QVariant v = rows.value(r, c);
+                values << (v.isNull() ? u"∅"_s : v.typeId() == QMetaType::Double ? Money::fromDb(v).toString() : v.toString());
+            }
+            out << QString::fromUtf8(table) + u": "_s + values.join(u'|');
+        }
+    }
+    return out;
+}
+
 // Entries register their basket keys in one list for the program: desks on threads of one test
 // take turns at creating and dropping them.
 inline std::mutex& entryTurns()

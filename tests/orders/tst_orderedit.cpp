@@ -50,20 +50,7 @@ QStringList books(TempStation& st)
         {"客户资料", "id,订水总数量,订水总金额,订水总次数,预付款剩余,积分,联系地址"},
         {"产品销售开票", "产品名称,数量,销售单价,应付货款,欠款,收款方式,交款完毕,发货完毕,已发数量,库房名称,客户编号,提成,回单登记,配送工,单据编号"},
     };
-    QStringList out;
-    for (const auto& [table, columns] : tables) {
-        Sql q(st.db(), u"select %1 from %2 order by %1"_s.arg(QString::fromUtf8(columns), QString::fromUtf8(table)));
-        const RowSet rows = q.rowSet();
-        for (int r = 0; r < rows.count(); ++r) {
-            QStringList values;
-            for (int c = 0; c < rows.columnCount(); ++c) {
-                const QVariant v = rows.value(r, c);
-                values << (v.isNull() ? u"∅"_s : v.typeId() == QMetaType::Double ? Money::fromDb(v).toString() : v.toString());
-            }
-            out << QString::fromUtf8(table) + u": "_s + values.join(u'|');
-        }
-    }
-    return out;
+    return tablesAsText(st.db(), tables);
 }
 
 OrderInput inputAt(const QString& warehouse)
