@@ -55,8 +55,10 @@ QString csvField(const Cell& cell)
         if (csvGuarded(s, 0))
             s.prepend(QLatin1Char('\''));
     }
+    // A tab is quoted too: a reader may take an unquoted one as the separator.
     if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
-        s.contains(QLatin1Char('\r')) || s.startsWith(QLatin1Char(' ')) || s.endsWith(QLatin1Char(' '))) {
+        s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\t')) || s.startsWith(QLatin1Char(' ')) ||
+        s.endsWith(QLatin1Char(' '))) {
         s.replace(QLatin1Char('"'), u"\"\""_s);
         s = QLatin1Char('"') + s + QLatin1Char('"');
     }
@@ -192,13 +194,15 @@ bool fromGb18030(const QByteArray& in, QString* out)
 
 bool decodeText(const QByteArray& bytes, QString* text)
 {
+    // Past the byte-order mark, a U+FEFF that starts the first cell is text like any other.
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        QStringDecoder dec(QStringDecoder::Utf8);
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
         *text = dec.decode(QByteArrayView(bytes).sliced(3));
         return true;
     }
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::ConvertInitialBom);
         *text = dec.decode(QByteArrayView(bytes).sliced(2));
         return !dec.hasError();
     }
@@ -213,15 +217,33 @@ bool decodeText(const QByteArray& bytes, QString* text)
     return fromGb18030(bytes, text);
 }
 
-QList<QStringList> parseCsv(const QString& text)
+// Tab separates when the first record has tabs and no commas outside quotes.
+QChar separatorOf(QStringView text)
 {
-    QList<QStringList> rows;
-    const qsizetype firstEnd = text.indexOf(QLatin1Char('\n'));
-    const QStringView firstLine = QStringView(text).left(firstEnd < 0 ? text.size() : firstEnd);
-    const QChar sep = (firstLine.contains(QLatin1Char('\t')) && !firstLine.contains(QLatin1Char(',')))
-                          ? QLatin1Char('\t')
-                          : QLatin1Char(',');
-    QStringList row;
+    bool quoted = false;
+    bool tab = false;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (ch == QLatin1Char(','))
+            return QLatin1Char(',');
+        else if (ch == QLatin1Char('\t'))
+            tab = true;
+        else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r'))
+            break;
+    }
+    return tab ? QLatin1Char('\t') : QLatin1Char(',');
+}
+
+// The rows of a .csv text, within the limits of a sheet; false with cells.error at a limit or
+// when progress cancelled.
+bool parseCsv(const QString& text, SheetCells& cells, const SheetProgress& progress, bool* cancelled)
+{
+    const QChar sep = separatorOf(text);
+    int row = 0;
+    int column = 0;
     QString field;
     bool quoted = false;     // inside a quoted part
     bool fieldStart = true;  // nothing read yet for this field
@@ -229,16 +251,24 @@ QList<QStringList> parseCsv(const QString& text)
     auto endField = [&] {
         if (field.startsWith(QLatin1Char('\'')) && csvGuarded(field, 1))
             field.remove(0, 1);
-        row << field;
+        const bool ok = cells.put(row, column, field);
+        ++column;
         field.clear();
         fieldStart = true;
+        return ok;
     };
     auto endRow = [&] {
-        endField();
-        rows << row;
-        row.clear();
+        if (!endField())
+            return false;
+        ++row;
+        column = 0;
+        return true;
     };
     for (qsizetype i = 0; i < n; ++i) {
+        if (progress && i % 65536 == 0 && !progress(i, n)) {
+            *cancelled = true;
+            return false;
+        }
         const QChar ch = text[i];
         if (quoted) {
             if (ch == QLatin1Char('"')) {
@@ -251,25 +281,27 @@ QList<QStringList> parseCsv(const QString& text)
             } else {
                 field += ch;
             }
-            continue;
-        }
-        if (ch == QLatin1Char('"') && fieldStart) {
+        } else if (ch == QLatin1Char('"') && fieldStart) {
             quoted = true;
             fieldStart = false;
         } else if (ch == sep) {
-            endField();
+            if (!endField())
+                return false;
         } else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
             if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
                 ++i;
-            endRow();
+            if (!endRow())
+                return false;
         } else {
             field += ch;
             fieldStart = false;
         }
+        if (field.size() > kMaxCellChars)
+            return cells.put(row, column, field);  // fails with the cell's limit
     }
-    if (!field.isEmpty() || !row.isEmpty() || !fieldStart)
-        endRow();
-    return rows;
+    if (!field.isEmpty() || column > 0 || !fieldStart)
+        return endRow();
+    return true;
 }
 
 }  // namespace
@@ -282,7 +314,7 @@ bool writeCsv(const QString& path, const SheetTable& table, QString* error, Shee
     return writeTable(w, table, error, std::move(progress));
 }
 
-SheetData readCsv(const QString& path)
+SheetData readCsv(const QString& path, const SheetProgress& progress)
 {
     QString reason;
     if (!readableFile(path, &reason))
@@ -291,16 +323,23 @@ SheetData readCsv(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return readFailure(u"文件无法打开（%1）"_s.arg(file.errorString()));
     if (file.size() > kMaxCsvBytes)
-        return readFailure(u"文件太大"_s);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return readFailure(u"读取出错（%1）"_s.arg(file.errorString()));
+        return readFailure(u"文件太大（超过%1 MB），请分成几个文件导入"_s.arg(kMaxCsvBytes / (1024 * 1024)));
     QString text;
-    if (!decodeText(bytes, &text))
-        return readFailure(u"不是文本文件，或文字编码无法识别（请存为 UTF-8 或 GBK 编码的 CSV 文件）"_s);
+    {
+        const QByteArray bytes = file.read(kMaxCsvBytes + 1);
+        if (file.error() != QFileDevice::NoError)
+            return readFailure(u"读取出错（%1）"_s.arg(file.errorString()));
+        if (bytes.size() > kMaxCsvBytes)
+            return readFailure(u"文件太大（超过%1 MB），请分成几个文件导入"_s.arg(kMaxCsvBytes / (1024 * 1024)));
+        if (!decodeText(bytes, &text))
+            return readFailure(u"不是文本文件，或文字编码无法识别（请存为 UTF-8 或 GBK 编码的 CSV 文件）"_s);
+    }
+    SheetCells cells;
+    bool cancelled = false;
+    if (!parseCsv(text, cells, progress, &cancelled))
+        return cancelled ? readCancelled() : readFailure(cells.error);
     SheetData data;
-    data.rows = parseCsv(text);
-    tidy(data.rows);
+    data.rows = cells.take();
     return data;
 }
 

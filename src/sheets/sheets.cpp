@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace wd {
 
@@ -29,6 +30,13 @@ namespace sheetkit {
 const QString kReadFailed = u"无法读取文件："_s;
 const QString kWriteFailed = u"无法写入文件："_s;
 const QString kCorrupt = u"文件已损坏或不是有效的电子表格文件"_s;
+const QString kDamaged = u"文件已损坏或格式不对"_s;
+const QString kTooManyRows = u"行数太多（超过%1行）"_s.arg(kMaxRows);
+const QString kTooManyColumns = u"列数太多（超过%1列）"_s.arg(kMaxColumns);
+const QString kCellTooLong = u"单元格文字太长（超过%1个字符）"_s.arg(kMaxCellChars);
+const QString kTooManyCells = u"单元格太多（超过%1万个），请分成几个文件导入"_s.arg(kMaxCells / 10000);
+const QString kTooMuchText = u"文件中的文字太多（超过%1万个字符），请分成几个文件导入"_s.arg(kMaxTextChars / 10000);
+const QString kCancelled = u"读取已取消"_s;
 
 namespace {
 
@@ -212,16 +220,64 @@ void tidy(QList<QStringList>& rows)
         rows.removeLast();
 }
 
-void putCell(QList<QStringList>& rows, int row, int column, const QString& text)
+SheetData readCancelled()
 {
+    SheetData d = readFailure(kCancelled);
+    d.cancelled = true;
+    return d;
+}
+
+bool SheetCells::fail(const QString& why)
+{
+    error = why;
+    rows_.clear();
+    return false;
+}
+
+bool SheetCells::put(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= kMaxRows)
+        return fail(kTooManyRows);
+    if (column < 0 || column >= kMaxColumns)
+        return fail(kTooManyColumns);
+    if (text.size() > kMaxCellChars)
+        return fail(kCellTooLong);
     if (text.isEmpty())
-        return;
-    if (rows.size() <= row)
-        rows.resize(row + 1);
-    QStringList& r = rows[row];
+        return true;
+    // Rows are only as wide as their last cell, and every place counts: a cell far to the right
+    // must not widen thousands of rows unnoticed.
+    qint64 grow = row >= rows_.size() ? row + 1 - rows_.size() : 0;
+    const qsizetype width = row < rows_.size() ? rows_[row].size() : 0;
+    if (column >= width)
+        grow += column + 1 - width;
+    if (places_ + grow > kMaxCells)
+        return fail(kTooManyCells);
+    const qsizetype before = column < width ? rows_[row][column].size() : 0;
+    if (!count(text.size() - before))
+        return false;
+    places_ += grow;
+    if (rows_.size() <= row)
+        rows_.resize(row + 1);
+    QStringList& r = rows_[row];
     if (r.size() <= column)
         r.resize(column + 1);
     r[column] = text;
+    return true;
+}
+
+bool SheetCells::count(qsizetype chars)
+{
+    chars_ += chars;
+    if (chars_ > kMaxTextChars)
+        return fail(kTooMuchText);
+    return true;
+}
+
+QList<QStringList> SheetCells::take()
+{
+    tidy(rows_);
+    places_ = chars_ = 0;
+    return std::exchange(rows_, {});
 }
 
 // Checks that path is a readable file; the reason otherwise.
@@ -335,7 +391,7 @@ QString sheetNumberText(double value)
     return s;
 }
 
-SheetData readSheet(const QString& path)
+SheetData readSheet(const QString& path, const SheetProgress& progress)
 {
     QString reason;
     if (!readableFile(path, &reason))
@@ -347,12 +403,12 @@ SheetData readSheet(const QString& path)
     file.close();
     // The content decides: files are often renamed between .xls and .xlsx.
     if (head.startsWith("PK\x03\x04"))
-        return readXlsx(path);
+        return readXlsx(path, progress);
     if (head == QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return readXls(path);
+        return readXls(path, progress);
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv"_s || suffix == u"txt"_s)
-        return readCsv(path);
+        return readCsv(path, progress);
     if (suffix == u"xlsx"_s || suffix == u"xlsm"_s || suffix == u"xls"_s)
         return readFailure(kCorrupt);
     return readFailure(u"不支持的文件类型（请用 .xlsx、.xls 或 .csv 文件）"_s);

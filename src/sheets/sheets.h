@@ -71,7 +71,7 @@ protected:
 // Whole-table writers; the error text is set when they return false.
 bool writeXlsx(const QString& path, const SheetTable& table, QString* error = nullptr,
                SheetProgress progress = {});
-// UTF-8 with BOM, CRLF rows, RFC 4180 quoting. A text value starting with = + - @ (or a tab or
+// UTF-8 with BOM, CRLF rows, RFC 4180 quoting (also of fields holding a tab). A text value starting with = + - @ (or a tab or
 // carriage return, also after leading ') gets a leading ' so spreadsheet programs do not run it as
 // a formula; readCsv takes exactly that ' off, so every text reads back as written.
 bool writeCsv(const QString& path, const SheetTable& table, QString* error = nullptr,
@@ -87,24 +87,35 @@ bool writeSheet(const QString& path, const SheetTable& table, QString* error = n
 struct SheetData {
     QList<QStringList> rows;
     QString error;
+    bool cancelled = false;  // the progress callback stopped the reading
     bool ok() const { return error.isEmpty(); }
     // The cell at 0-based (row, column), "" where the row is shorter.
     QString cell(int row, int column) const;
 };
 
+// Readers call progress now and then with the work done and the total (0 when they cannot tell);
+// when it returns false the reading stops and fails with cancelled set.
+// Every reader refuses, with a message that says which limit, a file beyond what a sheet holds
+// (1,048,576 rows, 16,384 columns, 32,767 characters in a cell) or beyond what the desk keeps in
+// memory (cells and characters in all), so that no file can exhaust the desk.
 // .xlsx: shared and inline strings, numbers (whole numbers without ".0", others as the
 // spreadsheet shows them to 15 digits), booleans as TRUE/FALSE. Dates are stored as day numbers in
 // .xlsx and come back as that number's text: the caller decides which columns are dates.
-SheetData readXlsx(const QString& path);
+SheetData readXlsx(const QString& path, const SheetProgress& progress = {});
 // .xls (BIFF): numbers as above; cells formatted as dates come back as "yyyy-MM-dd" text
-// (with " hh:mm:ss" when they hold a time).
-SheetData readXls(const QString& path);
+// (with " hh:mm:ss" when they hold a time). Read by the separate program xlsread under memory and
+// time limits: its crash, a timeout or output that makes no sense fails the whole file.
+SheetData readXls(const QString& path, const SheetProgress& progress = {});
+// The xlsread program to run; tests point it elsewhere. Empty restores the search beside the
+// running program and in the build folder.
+void setXlsReaderProgram(const QString& program, int timeoutMs = 0);
 // .csv: UTF-8 with or without BOM (also UTF-16 with BOM), otherwise GB18030 (which covers GBK);
-// comma separated (tab when the first line has tabs and no commas); quoted fields may hold
-// commas, quotes and line breaks. The ' that writeCsv puts before = + - @ is taken off again.
-SheetData readCsv(const QString& path);
+// comma separated (tab when the first record has tabs and no commas outside quotes); quoted
+// fields may hold commas, tabs, quotes and line breaks. The ' that writeCsv puts before = + - @
+// is taken off again.
+SheetData readCsv(const QString& path, const SheetProgress& progress = {});
 // Picks the reader by the file's content (zip, BIFF) and else by its extension.
-SheetData readSheet(const QString& path);
+SheetData readSheet(const QString& path, const SheetProgress& progress = {});
 
 // Spreadsheet helper: the 0-based column of a cell reference such as "B7" or "AA12", -1 if bad.
 int sheetColumnOf(QStringView cellRef);

@@ -73,14 +73,24 @@ QByteArray xlsxText(QString s)
 {
     if (s.size() > kMaxCellChars)
         s.truncate(s.at(kMaxCellChars - 1).isHighSurrogate() ? kMaxCellChars - 1 : kMaxCellChars);
+    auto needsEscape = [](QChar ch) {
+        const ushort u = ch.unicode();
+        return (u < 0x20 && u != '\t' && u != '\n') || u == 0xFFFE || u == 0xFFFF;
+    };
+    // "_xHHHH" followed by a character written as an escape would take that escape's "_" as its
+    // own end, so such a "_" is escaped too.
+    auto startsEscape = [&](qsizetype i) {
+        return xlsxEscapeAt(s, i) ||
+               (i + 6 < s.size() && needsEscape(s[i + 6]) && xlsxEscapeAt(QString(s.mid(i, 6) + u'_'), 0));
+    };
     QString out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
         const ushort u = s[i].unicode();
-        if ((u < 0x20 && u != '\t' && u != '\n') || u == 0xFFFE || u == 0xFFFF)
+        if (needsEscape(s[i]))
             out += u"_x"_s + QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
                    QLatin1Char('_');
-        else if (xlsxEscapeAt(s, i))
+        else if (u == '_' && startsEscape(i))
             out += u"_x005F_"_s;
         else
             out += s[i];
