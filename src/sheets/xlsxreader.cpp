@@ -145,7 +145,7 @@ private:
 // through next(), never through the XML reader's own loops, so no limit is passed unseen.
 class XmlWalk {
 public:
-    explicit XmlWalk(ZipEntryDevice* dev) : dev_(dev), xml(dev) {}
+    explicit XmlWalk(ZipEntryDevice* dev) : dev_(dev), done_(dev->failed()), xml(dev) {}
 
     // The next token; false at the end of the part, on an error or at a limit.
     bool next()

@@ -5,6 +5,9 @@
 #include "xlsxforeign.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -223,6 +226,9 @@ private slots:
         QTest::newRow("300 characters") << QString(300, QChar(u'长'));
         QTest::newRow("full-width digits") << u"１３８０００"_s;
         QTest::newRow("surrounding blanks") << u"  人民路17号 \u3000"_s;
+        QTest::newRow("escape-like text before a control character") << u"_x0041\r"_s;
+        QTest::newRow("tab in a title") << u"客户\t姓名"_s;
+        QTest::newRow("byte-order mark first") << u"\uFEFF客户"_s;
     }
     void everyTextReadsBackExactly()
     {
@@ -236,6 +242,48 @@ private slots:
             const SheetData data = readSheet(path);
             QVERIFY2(data.ok(), qPrintable(data.error));
             QCOMPARE(data.rows, (QList<QStringList>{{text, u"b"_s}, {text, text}}));
+        }
+    }
+
+    // The same over random texts of the characters that escapes, quoting, separators and the
+    // formula guard turn on (seeded, so a failure repeats).
+    void randomTextsReadBackExactly()
+    {
+        static const QStringList pieces{u"_"_s, u"x"_s, u"0"_s, u"4"_s, u"1"_s, u"A"_s, u"d"_s, u"F"_s, u"'"_s,
+                                        u"="_s, u"+"_s, u"-"_s, u"@"_s, u"\t"_s, u"\r"_s, u"\n"_s, u"\""_s, u","_s,
+                                        u" "_s, u"\x01"_s, u"\x1F"_s, u"客"_s, u"户"_s, u"\uFEFF"_s, u"\u3000"_s,
+                                        u"\uFFFE"_s, u"\U0001F4A7"_s, u"_x0041_"_s, u"_x005F_"_s, u"_x00"_s};
+        QRandomGenerator rng(29);
+        auto text = [&] {
+            QString t;
+            const int n = 1 + rng.bounded(12);
+            for (int i = 0; i < n; ++i)
+                t += pieces[rng.bounded(int(pieces.size()))];
+            return t;
+        };
+        for (int round = 0; round < 150; ++round) {
+            SheetTable table{kTitle, {text(), text(), text()}, {1}, {}};
+            QList<QStringList> expected{table.columns};
+            for (int r = 0; r < 3; ++r) {
+                const QStringList row{text(), text(), text()};
+                table.rows << QVariantList{row[0], row[1], row[2]};
+                expected << row;
+            }
+            for (const char* suffix : {"xlsx", "csv"}) {
+                const QString path = dir_.filePath(u"随机."_s + QLatin1String(suffix));
+                QString error;
+                QVERIFY2(writeSheet(path, table, &error), qPrintable(error));
+                const SheetData data = readSheet(path);
+                QVERIFY2(data.ok(), qPrintable(data.error));
+                auto shown = [](const QList<QStringList>& rows) {
+                    QJsonArray all;
+                    for (const QStringList& r : rows)
+                        all.append(QJsonArray::fromStringList(r));
+                    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+                };
+                QVERIFY2(data.rows == expected, qPrintable(u"round %1, %2: %3 came back as %4"_s.arg(round).arg(
+                                                    QLatin1String(suffix), shown(expected), shown(data.rows))));
+            }
         }
     }
 
