@@ -1,6 +1,7 @@
 #include "data/ini.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -13,15 +14,20 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {}
 bool IniFile::load()
 {
     sections_.clear();
+    index_.clear();
     error_.clear();
     QFile f(path_);
     if (!f.exists())
         return true;
     if (!f.open(QIODevice::ReadOnly)) {
-        error_ = f.errorString();
+        error_ = u"设置文件 %1 无法读取（%2）"_s.arg(QFileInfo(path_).fileName(), f.errorString());
         return false;
     }
-    QByteArray raw = f.readAll();
+    QByteArray raw = f.read(kMaxBytes + 1);
+    if (raw.size() > kMaxBytes) {
+        error_ = u"设置文件 %1 太大（超过1 MB），没有读取，请检查或删除该文件"_s.arg(QFileInfo(path_).fileName());
+        return false;
+    }
     if (raw.startsWith("\xEF\xBB\xBF"))
         raw.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -38,12 +44,7 @@ bool IniFile::load()
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = find(name);
-            if (!current) {
-                sections_.append(Section{name, {}});
-                current = &sections_.last();
-            }
+            current = &sectionFor(line.mid(1, line.size() - 2).trimmed());
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -51,14 +52,13 @@ bool IniFile::load()
             continue;
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
-        bool replaced = false;
-        for (auto& e : current->entries)
-            if (e.first == key) {
-                e.second = value;
-                replaced = true;
-            }
-        if (!replaced)
+        const auto at = current->keys.constFind(key);
+        if (at != current->keys.constEnd()) {
+            current->entries[*at].second = value;
+        } else {
+            current->keys.insert(key, current->entries.size());
             current->entries.append({key, value});
+        }
     }
     return true;
 }
@@ -93,36 +93,37 @@ bool IniFile::save()
 
 IniFile::Section* IniFile::find(const QString& name)
 {
-    for (auto& s : sections_)
-        if (s.name == name)
-            return &s;
-    return nullptr;
+    const auto at = index_.constFind(name);
+    return at == index_.constEnd() ? nullptr : &sections_[*at];
 }
 
 const IniFile::Section* IniFile::find(const QString& name) const
 {
-    for (const auto& s : sections_)
-        if (s.name == name)
-            return &s;
-    return nullptr;
+    const auto at = index_.constFind(name);
+    return at == index_.constEnd() ? nullptr : &sections_[*at];
+}
+
+IniFile::Section& IniFile::sectionFor(const QString& name)
+{
+    if (Section* s = find(name))
+        return *s;
+    index_.insert(name, sections_.size());
+    sections_.append(Section{name, {}, {}});
+    return sections_.last();
 }
 
 QString IniFile::value(const QString& section, const QString& key) const
 {
     if (const Section* s = find(section))
-        for (const auto& e : s->entries)
-            if (e.first == key)
-                return e.second;
+        if (const auto at = s->keys.constFind(key); at != s->keys.constEnd())
+            return s->entries[*at].second;
     return QString::fromLatin1(kMissing);
 }
 
 bool IniFile::contains(const QString& section, const QString& key) const
 {
-    if (const Section* s = find(section))
-        for (const auto& e : s->entries)
-            if (e.first == key)
-                return true;
-    return false;
+    const Section* s = find(section);
+    return s && s->keys.contains(key);
 }
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value)
@@ -130,23 +131,24 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     // Values are single lines; a line break would split the setting in two.
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    Section* s = find(section);
-    if (!s) {
-        sections_.append(Section{section, {}});
-        s = &sections_.last();
+    Section& s = sectionFor(section);
+    if (const auto at = s.keys.constFind(key); at != s.keys.constEnd()) {
+        s.entries[*at].second = v;
+        return;
     }
-    for (auto& e : s->entries)
-        if (e.first == key) {
-            e.second = v;
-            return;
-        }
-    s->entries.append({key, v});
+    s.keys.insert(key, s.entries.size());
+    s.entries.append({key, v});
 }
 
 void IniFile::remove(const QString& section, const QString& key)
 {
-    if (Section* s = find(section))
-        s->entries.removeIf([&](const auto& e) { return e.first == key; });
+    Section* s = find(section);
+    if (!s || !s->keys.contains(key))
+        return;
+    s->entries.removeIf([&](const auto& e) { return e.first == key; });
+    s->keys.clear();
+    for (qsizetype i = 0; i < s->entries.size(); ++i)
+        s->keys.insert(s->entries[i].first, i);
 }
 
 bool IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value,

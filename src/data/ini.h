@@ -3,6 +3,7 @@
 // and the keys 值 or 类型. A missing key reads as the text "default". Writes are atomic
 // (a temporary file renamed over the old one) and a failed write is reported.
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -15,7 +16,8 @@ public:
     explicit IniFile(QString path);
 
     // Reads the file; a missing file is an empty file. Reads UTF-8, falling back to GB18030
-    // for files written by older programs.
+    // for files written by older programs. A file over kMaxBytes is refused (false, with the
+    // message in errorString()): no station writes one, and reading it would stall the desk.
     bool load();
     // Writes the whole file atomically; false with errorString() when it could not be written.
     bool save();
@@ -35,18 +37,23 @@ public:
     static QString read(const QString& path, const QString& section, const QString& key);
 
     static constexpr const char* kMissing = "default";
+    static constexpr qint64 kMaxBytes = 1024 * 1024;
 
 private:
+    // Sections and keys keep the file's order for writing, and are found through an index.
     struct Section {
         QString name;
         QList<QPair<QString, QString>> entries;
+        QHash<QString, qsizetype> keys;  // key -> place in entries
     };
     Section* find(const QString& name);
     const Section* find(const QString& name) const;
+    Section& sectionFor(const QString& name);
 
     QString path_;
     QString error_;
     QList<Section> sections_;
+    QHash<QString, qsizetype> index_;  // section name -> place in sections_
 };
 
 }  // namespace wd

@@ -1,5 +1,7 @@
 #include "data/packing.h"
 
+#include <QStringDecoder>
+
 namespace wd {
 
 QByteArray packBytes(const QByteArray& bytes)
@@ -60,7 +62,9 @@ QString packText(const QString& text)
 
 QString unpackText(const QString& packed)
 {
-    return QString::fromUtf8(unpackBytes(packed.toLatin1()));
+    // A password may start with U+FEFF like any other character: it is not a byte-order mark here.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(unpackBytes(packed.toLatin1()));
 }
 
 }  // namespace wd

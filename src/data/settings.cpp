@@ -4,8 +4,59 @@
 #include "data/packing.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+
+#include <sys/stat.h>
 
 namespace wd::settings {
+
+namespace {
+
+// A settings file is read once per change: each read compares the file's identity, size and
+// modification time (to the nanosecond) with the copy kept, and reads again only when they differ.
+// An atomic write gives the file a new identity, so no change goes unseen.
+QByteArray stampOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QByteArrayLiteral("missing");
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':' +
+           QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+}
+
+struct Kept {
+    QByteArray stamp;
+    IniFile file;
+    bool ok = true;
+};
+
+QMutex keptLock;
+QHash<QString, Kept>& keptFiles()
+{
+    static QHash<QString, Kept> kept;
+    return kept;
+}
+
+// The file as last read (a cheap, shared copy); *ok false when it could not be read.
+IniFile loaded(const QString& path, bool* ok = nullptr)
+{
+    const QByteArray stamp = stampOf(path);
+    QMutexLocker locker(&keptLock);
+    Kept& k = keptFiles()[path];
+    if (k.stamp.isEmpty() || k.stamp != stamp) {
+        k.file = IniFile(path);
+        k.ok = k.file.load();
+        k.stamp = stamp;
+    }
+    if (ok)
+        *ok = k.ok;
+    return k.file;
+}
+
+}  // namespace
 
 QString filePath(const QString& stationFolder, const Key& key)
 {
@@ -14,7 +65,18 @@ QString filePath(const QString& stationFolder, const Key& key)
 
 QString raw(const QString& stationFolder, const Key& key)
 {
-    return IniFile::read(filePath(stationFolder, key), QString::fromUtf8(key.section), QString::fromUtf8(key.key));
+    return loaded(filePath(stationFolder, key)).value(QString::fromUtf8(key.section), QString::fromUtf8(key.key));
+}
+
+QString fileProblem(const QString& stationFolder)
+{
+    for (const char* name : {kMoshi, kShezhi, kTsyq, kKf}) {
+        bool ok = true;
+        const IniFile f = loaded(QDir(stationFolder).filePath(QString::fromUtf8(name)), &ok);
+        if (!ok)
+            return f.errorString();
+    }
+    return {};
 }
 
 namespace {
@@ -49,8 +111,7 @@ bool setPacked(const QString& stationFolder, const Key& key, const QString& plai
 
 StationSettings StationSettings::load(const QString& folder)
 {
-    IniFile f(filePath(folder, ShopName));
-    f.load();
+    const IniFile f = loaded(filePath(folder, ShopName));
     auto v = [&](const Key& k) {
         return withFallback(f.value(QString::fromUtf8(k.section), QString::fromUtf8(k.key)), k);
     };

@@ -72,6 +72,9 @@ QString raw(const QString& stationFolder, const Key& key);
 // Writes one setting at once (atomically); false with the reason when it could not be written.
 bool set(const QString& stationFolder, const Key& key, const QString& value, QString* error = nullptr);
 QString filePath(const QString& stationFolder, const Key& key);
+// Why a settings file of the folder cannot be used (one over 1 MB, one that cannot be read);
+// "" when all can. A refused file reads as if every key were missing.
+QString fileProblem(const QString& stationFolder);
 
 // kf.ini passwords are kept packed; these read and write them in the clear.
 QString getPacked(const QString& stationFolder, const Key& key);

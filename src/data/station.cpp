@@ -120,6 +120,11 @@ void closeDatabase(const QString& connectionName)
 Started startDataModule(const QString& stationFolder, const QString& programDir, const QString& connectionName)
 {
     Started s;
+    // A settings file that cannot be read would silently put the desk in the wrong work mode.
+    if (const QString problem = settings::fileProblem(stationFolder); !problem.isEmpty()) {
+        s.message = problem;
+        return s;
+    }
     const Opened o = openDatabase(stationFolder, connectionName, true);
     s.workMode = o.workMode;
     s.databasePath = o.path;

@@ -1,10 +1,15 @@
 #include "data/ini.h"
+#include "data/packing.h"
 #include "data/settings.h"
+#include "data/station.h"
 
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -88,6 +93,94 @@ private slots:
         QCOMPARE(settings::raw(dir.path(), settings::HqPassword), u"TRE_"_s);
         QCOMPARE(settings::getPacked(dir.path(), settings::HqPassword), u"abc"_s);
         QCOMPARE(settings::getPacked(dir.path(), settings::BranchPassword), QString());
+    }
+
+    // Every password comes back as it was typed, a leading U+FEFF included.
+    void packedPasswordsReadBackExactly_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("byte-order mark first") << u"\uFEFFabc"_s;
+        QTest::newRow("only a byte-order mark") << u"\uFEFF"_s;
+        QTest::newRow("Chinese and symbols") << u"密码=;[x]"_s;
+    }
+    void packedPasswordsReadBackExactly()
+    {
+        QFETCH(QString, password);
+        QTemporaryDir dir;
+        QVERIFY(settings::setPacked(dir.path(), settings::BranchPassword, password));
+        QCOMPARE(settings::getPacked(dir.path(), settings::BranchPassword), password);
+        QCOMPARE(unpackText(packText(password)), password);
+    }
+
+    // A settings file is read once, however often a setting is asked for, and again after any
+    // change, also one another program makes in place.
+    void readOncePerChange()
+    {
+        QTemporaryDir dir;
+        QVERIFY(settings::set(dir.path(), settings::ShopName, u"清泉A"_s));
+        const QString path = dir.filePath(u"shezhi.ini"_s);
+        const int watch = inotify_init1(IN_NONBLOCK);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN) >= 0);
+        auto opens = [&] {
+            int n = 0;
+            char buf[4096];
+            ssize_t got;
+            while ((got = ::read(watch, buf, sizeof buf)) > 0)
+                n += int(got / sizeof(inotify_event));
+            return n;
+        };
+        for (int i = 0; i < 200; ++i) {
+            QCOMPARE(settings::get(dir.path(), settings::ShopName), u"清泉A"_s);
+            QCOMPARE(settings::get(dir.path(), settings::PrintPreview), u"预览"_s);
+        }
+        settings::StationSettings::load(dir.path());
+        QVERIFY2(opens() <= 1, "the file is read again for every setting");
+
+        QFile inPlace(path);
+        QVERIFY(inPlace.open(QIODevice::ReadWrite));
+        const QByteArray changed = inPlace.readAll().replace("清泉A", "清泉B");
+        QVERIFY(inPlace.seek(0) && inPlace.write(changed) == changed.size());
+        inPlace.close();
+        QCOMPARE(settings::get(dir.path(), settings::ShopName), u"清泉B"_s);
+        ::close(watch);
+    }
+
+    // A settings file over 1 MB is not read: its keys read as missing, a write to it is refused
+    // and leaves it as it was, and the desk does not start on it but says why.
+    void oversizedFileIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"moshi.ini"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(u"[工作模式]\n值=工作站\n"_s.toUtf8());
+        for (int i = 0; f.size() <= IniFile::kMaxBytes; ++i)
+            f.write(QByteArray("[s") + QByteArray::number(i) + "]\n值=1\n");
+        f.close();
+        const qint64 size = QFileInfo(path).size();
+        const QString message = u"设置文件 moshi.ini 太大（超过1 MB），没有读取，请检查或删除该文件"_s;
+
+        QCOMPARE(settings::get(dir.path(), settings::WorkMode), u"服务器"_s);
+        QCOMPARE(settings::fileProblem(dir.path()), message);
+        QString error;
+        QVERIFY(!settings::set(dir.path(), settings::UploadEnabled, u"是"_s, &error));
+        QCOMPARE(error, message);
+        QCOMPARE(QFileInfo(path).size(), size);
+        const station::Started started = station::startDataModule(dir.path(), dir.path(), u"oversized"_s);
+        QVERIFY(!started.ok);
+        QCOMPARE(started.message, message);
+        QVERIFY(!QFile::exists(dir.filePath(u"cjs.db"_s)));
+
+        // Just under the limit, many sections still read (each found through the index).
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int i = 0; f.size() < IniFile::kMaxBytes - 100; ++i)
+            f.write(QByteArray("[s") + QByteArray::number(i) + "]\n值=" + QByteArray::number(i) + "\n");
+        f.write(u"[工作模式]\n值=工作站\n"_s.toUtf8());
+        f.close();
+        QCOMPARE(settings::fileProblem(dir.path()), QString());
+        QCOMPARE(settings::get(dir.path(), settings::WorkMode), u"工作站"_s);
+        QCOMPARE(IniFile::read(path, u"s5000"_s, u"值"_s), u"5000"_s);
     }
 };
 
