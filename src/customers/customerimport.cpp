@@ -148,7 +148,7 @@ QDate importDate(const QString& cell, bool* ok)
     return {};
 }
 
-ImportCheck checkImportSheet(const SheetData& sheet)
+ImportCheck checkImportSheet(const SheetData& sheet, const ImportProgress& progress)
 {
     ImportCheck check;
     const QList<QStringList>& rows = sheet.rows;
@@ -177,6 +177,11 @@ ImportCheck checkImportSheet(const SheetData& sheet)
 
     QHash<QString, int> addressRow;  // address -> row of the customer that takes it
     for (int r = 1; r < rows.size(); ++r) {
+        if (progress && r % 500 == 0 && !progress(r, int(rows.size()))) {
+            ImportCheck stopped;
+            stopped.cancelled = true;
+            return stopped;
+        }
         const int rowNumber = r + 1;
         if (cell(r, addressColumn).trimmed().isEmpty()) {
             // The data ends here; anything after it is not read.

@@ -35,11 +35,15 @@ struct RefusedRow {
     std::optional<ImportedCustomer> customer;
 };
 
+// Called every few rows with the rows done and the total; false cancels.
+using ImportProgress = std::function<bool(int done, int total)>;
+
 struct ImportCheck {
     QList<ImportedCustomer> rows;  // the rows that passed, in sheet order
     QList<RefusedRow> refused;     // in sheet order
     bool byTitles = false;         // columns found by their titles rather than by position
     int stopRow = 0;               // the row with an empty address where reading stopped, 0 at the file's end
+    bool cancelled = false;        // the progress callback stopped the check: nothing to import
 };
 
 struct ImportResult {
@@ -50,8 +54,6 @@ struct ImportResult {
     QList<RefusedRow> refused; // the check's refusals and the addresses found in the database
 };
 
-// Called every few rows with the rows done and the total; false cancels.
-using ImportProgress = std::function<bool(int done, int total)>;
 
 // The titles of the example file, in the column order the import reads by position: column 12
 // is not read (it holds the customer number in a list exported before).
@@ -65,8 +67,9 @@ inline constexpr const char* kTemplateFileName = "客户模板.xlsx";
 // Checks a sheet without the database: the data starts in row 2 and ends before the first row
 // whose address is empty. When row 1 names the columns "客户姓名", "联系电话" and "联系地址", each
 // field is taken from the column of its title (so a list exported from the customer list can come
-// back); otherwise the columns are read by position as in the example file.
-ImportCheck checkImportSheet(const SheetData& sheet);
+// back); otherwise the columns are read by position as in the example file. Needs no database,
+// so it may run on a thread of its own; progress (rows done, rows) returning false cancels.
+ImportCheck checkImportSheet(const SheetData& sheet, const ImportProgress& progress = {});
 // Imports the checked rows in one transaction. A row the station holds already (a customer at
 // that address with the same texts in every column the import fills) is counted as held, also
 // when a rule refused it; any other row at an address that is already a customer's is skipped

@@ -36,7 +36,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QEventLoop>
 #include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -45,6 +48,10 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -59,8 +66,8 @@ void inform(const QString& text) { Prompter::instance().inform(text); }
 constexpr int kImportExportRight = 8;  // 导入导出客户资料
 constexpr int kEditRight = 9;          // 客户资料修改
 
-// Files longer than this show a progress dialog while they are imported.
-constexpr int kImportProgressFrom = 500;
+// The progress dialog of an import shows itself when the work takes longer than this.
+constexpr int kImportProgressAfterMs = 400;
 
 std::function<QString(QWidget*)>& importChooser()
 {
@@ -98,6 +105,57 @@ void setComboItems(QComboBox* box, const QStringList& items)
     const int at = box->findText(current);
     box->setCurrentIndex(at < 0 ? 0 : at);
     box->blockSignals(false);
+}
+
+// What reading and checking an import file gave.
+struct ImportRead {
+    SheetData sheet;
+    ImportCheck check;
+    bool cancelled = false;
+};
+
+// Reads and checks the chosen file on a thread of its own, so that a large or hostile file never
+// freezes the desk, while the dialog shows how far it has come; 取消 stops the reading. Nothing is
+// written to the station here.
+ImportRead readInBackground(const QString& path, QProgressDialog& dialog)
+{
+    ImportRead out;
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> checking{false};
+    auto keepGoing = [&](qint64 d, qint64 t) {
+        done = d;
+        total = t;
+        return !stop;
+    };
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        out.sheet = readSheet(path, keepGoing);
+        if (!out.sheet.ok() || stop)
+            return;
+        checking = true;
+        out.check = checkImportSheet(out.sheet, keepGoing);
+        out.sheet.rows.clear();  // the check holds what the import needs
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &loop, [&] { stop = true; });
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (stop)
+            return;
+        dialog.setLabelText(checking ? u"正在检查客户资料……"_s : u"正在读取文件……"_s);
+        const qint64 t = total;
+        dialog.setMaximum(t > 0 ? 1000 : 0);
+        dialog.setValue(t > 0 ? int(std::clamp<qint64>(done * 1000 / t, 0, 999)) : 0);
+    });
+    worker->start();
+    tick.start();
+    loop.exec();
+    worker->wait();
+    out.cancelled = stop || out.sheet.cancelled || out.check.cancelled;
+    return out;
 }
 
 // "成功导入N个客户", and how many the station holds already.
@@ -773,37 +831,46 @@ void CustomerListWindow::importFile()
     const QString path = chooseImportFile(this);
     if (path.isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SheetData sheet = readSheet(path);
-    const ImportCheck check = sheet.ok() ? checkImportSheet(sheet) : ImportCheck{};
-    QApplication::restoreOverrideCursor();
+    QProgressDialog progress(u"正在读取文件……"_s, u"取消"_s, 0, 0, this);
+    progress.setObjectName(u"importProgress"_s);
+    progress.setWindowTitle(u"excel文件成批导入"_s);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(kImportProgressAfterMs);
+    progress.setMinimumWidth(420);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    // Esc stops the import as 取消 does.
+    connect(&progress, &QDialog::rejected, &progress, &QProgressDialog::canceled);
+    importButton_->setEnabled(false);
+    const ImportRead read = readInBackground(path, progress);
+    importButton_->setEnabled(true);
+    const SheetData& sheet = read.sheet;
+    const ImportCheck& check = read.check;
+    if (read.cancelled) {
+        progress.hide();
+        inform(u"导入已取消，没有导入任何客户"_s);
+        return;
+    }
     if (!sheet.ok()) {
+        progress.hide();
         warn(sheet.error);
         return;
     }
     if (check.rows.isEmpty() && check.refused.isEmpty()) {
+        progress.hide();
         inform(QString::fromUtf8(kNothingFound));
         return;
     }
 
-    std::unique_ptr<QProgressDialog> progress;
-    if (check.rows.size() > kImportProgressFrom) {
-        progress = std::make_unique<QProgressDialog>(u"正在导入客户资料，请稍候……"_s, u"取消"_s, 0,
-                                                     int(check.rows.size()), this);
-        progress->setWindowTitle(u"excel文件成批导入"_s);
-        progress->setWindowModality(Qt::ApplicationModal);
-        progress->setMinimumDuration(300);
-        progress->setAutoClose(false);
-        progress->setAutoReset(false);
-    }
+    // The write is one transaction on this thread; 取消 rolls it back whole.
+    progress.setLabelText(u"正在导入客户资料，请稍候……"_s);
+    progress.setRange(0, int(check.rows.size()));
     auto onProgress = [&](int done, int) {
-        if (!progress)
-            return true;
-        progress->setValue(done);
-        return !progress->wasCanceled();
+        progress.setValue(done);
+        return !progress.wasCanceled();
     };
     const ImportResult result = importCustomers(db_, check, onProgress);
-    progress.reset();
+    progress.hide();
 
     if (result.imported > 0) {
         // All customers, in the chosen order, so the new ones are in sight.

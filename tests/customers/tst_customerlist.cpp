@@ -21,6 +21,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -1000,6 +1002,66 @@ private slots:
         prompter.clear();
         click(&list, "importButton");
         QVERIFY(prompter.last().startsWith(u"无法读取文件："_s));
+    }
+
+    // The file is read and checked off the desk's thread: the progress window answers, 取消 (or
+    // Esc) stops the reading, and a reading program that dies half-way imports nothing.
+    void importReadingCanBeStopped_data()
+    {
+        QTest::addColumn<QByteArray>("script");  // the .xls reading program's stand-in
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cancelled while reading") << QByteArray("exec sleep 30") << true
+                                                 << u"导入已取消，没有导入任何客户"_s;
+        QTest::newRow("reading program killed half-way")
+            << QByteArray(R"(printf 'WDX1T\000\000\000\000\000\000\000\000\003\000\000\000abc'; sleep 1; kill -KILL $$)")
+            << false << u"无法读取文件：文件已损坏或格式不对"_s;
+    }
+    void importReadingCanBeStopped()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, cancel);
+        QFETCH(QString, message);
+        TempStation st;
+        seedCustomers(st);
+        const int before = st.scalar(u"select count(*) from 客户资料"_s).toInt();
+        RecordingPrompter prompter;
+        QTemporaryDir dir;
+        const QString program = dir.filePath(u"reader"_s);
+        writeFile(program, "#!/bin/sh\n" + script + "\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        setXlsReaderProgram(program, 60000);
+        const QString path = dir.filePath(u"客户.xls"_s);
+        writeFile(path, QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, 'x'));
+        CustomerListWindow::setImportFileChooser([&](QWidget*) { return path; });
+        CustomerListWindow list(st.db());
+        list.open();
+        list.show();
+
+        QString label;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = list.findChild<QProgressDialog*>(u"importProgress"_s);
+            if (!dialog || !dialog->isVisible() || !label.isEmpty())
+                return;
+            label = dialog->labelText();
+            if (!qEnvironmentVariableIsEmpty("WD_SHOT_DIR"))
+                dialog->grab().save(QDir(qEnvironmentVariable("WD_SHOT_DIR")).filePath(u"importProgress.png"_s));
+            if (cancel)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        watch.start();
+        QElapsedTimer clock;
+        clock.start();
+        click(&list, "importButton");
+        watch.stop();
+        setXlsReaderProgram({});
+        QCOMPARE(label, u"正在读取文件……"_s);
+        QCOMPARE(prompter.last(), message);
+        QVERIFY(clock.elapsed() < 15000);
+        QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), before);
+        QVERIFY(child<QPushButton>(&list, "importButton")->isEnabled());
     }
 
     void importRunsInOneTransaction()
