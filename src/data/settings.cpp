@@ -92,8 +92,21 @@ QString get(const QString& stationFolder, const Key& key) { return withFallback(
 
 bool set(const QString& stationFolder, const Key& key, const QString& value, QString* error)
 {
-    return IniFile::write(filePath(stationFolder, key), QString::fromUtf8(key.section), QString::fromUtf8(key.key),
-                          value, error);
+    // Read afresh (another program may have written meanwhile), change, write, and keep what was
+    // written: two writes within one tick of the file clock would otherwise look unchanged.
+    const QString path = filePath(stationFolder, key);
+    IniFile f(path);
+    if (!f.load() || (f.setValue(QString::fromUtf8(key.section), QString::fromUtf8(key.key), value), !f.save())) {
+        if (error)
+            *error = f.errorString();
+        QMutexLocker locker(&keptLock);
+        keptFiles().remove(path);
+        return false;
+    }
+    const QByteArray stamp = stampOf(path);
+    QMutexLocker locker(&keptLock);
+    keptFiles().insert(path, Kept{stamp, f, true});
+    return true;
 }
 
 QString getPacked(const QString& stationFolder, const Key& key)

@@ -233,6 +233,30 @@ private slots:
         QVERIFY2(o.peakKb < kBudgetKb, qPrintable(u"peak %1 MB"_s.arg(o.peakKb / 1024)));
     }
 
+    // A large customer list (40,000 rows of 13 columns) is read whole, well within the budget.
+    void aStationOfCustomersFits()
+    {
+        const QString path = dir_.filePath(u"全部客户.xlsx"_s);
+        auto w = SheetWriter::create(path);
+        QStringList titles;
+        for (int c = 0; c < 13; ++c)
+            titles << u"列%1"_s.arg(c);
+        QVERIFY(w->begin(u"客户"_s, titles, {1}, 40000));
+        for (int i = 0; i < 40000; ++i)
+            QVERIFY(w->addRow({u"客户%1"_s.arg(i), u"138%1"_s.arg(i, 8, 10, QLatin1Char('0')), u"东区"_s, u"一街"_s,
+                               u"东区一街%1号楼%2室"_s.arg(i / 100).arg(i % 100), u"禾沐科技"_s, QVariant(), u"居民"_s,
+                               u"5月3日"_s, u"K%1"_s.arg(i), QDate(2026, 1, 1).addDays(i % 300), QVariant(), u"每周一送"_s}));
+        QVERIFY2(w->finish(), qPrintable(w->error()));
+        const Outcome o = isolated([&] {
+            const SheetData d = readSheet(path);
+            return d.ok() ? u"%1 %2"_s.arg(d.rows.size()).arg(d.rows.last().value(4)) : d.error;
+        });
+        qInfo("peak %ld MB", o.peakKb / 1024);
+        QVERIFY(o.finished);
+        QCOMPARE(o.answer, u"40001 东区一街399号楼99室"_s);
+        QVERIFY2(o.peakKb < kBudgetKb / 2, qPrintable(u"peak %1 MB"_s.arg(o.peakKb / 1024)));
+    }
+
     // Cell places, rows, string indexes and escapes are taken exactly as the format writes them.
     void strictCellsOfXlsx_data()
     {
