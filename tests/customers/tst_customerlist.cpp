@@ -145,8 +145,8 @@ void whenModal(std::function<void(QWidget*)> body)
 {
     QTimer::singleShot(0, [body] {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            // The dialog may not be up yet: try again on the next turn.
+        if (!w || w->objectName() == u"importProgress"_s) {
+            // The dialog may not be up yet (an import's progress may show first): try again on the next turn.
             whenModal(body);
             return;
         }
