@@ -119,6 +119,9 @@ void CallOrderForm::openFor(const QString& number, const QString& captionPrefix,
         setAttribute(Qt::WA_ShowWithoutActivating, true);
         show();
         setAttribute(Qt::WA_ShowWithoutActivating, false);
+        // The clerk goes on seeing the text being typed; this window flashes behind it.
+        if (keyboardWasIn_)
+            keyboardWasIn_->window()->raise();
         QApplication::alert(this);
     }
     phone_->setFocus();
