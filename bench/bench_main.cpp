@@ -156,6 +156,7 @@ int main(int argc, char** argv)
     p.addOption({u"seeds"_s, u"seeds of the books' model run"_s, u"n"_s, u"5"_s});
     p.addOption({u"first-seed"_s, u"first seed of the books' model run"_s, u"n"_s, u"1"_s});
 #endif
+    p.addOption({u"only"_s, u"time only the paths whose name contains text"_s, u"text"_s});
     p.process(app);
 #ifdef WD_BOOKS_MODEL
     if (p.isSet(u"books-model"_s))
@@ -237,6 +238,8 @@ int main(int argc, char** argv)
     std::printf("%-22s %8s %8s %9s %6s %9s %7s %7s %7s %10s  %s\n", "路径", "p50 ms", "p95 ms", "底线 p50", "倍数",
                 "索引底线", "倍数", "冷读页", "索引页", "原设计 p50", "目标");
     for (const HotPath& h : hotPaths(samples)) {
+        if (p.isSet(u"only"_s) && !h.name.contains(p.value(u"only"_s)))
+            continue;
         say(u"timing "_s + h.name + u" ..."_s);
         auto timeOn = [&](QSqlDatabase db, int n) {
             QList<double> ms;

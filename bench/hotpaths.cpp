@@ -62,7 +62,7 @@ public:
     }
     bool startModem()
     {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
             return false;
         auto* modem = new callerid::ModemDevice(QString::fromLocal8Bit(::ptsname(master_)));
