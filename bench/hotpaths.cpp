@@ -336,11 +336,9 @@ QList<HotPath> hotPaths(const Samples& samples)
         h.name = u"一年产品销售统计"_s;
         h.target = u"< 300 ms"_s;
         h.targetMs = 300;
-        h.prepare = [last](QSqlDatabase db, int) {
-            if (!last->isValid())
-                *last = dates::parseDate(
-                    sqlScalar(db, u"select max(购物日期) from 产品销售开票 where 购物日期<'2031'"_s).toString());
-        };
+        // The generated orders run up to today; a text bound like '2031' would be compared
+        // as a number against this column, so the last day is not looked up that way.
+        h.prepare = [last](QSqlDatabase, int) { *last = QDate::currentDate(); };
         h.run = [last](QSqlDatabase db, int) {
             const QDate from = last->addYears(-1).addDays(1);
             (void)performance::productSales(db, from, *last);
