@@ -9,6 +9,7 @@
 #include "shell/mainwindow.h"
 #include "shell/shellcommands.h"
 #include "shell/welcome.h"
+#include "ui/deskkeys.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
@@ -20,9 +21,7 @@
 #include <cstdlib>
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -37,15 +36,6 @@ void useScreenFont()
     QFont font = QApplication::font();
     font.setFamily(face);
     QApplication::setFont(font);
-}
-
-// The toolkit's own texts (standard buttons, file dialogs) in Chinese when the translations
-// are installed.
-void useChineseToolkitTexts(QApplication& app)
-{
-    auto* translator = new QTranslator(&app);
-    if (translator->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
 }
 
 // The benchmark starts the program with WATERDESK_BENCH_EXIT set: "login" prints a line when
@@ -104,7 +94,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(u"waterdesk"_s);
     QApplication::setApplicationDisplayName(u"vavidor"_s);
     useScreenFont();
-    useChineseToolkitTexts(app);
+    wd::setUpDesk(app);
 
     BenchPrompter benchPrompter;
     if (!benchExit().isEmpty())

@@ -57,6 +57,15 @@ qint64 ticketsLeft(QSqlDatabase db, qint64 customerId)
         .toLongLong();
 }
 
+qint64 ticketBalance(QSqlDatabase db, qint64 customerId, const QString& product)
+{
+    return sqlScalar(db,
+                     u"select coalesce(还剩数量,0) from 客户水票总表 where id="
+                     "(select min(id) from 客户水票总表 where 客户编号=:客户编号 and 产品名称=:产品名称)"_s,
+                     {{u"客户编号"_s, customerId}, {u"产品名称"_s, product}})
+        .toLongLong();
+}
+
 void payInTickets(QSqlDatabase db, qint64 customerId, const QString& customerName, const QString& product,
                   qint64 count, bool recycling)
 {

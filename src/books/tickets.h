@@ -47,6 +47,9 @@ void adjustTicketStock(QSqlDatabase db, const QString& product, qint64 delta);
 // order line keeps as 剩余水票 and the order form shows.
 qint64 ticketsLeft(QSqlDatabase db, qint64 customerId);
 
+// The customer's tickets of one product (the row payInTickets moves), 0 when there is none.
+qint64 ticketBalance(QSqlDatabase db, qint64 customerId, const QString& product);
+
 // Tickets handed over to pay count units of an order line of product: the customer's balance
 // goes down by count and, when the station recycles collected tickets (the switch 水票循环使用 is
 // "是"), the ticket stock goes up by count. The undo is the same call with -count and the

@@ -5,6 +5,7 @@
 #include "data/referencelists.h"
 #include "data/session.h"
 #include "ui/captions.h"
+#include "ui/deskkeys.h"
 #include "ui/gridexport.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
@@ -258,6 +259,7 @@ BucketHandOutForm::BucketHandOutForm(QSqlDatabase db, qint64 customerId, QWidget
         if (!r.isEmpty())
             showCustomer(r);
     }
+    askBeforeDiscarding(this, {phone_, name_, region_, code_});
 }
 
 void BucketHandOutForm::showCustomer(const QSqlRecord& r)
@@ -287,8 +289,9 @@ void BucketHandOutForm::save()
     customerId_ = 0;
     count_->clear();
     deposit_->clear();
+    markSaved(this);
     notifyBoard();
-    if (!prompter().confirm(u"押金收取完毕，是否继续进行租桶操作吗？"_s, caption()))
+    if (!prompter().confirm(u"押金收取完毕，是否继续租桶？"_s, caption()))
         accept();
 }
 

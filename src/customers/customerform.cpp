@@ -5,6 +5,7 @@
 #include "data/dates.h"
 #include "data/referencelists.h"
 #include "data/session.h"
+#include "ui/deskkeys.h"
 #include "ui/formkit.h"
 #include "ui/prompter.h"
 
@@ -144,6 +145,7 @@ CustomerRecordDialog::CustomerRecordDialog(qint64 customerId, QWidget* parent, Q
     });
     pages_->setCurrentIndex(0);
     type_->setFocus();
+    askBeforeDiscarding(this);
 }
 
 void CustomerRecordDialog::buildBasicPage(QWidget* page)
@@ -607,6 +609,7 @@ void CustomerRecordDialog::save(bool andNew)
         return;
     }
     clearRecord();
+    markSaved(this);
     pages_->setCurrentIndex(0);
     type_->setFocus();
 }

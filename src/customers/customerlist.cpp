@@ -313,7 +313,7 @@ CustomerListWindow::CustomerListWindow(QSqlDatabase db, QWidget* parent) : QWidg
     connect(&Navigator::instance(), &Navigator::commandsChanged, this, &CustomerListWindow::refreshCommands);
 
     result_->setText(u"查询结果：共有0条数据符合条件"_s);
-    resize(1100, 680);
+    resizeWithinScreen(this, 1100, 680);
 }
 
 CustomerListWindow::~CustomerListWindow() = default;
@@ -605,6 +605,9 @@ bool CustomerListWindow::search()
     if (model_->count() > 0) {
         const int row = keep ? model_->rowOf(keep) : -1;
         grid_->setCurrentIndex(model_->index(row < 0 ? 0 : row, CustomerListModel::columnOf(u"客户姓名"_s)));
+        // A picker goes to the rows found, so that the next Enter picks the current one.
+        if (keyPicksInMode(mode_))
+            grid_->setFocus();
     }
     currentChanged();
     return ok;

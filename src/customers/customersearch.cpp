@@ -1,5 +1,7 @@
 #include "customers/customersearch.h"
 
+#include "data/halfwidth.h"
+
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/schema_search.h"
@@ -154,7 +156,7 @@ QList<QSqlRecord> customersContaining(QSqlDatabase db, const QString& column, co
 
 QList<QSqlRecord> customersByPhone(QSqlDatabase db, const QString& number)
 {
-    return customersContaining(db, u"联系电话"_s, number);
+    return customersContaining(db, u"联系电话"_s, halfWidth(number));
 }
 
 QList<QSqlRecord> customersByCallerNumber(QSqlDatabase db, const QString& number)

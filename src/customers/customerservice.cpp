@@ -1,5 +1,7 @@
 #include "customers/customerservice.h"
 
+#include "data/halfwidth.h"
+
 #include "books/books.h"
 #include "books/journal.h"
 #include "data/clock.h"
@@ -180,6 +182,8 @@ Status checkCustomer(CustomerInput& in, CustomerSource source)
     for (const TextRule& r : textRules()) {
         QString& value = in.*(r.member);
         value = value.trimmed();
+        if (r.member == &CustomerInput::phone || r.member == &CustomerInput::code)
+            value = halfWidth(value);
         if (value.isEmpty() && r.required && !(source == CustomerSource::OrderForm && r.member == &CustomerInput::name))
             return Status::failure(QString::fromUtf8(r.required));
     }

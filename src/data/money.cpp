@@ -1,5 +1,7 @@
 #include "data/money.h"
 
+#include "data/halfwidth.h"
+
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -46,8 +48,8 @@ Money Money::fromDb(const QVariant& value)
 
 std::optional<Money> Money::parse(const QString& text)
 {
-    static const QRegularExpression re(uR"(^\s*([+-]?)(\d{0,10})(?:\.(\d{0,4}))?\s*$)"_s);
-    const auto m = re.match(text);
+    static const QRegularExpression re(uR"(^\s*([+-]?)([0-9]{0,10})(?:\.([0-9]{0,4}))?\s*$)"_s);
+    const auto m = re.match(halfWidth(text));
     if (!m.hasMatch())
         return std::nullopt;
     const QString whole = m.captured(2);

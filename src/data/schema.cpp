@@ -133,6 +133,13 @@ void seedStation(QSqlDatabase db, const QSet<QString>& created)
     if (created.contains(u"商品类型"_s))
         for (const char* t : {"桶装水", "饮水机", "杯", "其他", "空桶"})
             sqlRun(db, u"insert into 商品类型 (类型) values (:类型)"_s, {{u"类型"_s, t}});
+    // The usual kinds of other income and expense, so that the first entry has names to pick.
+    if (created.contains(u"收入类别"_s))
+        for (const char* c : {"废品收入", "利息收入", "其他收入"})
+            sqlRun(db, u"insert into 收入类别 (收入类别) values (:c)"_s, {{u"c"_s, c}});
+    if (created.contains(u"支出类别"_s))
+        for (const char* c : {"房租", "水电费", "员工工资", "车辆油费", "车辆维修", "电话费", "办公用品", "其他支出"})
+            sqlRun(db, u"insert into 支出类别 (支出类别) values (:c)"_s, {{u"c"_s, c}});
     if (created.contains(u"库房名称"_s))
         sqlRun(db, u"insert into 库房名称 (库房名称) values (:库房名称)"_s,
                {{u"库房名称"_s, kDefaultWarehouse}});

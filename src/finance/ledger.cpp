@@ -95,13 +95,14 @@ Status saveManual(QSqlDatabase db, Side side, const ManualEntry& entry, qint64 i
     if (entry.handler.trimmed().isEmpty())
         return Status::failure(u"请填写经手人"_s);
     // The column would take any text, so the amount is read here or refused.
-    const std::optional<Money> amount = Money::parse(entry.amountText);
+    std::optional<Money> amount = Money::parse(entry.amountText);
     if (!amount)
         return Status::failure(u"金额必须是数字！！"_s);
     if (side == Side::Income && amount->isNegative())
         return Status::failure(u"收入金额不能小于0"_s);
+    // An expense is stored below zero; the clerk may type what was paid, 50 as well as -50.
     if (side == Side::Expense && *amount > Money())
-        return Status::failure(u"支出金额请填写负数"_s);
+        amount = -*amount;
     const QDate date = entry.date.isValid() ? entry.date : QDate();
     if (!date.isValid())
         return Status::failure(u"请选择时间"_s);

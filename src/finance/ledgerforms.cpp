@@ -3,6 +3,7 @@
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/session.h"
+#include "ui/deskkeys.h"
 #include "ui/gridexport.h"
 #include "ui/headersort.h"
 #include "ui/prompter.h"
@@ -105,6 +106,7 @@ MoneyEntryForm::MoneyEntryForm(QSqlDatabase db, ledger::Side side, qint64 id, QW
     } catch (const SqlError& e) {
         reportError(e.text());
     }
+    askBeforeDiscarding(this);
 }
 
 void MoneyEntryForm::loadNames()
@@ -142,6 +144,7 @@ void MoneyEntryForm::save()
     handler_->setCurrentIndex(-1);
     handler_->setEditText({});
     remark_->clear();
+    markSaved(this);
     Prompter::instance().inform(u"费用录入完毕！！"_s);
     name_->setFocus();
 }

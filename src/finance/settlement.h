@@ -31,6 +31,7 @@ struct Figure {
 // Every figure in the order the form shows them: the money figures first.
 const QList<Figure>& figures();
 
+inline constexpr const char* kSettleQuestion = "确定要结帐吗？";
 inline constexpr const char* kOverwriteQuestion = "今日结帐数据已经存在，是否覆盖？";
 inline constexpr const char* kDone = "结帐完毕！";
 inline constexpr const char* kDeleteQuestion = "确实要删除结帐数据吗？";

@@ -206,8 +206,8 @@ SettlementForm::SettlementForm(QSqlDatabase db, QWidget* parent)
     pages_->addTab(dayCharts_, u"当日销售图"_s);
     pages_->addTab(monthCharts_, u"本月销售图"_s);
 
-    QPushButton* print = makeButton(u"打印(&Q)"_s, u"printButton"_s, this);
-    QPushButton* settle = makeButton(u"结账&Q)"_s, u"settleButton"_s, this);
+    QPushButton* print = makeButton(u"打印(&P)"_s, u"printButton"_s, this);
+    QPushButton* settle = makeButton(u"结账(&Q)"_s, u"settleButton"_s, this);
     QPushButton* exit = makeButton(u"退出(&X)"_s, u"exitButton"_s, this);
 
     auto* top = new QHBoxLayout;
@@ -275,6 +275,13 @@ void SettlementForm::drawCharts()
 void SettlementForm::settleDay()
 {
     const QDate day = day_->date();
+    // A day not settled yet is settled only when the clerk says so; a settled one is asked
+    // about overwriting below.
+    bool settled = false;
+    if (!readOrReport([&] { settled = settlement::stored(db_, day).has_value(); }))
+        return;
+    if (!settled && !Prompter::instance().confirm(u8(settlement::kSettleQuestion), Session::current().confirmCaption()))
+        return;
     settlement::SettleOutcome out = settlement::settle(db_, day, false);
     if (out.alreadySettled) {
         if (!Prompter::instance().confirm(u8(settlement::kOverwriteQuestion), Session::current().confirmCaption()))

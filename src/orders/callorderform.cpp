@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -72,7 +73,7 @@ CallOrderForm::CallOrderForm(QSqlDatabase db, QWidget* parent) : OrderEntryForm(
     addresses_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     addresses_->setSelectionBehavior(QAbstractItemView::SelectRows);
     addresses_->setSelectionMode(QAbstractItemView::SingleSelection);
-    panelPages_->addTab(addresses_, u"该客户对应对个地址"_s);
+    panelPages_->addTab(addresses_, u"该客户对应多个地址"_s);
     panelPages_->setCurrentWidget(addresses_);
     connect(addresses_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { chooseAddress(row); });
 
@@ -131,6 +132,16 @@ void CallOrderForm::openFor(const QString& number, const QString& captionPrefix,
     Prompter::install(&held);
     lookupByPhone();
     Prompter::install(&prompter);
+    // The caller's number stays as it came: the cursor waits at its end, nothing selected
+    // that a first key would overwrite.
+    const auto unselect = [phone = QPointer<QLineEdit>(phone_)] {
+        if (phone) {
+            phone->deselect();
+            phone->end(false);
+        }
+    };
+    unselect();
+    QTimer::singleShot(0, phone_, unselect);
     for (const auto& [warning, message] : held.held)
         notices_ << Notice{warning, message.first, message.second};
     if (!notices_.isEmpty() && takeFocus)

@@ -1,10 +1,11 @@
 #include "orders/collectionforms.h"
 
 #include "books/counts.h"
-
+#include "books/tickets.h"
 #include "data/clock.h"
 #include "data/session.h"
 #include "orders/shippingforms.h"
+#include "ui/deskkeys.h"
 #include "ui/formkit.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
@@ -16,6 +17,7 @@
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -96,6 +98,13 @@ CollectionForm::CollectionForm(QSqlDatabase db, CollectionOrder order, QWidget* 
     grid_->setToolTip(u"黄色的格子可以填写：空桶入库、借桶、租桶、租桶押金；回桶名称从列表中选择"_s);
     auto* ll = new QVBoxLayout(lines);
     ll->addWidget(grid_);
+    ticketUse_ = new QLabel(lines);
+    ticketUse_->setObjectName(u"ticketUseLabel"_s);
+    ticketUse_->setWordWrap(true);
+    QSizePolicy keepUse = ticketUse_->sizePolicy();
+    keepUse.setRetainSizeWhenHidden(true);
+    ticketUse_->setSizePolicy(keepUse);
+    ll->addWidget(ticketUse_);
 
     auto* other = new QGroupBox(u"其他信息"_s, this);
     auto* g = new QGridLayout(other);
@@ -197,6 +206,10 @@ CollectionForm::CollectionForm(QSqlDatabase db, CollectionOrder order, QWidget* 
             w->setVisible(on);
     };
     showTracking(false);
+    // The tracking row keeps its place while hidden, so the fields below never move with the kind.
+    QSizePolicy keep = tracking_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    tracking_->setSizePolicy(keep);
 
     tutorial_ = makeButton(u"回单登记视频教程"_s, u"tutorialButton"_s, this);
     confirm_ = makeButton(u"确定"_s, u"confirmButton"_s, this);
@@ -247,6 +260,7 @@ CollectionForm::CollectionForm(QSqlDatabase db, CollectionOrder order, QWidget* 
     confirm_->setDefault(false);
     confirm_->setAutoDefault(false);
     grid_->setFocus();
+    askBeforeDiscarding(this);
 }
 
 CollectionForm::~CollectionForm()
@@ -356,6 +370,12 @@ void CollectionForm::setKind(PayKind k)
 void CollectionForm::kindChosen(PayKind k)
 {
     tracking_->setVisible(k == PayKind::Tickets);
+    // The window says which payment it registers: the three ways in share one form.
+    static const QHash<int, QString> titles{{int(PayKind::Cash), u"收款"_s},       {int(PayKind::Tickets), u"收票"_s},
+                                            {int(PayKind::Signed), u"签单"_s},     {int(PayKind::Card), u"卡付款"_s},
+                                            {int(PayKind::PrepaidReceipt), u"预付款回单"_s}, {int(PayKind::Free), u"免费"_s}};
+    setWindowTitle(u"回单登记 — "_s + titles.value(int(k)));
+    ticketUse_->setVisible(k == PayKind::Tickets);
     try {
         if (const auto due = service_.chooseKind(order_.key, k)) {
             due_->setText(due->toString(2));
@@ -365,6 +385,45 @@ void CollectionForm::kindChosen(PayKind k)
     } catch (const SqlError& e) {
         reportError(e.text());
     }
+    showTicketUse();
+}
+
+void CollectionForm::showTicketUse()
+{
+    if (kind() != PayKind::Tickets)
+        return;
+    QStringList parts;
+    readOrReport([&] {
+        for (const CollectionRow& row : rows_) {
+            const qint64 take = row.quantity.units() / Money::kScale;
+            const qint64 left = books::ticketBalance(db_, order_.customerId, row.product) - take;
+            parts << u"%1 用%2张水票，余%3张"_s.arg(row.product).arg(take).arg(left);
+        }
+    });
+    ticketUse_->setText(u"水票付款："_s + parts.join(u"；"_s));
+}
+
+bool CollectionForm::ticketsMayGoBelowZero()
+{
+    if (kind() != PayKind::Tickets)
+        return true;
+    QStringList shortOf;
+    const bool read = readOrReport([&] {
+        QHash<QString, qint64> need;
+        for (const CollectionRow& row : rows_)
+            need[row.product] += row.quantity.units() / Money::kScale;
+        for (auto it = need.cbegin(); it != need.cend(); ++it) {
+            const qint64 have = books::ticketBalance(db_, order_.customerId, it.key());
+            if (have - it.value() < 0)
+                shortOf << u"%1：剩余%2张，本次用%3张"_s.arg(it.key()).arg(have).arg(it.value());
+        }
+    });
+    if (!read)
+        return false;
+    if (shortOf.isEmpty())
+        return true;
+    return Prompter::instance().confirm(u"以下产品的水票不够，付款后该客户的水票余额将小于0：\n"_s + shortOf.join(u'\n') +
+                                        u"\n是否继续？"_s);
 }
 
 void CollectionForm::addTicket()
@@ -395,6 +454,8 @@ void CollectionForm::confirm()
     // A cell still being typed into counts.
     if (QWidget* editor = grid_->focusWidget(); editor && editor != grid_)
         grid_->setFocus();
+    if (!ticketsMayGoBelowZero())
+        return;
     CollectionInput in;
     in.kind = kind();
     in.warehouse = warehouse_->currentText();

@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -45,6 +46,9 @@ private:
     void loadRows();
     void cellChanged(int row, int column);
     void kindChosen(PayKind kind);
+    // Paying in tickets: what each line takes and what the customer then has left.
+    void showTicketUse();
+    bool ticketsMayGoBelowZero();
     void openTutorial();
 
     QSqlDatabase db_;
@@ -55,6 +59,7 @@ private:
     bool loading_ = false;
 
     QTableWidget* grid_;
+    QLabel* ticketUse_;
     QLineEdit* name_;
     QLineEdit* customerNumber_;
     QLineEdit* region_;

@@ -75,8 +75,10 @@ OrderEditForm::OrderEditForm(QSqlDatabase db, const QString& orderNumber, QWidge
 
 bool OrderEditForm::openFor(QSqlDatabase db, const QString& orderNumber, QWidget* parent)
 {
-    if (orderNumber.isEmpty())
+    if (orderNumber.isEmpty()) {
+        Prompter::instance().warn(u"请先选择订水单据！！"_s);
         return false;
+    }
     OrderEditForm form(db, orderNumber, parent);
     if (!form.loaded()) {
         Prompter::instance().warn(u"没有找到该订单，可能已被删除！！"_s);

@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTabWidget>
@@ -544,11 +545,30 @@ void OrderEntryForm::connectUi()
         tickets_->addAction(a);
     }
 
-    // Enter walks through the form.
-    for (QWidget* w : std::initializer_list<QWidget*>{phone_, name_->lineEdit(), code_, company_, region_->lineEdit(),
-                                                      subRegion_->lineEdit(), remark_, deliveryRemark_, warehouse_,
-                                                      paymentKind_, worker_, pickup_, basket_, products_})
+    // Enter walks through the form. An editable drop-down takes the key itself before its
+    // line edit sees it, so both are watched.
+    for (QWidget* w : std::initializer_list<QWidget*>{phone_, name_, name_->lineEdit(), code_, company_, region_,
+                                                      region_->lineEdit(), subRegion_, subRegion_->lineEdit(), remark_,
+                                                      deliveryRemark_, warehouse_, paymentKind_, worker_, pickup_, basket_,
+                                                      products_})
         w->installEventFilter(this);
+
+    // F2 jumps between the customer's fields and the product list, either way.
+    auto* jump = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    jump->setContext(Qt::WindowShortcut);
+    connect(jump, &QShortcut::activated, this, [this] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && phone_->parentWidget()->isAncestorOf(focus)) {
+            products_->setFocus(Qt::ShortcutFocusReason);
+            if (!products_->currentIndex().isValid() && productModel_->rowCount())
+                products_->setCurrentIndex(productModel_->index(0, 1));
+        } else {
+            phone_->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    const QString jumpTip = u"F2：在客户资料和产品列表之间切换"_s;
+    phone_->setToolTip(jumpTip);
+    products_->setToolTip(u"回车：加入订单；"_s + jumpTip);
 }
 
 void OrderEntryForm::prepare()
@@ -1049,6 +1069,9 @@ bool OrderEntryForm::eventFilter(QObject* watched, QEvent* event)
 void OrderEntryForm::enterPressed(QObject* w)
 {
     QPointer<OrderEntryForm> self(this);
+    for (QComboBox* box : {name_, region_, subRegion_})
+        if (w == box)
+            w = box->lineEdit();
     if (w == phone_) {
         lookupByPhone();
         if (!self)

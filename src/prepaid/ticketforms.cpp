@@ -7,6 +7,7 @@
 #include "print/printing.h"
 #include "print/templates.h"
 #include "ui/captions.h"
+#include "ui/deskkeys.h"
 #include "ui/gridexport.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
@@ -57,10 +58,17 @@ public:
     void showPopup() override
     {
         if (count() == 0) {
-            Prompter::instance().warn(u"请先进行水票登记才可以进行水票销售！！"_s);
+            offerRegistration(window());
             return;
         }
         QComboBox::showPopup();
+    }
+
+    // With no ticket registered yet the clerk is offered the registration window at once.
+    static void offerRegistration(QWidget* parent)
+    {
+        if (Prompter::instance().confirm(u"请先进行水票登记才可以进行水票销售！！\n现在打开“水票登记入库”吗？"_s))
+            Navigator::instance().open(captions::kTicketRegistration, parent);
     }
 };
 
@@ -511,12 +519,16 @@ TicketSaleForm::TicketSaleForm(qint64 customerId, QWidget* parent, QSqlDatabase 
         fill(dispenser_, productsOfType(db_, u"饮水机"_s));
         fill(warehouse_, warehouseNames(db_));
     });
-    product_->setCurrentIndex(-1);
+    // The only ticket there is needs no choosing.
+    product_->setCurrentIndex(product_->count() == 1 ? 0 : -1);
     connect(product_, &QComboBox::activated, this, &TicketSaleForm::productChosen);
     connect(quantity_, &QLineEdit::textEdited, this, &TicketSaleForm::quantityChanged);
     connect(customer_, &TicketCustomerBox::customerChanged, this, &TicketSaleForm::showCredit);
     connect(save, &QPushButton::clicked, this, &TicketSaleForm::save);
     customer_->load(customerId);
+    if (product_->currentIndex() == 0)
+        productChosen();
+    askBeforeDiscarding(this);
     auto* moves = new EnterMoves(this);
     moves->add(price_, quantity_);
     moves->add(quantity_, paid_);
@@ -551,6 +563,10 @@ void TicketSaleForm::showCredit()
 
 void TicketSaleForm::save()
 {
+    if (product_->count() == 0) {
+        TicketProductBox::offerRegistration(this);
+        return;
+    }
     SaleInput in;
     if (const auto& c = customer_->customer()) {
         in.customerId = c->id;

@@ -417,7 +417,8 @@ bool printBatch(QSqlDatabase db, const QString& style, const QList<qint64>& line
 {
     const bool pos58 = style == QString::fromUtf8(kBatchPos58);
     if (!pos58 && style != QString::fromUtf8(kBatchCustom))
-        return false;  // "A4" and any other text print nothing
+        return warn(u"“%1”不是成批打印的样式，请选择“%2”或“%3”"_s.arg(style, QString::fromUtf8(kBatchPos58),
+                                                                 QString::fromUtf8(kBatchCustom)));
     try {
         std::optional<TemplateFile> t;
         if (!pos58) {

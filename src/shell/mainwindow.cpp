@@ -47,6 +47,17 @@ bool isBoardCommand(const CommandEntry& e)
     return e.place == Place::Button && captions.contains(e.caption);
 }
 
+// The sub-menus of a menu: the caption of each one's first entry and its title; none for most
+// menus.
+QList<QPair<QString, QString>> subMenus(const QString& menu)
+{
+    if (menu == u"水票、桶、饮水机管理"_s)
+        return {{captions::kTicketRegistration, u"水票"_s},
+                {captions::kBucketIssue, u"桶"_s},
+                {captions::kDispenserSale, u"饮水机"_s}};
+    return {};
+}
+
 bool sameEntry(const CommandEntry& a, const CommandEntry& b)
 {
     return a.place == b.place && a.menu == b.menu && a.caption == b.caption;
@@ -117,12 +128,23 @@ void MainWindow::buildMenus()
             smsMenu_ = menu;
         if (title == u"帮助.."_s)
             helpMenu_ = menu;
+        // A long menu is split into sub-menus, so that it never wraps into a second column over
+        // the menu bar at 1024×768.
+        const QList<QPair<QString, QString>> parts = subMenus(title);
+        QMenu* into = menu;
         for (const CommandEntry& e : commandTable()) {
             if (e.place != Place::Menu || e.menu != title)
                 continue;
-            if (e.separatorBefore && !menu->isEmpty())
-                menu->addSeparator();
-            bind(menu->addAction(e.caption), e);
+            bool opened = false;
+            for (const auto& [first, part] : parts)
+                if (e.caption == first) {
+                    into = menu->addMenu(part);
+                    into->setObjectName(u"menu:"_s + title + u"/"_s + part);
+                    opened = true;
+                }
+            if (e.separatorBefore && !opened && !into->isEmpty())
+                into->addSeparator();
+            bind(into->addAction(e.caption), e);
         }
     }
 }
@@ -182,7 +204,8 @@ void MainWindow::buildCentre()
     batchPrintStyle_->setObjectName(u"batchPrintStyle"_s);
     batchPrintStyle_->setEditable(true);
     batchPrintStyle_->addItems({u"POS58打印"_s, u"自定义"_s});
-    batchPrintStyle_->setEditText(u"A4"_s);
+    // The full-page note of the station's own template, a style that prints.
+    batchPrintStyle_->setCurrentIndex(1);
     top->addWidget(batchPrintStyle_);
     top->addSpacing(12);
     for (const QString& c : {captions::kCallHistory, captions::kDailySettlementButton, captions::kTodayLedger})

@@ -13,7 +13,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QToolTip>
 
@@ -173,6 +175,13 @@ QDateEdit* makeDateEdit(const QString& objectName, QWidget* parent)
     e->setDisplayFormat(u"yyyy-MM-dd"_s);
     e->setCalendarPopup(true);
     return e;
+}
+
+void resizeWithinScreen(QWidget* window, int width, int height)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    window->resize(qMin(width, room.width() - kFrameWidth), qMin(height, room.height() - kFrameHeight));
 }
 
 void showComboText(QComboBox* box, const QString& text)

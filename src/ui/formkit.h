@@ -88,6 +88,12 @@ bool readOrReport(F&& body)
 
 // A date picker on today (the program clock), ISO display, with a pop-up calendar.
 QDateEdit* makeDateEdit(const QString& objectName, QWidget* parent);
+// Room the window manager's frame takes around a window (borders and title bar).
+inline constexpr int kFrameWidth = 16;
+inline constexpr int kFrameHeight = 48;
+// Sizes a window as asked, but no larger than the screen leaves room for it with its frame,
+// so that a 1024×768 desk shows the whole window.
+void resizeWithinScreen(QWidget* window, int width, int height);
 // Shows text in the box, adding it to the list when the box does not hold it.
 void showComboText(QComboBox* box, const QString& text);
 

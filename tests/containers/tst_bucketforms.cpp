@@ -87,7 +87,7 @@ private slots:
             child<QLineEdit>(&form, u"depositEdit"_s)->setText(u"150"_s);
             prompter.answer(false);  // no further hand-out
             click(&form, u"okButton"_s);
-            QCOMPARE(prompter.last(), u"押金收取完毕，是否继续进行租桶操作吗？"_s);
+            QCOMPARE(prompter.last(), u"押金收取完毕，是否继续租桶？"_s);
             QCOMPARE(form.result(), int(QDialog::Accepted));
             shoot(&form, u"handout"_s);
         }
@@ -208,7 +208,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         prompter.answer(false);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(prompter.last(), u"押金收取完毕，是否继续进行租桶操作吗？"_s);
+        QCOMPARE(prompter.last(), u"押金收取完毕，是否继续租桶？"_s);
         QCOMPARE(st.scalar(u"select sum(未还数量)||'/'||sum(收取押金) from 出租桶"_s).toString(), u"5/150.0"_s);
     }
 

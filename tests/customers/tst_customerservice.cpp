@@ -194,6 +194,22 @@ private slots:
         QCOMPARE(r.value(9).toString(), u"2026-12-01 08:00:00"_s);
     }
 
+    // A telephone and a code typed or imported in full-width forms are stored half-width, so the
+    // caller's number finds them; other signs in a telephone are still refused.
+    void fullWidthPhoneAndCode()
+    {
+        TempStation st;
+        CustomerInput in = basicCustomer();
+        in.phone = u"１３８０００００００１"_s;
+        in.code = u"Ａ－０７"_s;
+        const qint64 id = create(st, in);
+        QCOMPARE(st.scalar(u"select 联系电话||'/'||手工编码 from 客户资料 where id=%1"_s.arg(id)).toString(),
+                 u"13800000001/A-07"_s);
+        in = basicCustomer();
+        in.phone = u"１３８Ｘ"_s;
+        QVERIFY(!checkCustomer(in, CustomerSource::Import));
+    }
+
     void defaultAddressIsUniqueForNewCustomersOnly()
     {
         TempStation st;

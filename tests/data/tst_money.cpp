@@ -30,6 +30,10 @@ private slots:
         QTest::newRow("empty") << "" << false << 0LL;
         QTest::newRow("lone dot") << "." << false << 0LL;
         QTest::newRow("too large") << "99999999999" << false << 0LL;
+        // An input method's full-width digits are the digits; other scripts' digits are refused,
+        // never read as 0.
+        QTest::newRow("full-width") << u"－１２．５"_s << true << -125000LL;
+        QTest::newRow("other digits") << u"\u0661\u0662"_s << false << 0LL;
     }
     void parse()
     {

@@ -7,10 +7,12 @@
 #include "support/desks.h"
 #include "support/recordingprompter.h"
 #include "support/tempstation.h"
+#include "ui/deskkeys.h"
 #include "ui/gridexport.h"
 #include "ui/headersort.h"
 #include "ui/navigator.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -80,7 +82,6 @@ private slots:
         QTest::newRow("no amount") << true << u"房租"_s << u" "_s << u"张三"_s << u"请填写金额"_s;
         QTest::newRow("no handler") << false << u"房租"_s << u"-5"_s << u""_s << u"请填写经手人"_s;
         QTest::newRow("income below 0") << true << u"房租"_s << u"-0.5"_s << u"张三"_s << u"收入金额不能小于0"_s;
-        QTest::newRow("expense above 0") << false << u"房租"_s << u"50"_s << u"张三"_s << u"支出金额请填写负数"_s;
         QTest::newRow("not a number") << false << u"房租"_s << u"-5元"_s << u"张三"_s << u"金额必须是数字！！"_s;
         QTest::newRow("income 0 passes") << true << u"房租"_s << u"0"_s << u"张三"_s << QString();
         QTest::newRow("expense 0 passes") << false << u"房租"_s << u"0"_s << u"张三"_s << QString();
@@ -213,7 +214,30 @@ private slots:
         QCOMPARE(ledgerRows(st), 2);
         QCOMPARE(ledger::loadRow(st.db(), id)->amount, Money::fromYuan(-50));
         QCOMPARE(st.scalar(u"select 实付货款 from 水票销售明细 where id=7"_s).toDouble(), 60.0);
-        QCOMPARE(st.scalar(u"select count(*) from 收入类别"_s).toInt(), 0);
+        QCOMPARE(st.scalar(u"select count(*) from 收入类别 where 收入类别='房租'"_s).toInt(), 0);
+    }
+
+    // Esc with a drop-down focused asks before what was typed goes; declined, the form and the
+    // amount stay.
+    void expenseFormAsksBeforeEscDropsTyping()
+    {
+        setUpDesk(*qApp);
+        TempStation st;
+        RecordingPrompter prompter;
+        MoneyEntryForm form(st.db(), Side::Expense);
+        form.show();
+        auto* amount = form.findChild<QLineEdit*>(u"amountEdit"_s);
+        auto* name = form.findChild<QComboBox*>(u"nameCombo"_s);
+        amount->setFocus();
+        QTest::keyClicks(amount, u"50"_s);
+        name->setFocus();
+        prompter.answer(false);
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCOMPARE(prompter.texts(), QStringList{QString::fromUtf8(kDiscardQuestion)});
+        QVERIFY(form.isVisible());
+        QCOMPARE(amount->text(), u"50"_s);
+        QTest::keyClick(name, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
     }
 
     // The expense form refuses a positive amount, stores a negative one, empties itself and
@@ -222,6 +246,10 @@ private slots:
     {
         TempStation st;
         RecordingPrompter prompter;
+        // A new station starts with the usual categories; this desk keeps only its own.
+        QVERIFY(ledger::categories(st.db(), Side::Expense).contains(u"房租"_s));
+        QVERIFY(!ledger::categories(st.db(), Side::Income).isEmpty());
+        st.exec(u"delete from 支出类别"_s);
         st.exec(u"insert into 支出类别 (支出类别) values ('油费')"_s);
         st.exec(u"insert into 员工列表 (姓名) values ('李四')"_s);
         MoneyEntryForm form(st.db(), Side::Expense);
@@ -236,12 +264,16 @@ private slots:
         name->setCurrentIndex(0);
         amount->setText(u"50"_s);
         handler->setCurrentIndex(0);
-        ok->click();
-        QCOMPARE(prompter.last(), u"支出金额请填写负数"_s);
-        amount->setText(u"-50"_s);
+        // What was paid, typed as it reads on the receipt, is booked as an expense.
         ok->click();
         QCOMPARE(prompter.last(), u"费用录入完毕！！"_s);
         QCOMPARE(st.scalar(u"select 金额 from 费用登记表 where 资金名称='油费' and 经手人='李四'"_s).toDouble(), -50.0);
+        name->setCurrentIndex(0);
+        amount->setText(u"-１２.５"_s);
+        handler->setCurrentIndex(0);
+        ok->click();
+        QCOMPARE(prompter.last(), u"费用录入完毕！！"_s);
+        QCOMPARE(st.scalar(u"select sum(金额) from 费用登记表 where 资金名称='油费'"_s).toDouble(), -62.5);
         QVERIFY(amount->text().isEmpty());
         QCOMPARE(name->currentIndex(), -1);
 

@@ -346,6 +346,10 @@ private slots:
         form.setDay(kDay.addDays(-1));
         QCOMPARE(form.panel()->text(u"送水收款"_s), u"50.00"_s);
         form.setDay(kDay);
+        prompter.answer(false);
+        form.settleDay();
+        QCOMPARE(prompter.texts(), QStringList{u"确定要结帐吗？"_s});
+        QVERIFY(!settlement::stored(st.db(), kDay));
         form.settleDay();
         QCOMPARE(prompter.last(), u"结帐完毕！"_s);
         QCOMPARE(settings::get(station.path(), settings::SettledDate), u"2026-12-12"_s);

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -494,14 +496,22 @@ private slots:
         {
             CollectionForm f(st_->db(), opened(u"A"_s, CollectCommand::Tickets));
             QCOMPARE(f.objectName(), u"Tshoukuan"_s);
-            QCOMPARE(f.windowTitle(), u"回单登记"_s);
+            QCOMPARE(f.windowTitle(), u"回单登记 — 收票"_s);
             QCOMPARE(f.kind(), PayKind::Tickets);
+            // Another kind hides the ticket tracking row in place: nothing below it moves.
+            f.show();
+            f.layout()->activate();
+            auto* signer = child<QLineEdit>(f, u"signerField"_s);
+            const QPoint signerAt = signer->mapTo(&f, QPoint());
             QVERIFY(!child<QRadioButton>(f, u"kind:预付款回单"_s)->isEnabled());
             QVERIFY(child<QRadioButton>(f, u"kind:免费"_s)->isEnabled());
             QVERIFY(!child<QGroupBox>(f, u"trackingGroup"_s)->isHidden());
             child<QRadioButton>(f, u"kind:免费"_s)->click();
             QCOMPARE(child<QLineEdit>(f, u"receivedField"_s)->text(), u"0.00"_s);
             QVERIFY(child<QGroupBox>(f, u"trackingGroup"_s)->isHidden());
+            f.layout()->activate();
+            QCOMPARE(signer->mapTo(&f, QPoint()), signerAt);
+            QCOMPARE(f.windowTitle(), u"回单登记 — 免费"_s);
             child<QRadioButton>(f, u"kind:现金"_s)->click();
             QCOMPARE(child<QLineEdit>(f, u"dueField"_s)->text(), u"37.50"_s);  // priced again: 12.5 each
             // One of the two 纯净水 buckets stays on loan.
@@ -524,6 +534,22 @@ private slots:
         QCOMPARE(scalar(u"select group_concat(实付货款||提成||借桶数) from 产品销售开票"_s).toString(), u"38.00.01.0,38.00.00.0"_s);
         QCOMPARE(number(u"select sum(金额) from 费用登记表"_s), 38.0);
         QCOMPARE(scalar(u"select 未还数量 from 欠桶"_s).toInt(), 1);
+    }
+
+    // Paying in tickets shows what each line takes; a line the customer holds too few tickets
+    // of asks before its balance goes below zero, and declining writes nothing.
+    void ticketsBelowZeroAsk()
+    {
+        addOrder(*st_, u"T"_s, kToday, wang_, smallOrder());
+        st_->exec(u"insert into 客户水票总表 (客户编号,客户名称,产品名称,还剩数量) values (%1,'王','纯净水',5)"_s.arg(wang_));
+        CollectionForm f(st_->db(), opened(u"T"_s, CollectCommand::Tickets));
+        QCOMPARE(child<QLabel>(f, u"ticketUseLabel"_s)->text(),
+                 u"水票付款：纯净水 用2张水票，余3张；矿泉水 用1张水票，余-1张"_s);
+        prompter_->answer(false);
+        f.confirm();
+        QCOMPARE(prompter_->last(), u"以下产品的水票不够，付款后该客户的水票余额将小于0：\n矿泉水：剩余0张，本次用1张\n是否继续？"_s);
+        QCOMPARE(scalar(u"select count(*) from 产品销售开票 where 交款完毕=1"_s).toInt(), 0);
+        QCOMPARE(f.result(), int(QDialog::Rejected));
     }
 
     // The batch window: ticking a line ticks its order; the note comes first, then the result.

@@ -459,6 +459,7 @@ private slots:
         QCOMPARE(b.entry().lines().size(), 2);
 
         QVERIFY(!OrderEditForm::openFor(st.db(), QString(), nullptr));
+        QCOMPARE(prompter_->last(), u"请先选择订水单据！！"_s);
         prompter_->clear();
         QVERIFY(!OrderEditForm::openFor(st.db(), u"202001010001"_s, nullptr));
         QCOMPARE(prompter_->last(), u"没有找到该订单，可能已被删除！！"_s);

@@ -123,8 +123,26 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         TicketSaleForm sale(0, nullptr, st.db());
+        const QString offer = u"请先进行水票登记才可以进行水票销售！！\n现在打开“水票登记入库”吗？"_s;
+        prompter.answer(false);
         child<QComboBox>(&sale, "productName")->showPopup();
-        QCOMPARE(prompter.texts(), QStringList{u"请先进行水票登记才可以进行水票销售！！"_s});
+        QCOMPARE(prompter.texts(), QStringList{offer});
+        // Saving says the same instead of asking for a product that cannot be chosen.
+        prompter.answer(false);
+        sale.save();
+        QCOMPARE(prompter.texts(), (QStringList{offer, offer}));
+    }
+
+    // The one ticket product there is stands chosen, priced, when the sale opens.
+    void oneTicketProductIsPreselected()
+    {
+        TempStation st;
+        seed(st);
+        RecordingPrompter prompter;
+        st.exec(u"insert into 水票库存表 (商品名称,数量) values ('纯净水',10)"_s);
+        TicketSaleForm sale(0, nullptr, st.db());
+        QCOMPARE(child<QComboBox>(&sale, "productName")->currentText(), u"纯净水"_s);
+        QCOMPARE(child<QLineEdit>(&sale, "unitPrice")->text(), u"10"_s);
     }
 
     void registeredTicketsArePrintedOnePerNumber()

@@ -322,6 +322,10 @@ private slots:
         ctx.lineIds.clear();
         QVERIFY(Navigator::instance().open(u"成批打印"_s, nullptr, ctx));
         QCOMPARE(prompter_->last(), QString::fromUtf8(kNothingToPrint));
+        // A style typed into the box that has no note says why nothing prints.
+        ctx.style = u"A4"_s;
+        QVERIFY(Navigator::instance().open(u"成批打印"_s, nullptr, ctx));
+        QCOMPARE(prompter_->last(), u"“A4”不是成批打印的样式，请选择“POS58打印”或“自定义”"_s);
     }
 
     void longSheetsRunOverPages()
