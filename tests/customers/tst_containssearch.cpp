@@ -2,6 +2,7 @@
 // holds and however the customers were written.
 
 #include "customers/customersearch.h"
+#include "data/halfwidth.h"
 #include "data/schema_search.h"
 #include "data/sql.h"
 #include "support/tempstation.h"
@@ -76,8 +77,9 @@ void checkAgainstScan(QSqlDatabase db, const QString& column, const QString& tex
         qWarning() << when << column << text << "found" << found << "scan" << expected;
     QCOMPARE(found, expected);
     QCOMPARE(searchCustomerIds(db, filterOn(column, text)), expected);
+    // A caller's number is read as its half-width digits.
     if (column == u"联系电话"_s)
-        QCOMPARE(idsOf(customersByPhone(db, text)), expected);
+        QCOMPARE(idsOf(customersByPhone(db, text)), scan(db, column, halfWidth(text)));
 }
 
 // The index's own view of a text, without the like that follows it.

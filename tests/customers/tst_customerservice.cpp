@@ -76,7 +76,7 @@ private slots:
         QTest::newRow("tracking without numbers") << "tracking" << "" << u"您选择了水票跟踪，但没有进行水票跟踪登记，操作被取消！！"_s;
         QTest::newRow("points") << "points" << "abc" << u"积分必须是数字！！"_s;
         QTest::newRow("negative points") << "points" << "-5" << u"积分不能小于0！！"_s;
-        QTest::newRow("full-width points") << "points" << u"１２"_s << u"积分必须是数字！！"_s;
+        QTest::newRow("full-width letters as points") << "points" << u"ａｂ"_s << u"积分必须是数字！！"_s;
         QTest::newRow("cleaning interval") << "cleaning" << "7.5" << u"饮水机清洗频率必须是0或正整数！！"_s;
         QTest::newRow("negative interval") << "cleaning" << "-3" << u"饮水机清洗频率必须是0或正整数！！"_s;
         QTest::newRow("commission") << "commission" << "1元" << u"送水提成必须是数字！！"_s;

@@ -272,7 +272,7 @@ private slots:
         // Typed numbers that are not numbers are refused and change nothing.
         QCOMPARE(e.setQuantity(row, u"abc"_s).message, u"数量必须是数字！！"_s);
         QCOMPARE(e.setQuantity(row, u""_s).message, u"数量必须是数字！！"_s);
-        QCOMPARE(e.setQuantity(row, u"１２"_s).message, u"数量必须是数字！！"_s);
+        QCOMPARE(e.setQuantity(row, u"１２ａ"_s).message, u"数量必须是数字！！"_s);
         QCOMPARE(e.setQuantity(row, u"-1"_s).message, u"数量不能为负数！！"_s);
         QCOMPARE(e.setPrice(row, u"1.2.3"_s).message, u"单价必须是数字！！"_s);
         QCOMPARE(e.setPrice(row, u"-5"_s).message, u"单价不能为负数！！"_s);

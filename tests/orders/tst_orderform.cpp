@@ -1,5 +1,6 @@
 #include "orderfixture.h"
 #include "orders/ordercommands.h"
+#include "orders/callorderform.h"
 #include "orders/manualorderform.h"
 #include "print/printing.h"
 #include "support/recordingprompter.h"
@@ -257,6 +258,30 @@ private slots:
         QVERIFY(job.html.contains(u"12.50"_s));
     }
 
+    // The call form from the keyboard: the caller's number is not selected for the first key to
+    // overwrite; Enter in a region moves on; F2 jumps to the product list and back.
+    void callFormKeys()
+    {
+        TempStation st;
+        RecordingPrompter prompter;
+        seedStation(st);
+        CallOrderForm form(st.db());
+        form.openFor(u"13912345678"_s, u"订水："_s, {});
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QApplication::processEvents();
+        auto* phone = child<QLineEdit>(form, "Edit9");
+        QVERIFY(!phone->hasSelectedText());
+        auto* region = child<QComboBox>(form, "ComboBox5");
+        region->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        auto* sub = child<QComboBox>(form, "ComboBox6");
+        QVERIFY(sub->hasFocus() || sub->lineEdit()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(QApplication::focusWidget(), child<QTableView>(form, "DBGridEh3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QCOMPARE(QApplication::focusWidget(), phone);
+    }
+
     void nameListChoiceLoadsExactly()
     {
         TempStation st;
@@ -321,7 +346,7 @@ private slots:
         };
         for (const auto& [column, typed, message] : {std::tuple{1, u"x1y2"_s, u"数量必须是数字！！"_s},
                                                      {1, u"-2"_s, u"数量不能为负数！！"_s},
-                                                     {2, u"１２"_s, u"单价必须是数字！！"_s},
+                                                     {2, u"１２ａ"_s, u"单价必须是数字！！"_s},
                                                      {2, u"12.34567"_s, u"单价必须是数字！！"_s}}) {
             prompter.clear();
             typeIntoCell(column, typed);

@@ -303,11 +303,12 @@ private slots:
     {
         NavContext ctx;
         ctx.lineIds = {seeded_.first.at(0), seeded_.second};
-        // The style box's starting text "A4" prints nothing and says nothing.
+        // A style typed into the box that has no note prints nothing and says why.
         ctx.style = u"A4"_s;
         QVERIFY(Navigator::instance().open(u"成批打印"_s, nullptr, ctx));
         QVERIFY(pdf_->printed().isEmpty());
-        QVERIFY(prompter_->messages().isEmpty());
+        QCOMPARE(prompter_->texts(), QStringList{u"“A4”不是成批打印的样式，请选择“POS58打印”或“自定义”"_s});
+        prompter_->clear();
         // The roll list: 70.1 mm wide, every row's block.
         ctx.style = u"POS58打印"_s;
         QVERIFY(Navigator::instance().open(u"成批打印"_s, nullptr, ctx));
@@ -322,10 +323,6 @@ private slots:
         ctx.lineIds.clear();
         QVERIFY(Navigator::instance().open(u"成批打印"_s, nullptr, ctx));
         QCOMPARE(prompter_->last(), QString::fromUtf8(kNothingToPrint));
-        // A style typed into the box that has no note says why nothing prints.
-        ctx.style = u"A4"_s;
-        QVERIFY(Navigator::instance().open(u"成批打印"_s, nullptr, ctx));
-        QCOMPARE(prompter_->last(), u"“A4”不是成批打印的样式，请选择“POS58打印”或“自定义”"_s);
     }
 
     void longSheetsRunOverPages()

@@ -464,7 +464,7 @@ void TestBoard::inTheMainWindow()
     QCOMPARE(printed.lineIds.size(), 12);
     w.runCommand(button(u"成批打印"_s));
     QCOMPARE(printCommand, u"成批打印"_s);
-    QCOMPARE(printed.style, u"A4"_s);
+    QCOMPARE(printed.style, u"自定义"_s);  // a style that prints
     QCOMPARE(printed.lineIds, shownIds(*w.board()));
     QCOMPARE(printed.periodFrom, QDate(2026, 12, 12));  // the batch sheet's date is the board's day
     QCOMPARE(printed.periodTo, QDate(2026, 12, 12));

@@ -131,8 +131,8 @@ void TestProducts::formChecks_data()
         << u"纯净水"_s << u"12"_s << u"1.2."_s << u""_s << u""_s << water << u"01"_s << u"送水员提成必须是数字！！"_s;
     QTest::newRow("commission with letters")
         << u"纯净水"_s << u"12"_s << u"x1y2"_s << u""_s << u""_s << water << u"01"_s << u"送水员提成必须是数字！！"_s;
-    QTest::newRow("commission in full-width digits")
-        << u"纯净水"_s << u"12"_s << u"１２"_s << u""_s << u""_s << water << u"01"_s << u"送水员提成必须是数字！！"_s;
+    QTest::newRow("commission in full-width letters")
+        << u"纯净水"_s << u"12"_s << u"ｘ１"_s << u""_s << u""_s << water << u"01"_s << u"送水员提成必须是数字！！"_s;
     QTest::newRow("negative commission")
         << u"纯净水"_s << u"12"_s << u"-1"_s << u""_s << u""_s << water << u"01"_s << u"送水员提成不能小于0！！"_s;
     QTest::newRow("purchase price not a number")
