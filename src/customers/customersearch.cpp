@@ -161,7 +161,7 @@ QList<QSqlRecord> customersByPhone(QSqlDatabase db, const QString& number)
 
 QList<QSqlRecord> customersByCallerNumber(QSqlDatabase db, const QString& number)
 {
-    const QString n = number.trimmed();
+    const QString n = halfWidth(number).trimmed();
     if (n.isEmpty())
         return {};
     const qsizetype digits = std::count_if(n.begin(), n.end(), [](QChar c) { return c.isDigit(); });
