@@ -5,6 +5,7 @@
 #include "customers/customercommands.h"
 #include "customers/reminderforms.h"
 #include "finance/financecommands.h"
+#include "maintenance/maintenancecommands.h"
 #include "orders/followupcommands.h"
 #include "orders/ordercommands.h"
 #include "prepaid/prepaidcommands.h"
@@ -27,6 +28,7 @@ void registerAllCommands()
     registerContainerCommands();
     registerPrintCommands();
     callerid::registerCallerIdCommands();
+    registerMaintenanceCommands();
     shell::MainWindow::startHooks().startCallerIdDevice = [](shell::MainWindow* w) {
         w->board()->addSideWidget(callerid::callWindowsPanel(w, w->database()));
         callerid::startCallerIdDevice(w, w->database());

@@ -5,6 +5,7 @@
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "data/settings.h"
+#include "data/station.h"
 #include "data/upgrade.h"
 
 #include <QDir>
@@ -208,10 +209,36 @@ DiskCheck systemDiskCheck(const QString& folder, const QString& root)
     return d;
 }
 
+bool backupLeavesDisk(const QString& folder, const settings::StationSettings& station)
+{
+    if (station.autoBackup != u"是"_s || station.autoBackupPath.isEmpty())
+        return false;
+    struct stat f {}, b {};
+    if (::stat(QFile::encodeName(QFileInfo(folder).absoluteFilePath()).constData(), &f) != 0 ||
+        ::stat(QFile::encodeName(QFileInfo(station.autoBackupPath).absoluteFilePath()).constData(), &b) != 0)
+        return false;
+    return f.st_dev != b.st_dev;
+}
+
+DiskCheck stationDiskCheck(const QString& stationFolder, const settings::StationSettings& station)
+{
+    // The data at risk is the database, which a workstation keeps on the server's share.
+    const QString folder = QFileInfo(station::databasePath(stationFolder)).absolutePath();
+    DiskCheck d = systemDiskCheck(folder);
+    if (d.onSystemDisk && backupLeavesDisk(folder, station))
+        d = DiskCheck{};
+    return d;
+}
+
 QString systemDiskStatusText(const QString& mountPoint)
 {
-    return u"软件装到了"_s + mountPoint + u"盘，"_s + mountPoint +
-           u"盘为系统盘，数据安全性非常低"_s;
+    return u"数据在系统盘（"_s + mountPoint + u"）上，且没有自动备份到其他磁盘，数据安全性非常低"_s;
+}
+
+QString diskWarningStatus(const QString& stationFolder, const settings::StationSettings& station)
+{
+    const DiskCheck d = stationDiskCheck(stationFolder, station);
+    return d.onSystemDisk ? systemDiskStatusText(d.mountPoint) : QString();
 }
 
 void loadBusinessSwitches(QSqlDatabase db, Session& s)
@@ -282,7 +309,7 @@ LoginOutcome login(QSqlDatabase db, const LoginRequest& request, Session& sessio
         out.afterLoginErrors << e.text();
     }
     out.afterLoginErrors << upgrade::runAfterLogin(db);
-    out.disk = systemDiskCheck(folder);
+    out.disk = stationDiskCheck(folder, session.station);
     out.ok = true;
     return out;
 }

@@ -69,9 +69,16 @@ struct DiskCheck {
     QString mountPoint;
 };
 DiskCheck systemDiskCheck(const QString& folder, const QString& root = u"/"_s);
+// Whether the automatic backup is on and goes to a folder on another filesystem than folder's.
+bool backupLeavesDisk(const QString& folder, const settings::StationSettings& station);
+// The station's database on the system disk with no automatic backup to another disk.
+DiskCheck stationDiskCheck(const QString& stationFolder, const settings::StationSettings& station);
 inline constexpr const char* kSystemDiskMessage =
-    "您将软件装到了系统盘，对您的数据安全有影响，请将软件安装到非系统盘下";
+    "您的数据保存在系统盘上，又没有自动备份到其他磁盘，对您的数据安全有影响，"
+    "请在“自动数据备份”中选择其他磁盘上的备份路径，或将数据放到非系统盘下";
 QString systemDiskStatusText(const QString& mountPoint);
+// The status-bar text of stationDiskCheck, empty when no warning is due.
+QString diskWarningStatus(const QString& stationFolder, const settings::StationSettings& station);
 
 struct LoginRequest {
     QString user;

@@ -280,6 +280,18 @@ void MainWindow::buildStatusBar()
     statusBar()->addWidget(statusOperator_);
     statusBar()->addWidget(statusDisk_);
     statusBar()->addWidget(statusBackup_, 1);
+    statusNotice_ = new QLabel(this);
+    statusNotice_->setObjectName(u"statusNotice"_s);
+    statusNotice_->setStyleSheet(u"color: red; font-weight: bold"_s);
+    statusBar()->addPermanentWidget(statusNotice_);
+}
+
+void MainWindow::setNotice(const QString& text) { statusNotice_->setText(text); }
+
+void MainWindow::acknowledgeRestore(const QString& mark)
+{
+    restoreMark_ = mark;
+    setNotice({});
 }
 
 void MainWindow::applyBrandAndDevice()
@@ -352,8 +364,12 @@ QObject* MainWindow::commandObject(const CommandEntry& entry) const
 
 void MainWindow::runCommand(const CommandEntry& e)
 {
-    if (!isCommandEnabled(e) || e.rightsOnly)
+    if (!isCommandEnabled(e))
         return;
+    if (e.rightsOnly) {
+        runLineEntry(e);
+        return;
+    }
     if (isBoardCommand(e) && runBoardCommand(e.caption))
         return;
     NavContext context;
@@ -385,6 +401,46 @@ void MainWindow::runCommand(const CommandEntry& e)
         context.searchField = u"电话"_s;
     }
     Navigator::instance().open(e.caption, this, context);
+}
+
+QString MainWindow::lineCommandOf(const QString& menuCaption)
+{
+    return menuCaption == u"收款"_s ? captions::kCollectOne : menuCaption;
+}
+
+void MainWindow::runLineEntry(const CommandEntry& e)
+{
+    const QString target = lineCommandOf(e.caption);
+    const NavContext context = selectedLine();
+    Prompter& p = Prompter::instance();
+    if (target == captions::kCustomerTracking) {
+        if (context.customerId.isEmpty()) {
+            p.warn(u"没有选择任何客户！！"_s);
+            return;
+        }
+    } else if (context.orderNumber.isEmpty()) {
+        p.warn(u"请先选择订水单据！！"_s);
+        return;
+    }
+    if (!Navigator::instance().open(target, this, context))
+        p.warn(missingWindowText(e.caption));
+}
+
+QString MainWindow::missingWindowText(const QString& caption) { return u"“"_s + caption + u"”功能尚未开通！！"_s; }
+
+QTimer* MainWindow::startTicking(const QString& name, int firstMs, int intervalMs, std::function<void()> tick)
+{
+    auto* timer = new QTimer(this);
+    timer->setObjectName(name);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer, intervalMs, tick = std::move(tick)] {
+        tick();
+        // Re-armed only now, so a tick that waits (a box, a slow server) is never entered twice.
+        if (intervalMs > 0 && !exiting_)
+            timer->start(intervalMs);
+    });
+    timer->start(firstMs);
+    return timer;
 }
 
 bool MainWindow::runBoardCommand(const QString& caption)
@@ -434,6 +490,8 @@ void MainWindow::startUp()
     board_->start();
     if (hooks.startOverdueReminder)
         hooks.startOverdueReminder(this);
+    if (hooks.startRestoreWatch)
+        hooks.startRestoreWatch(this);
     try {
         Sql q(db_, u"select * from 预约设置"_s);
         const QList<QSqlRecord> rows = q.all();

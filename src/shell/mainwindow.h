@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QShowEvent;
+class QTimer;
 
 namespace wd::shell {
 
@@ -40,6 +41,13 @@ public:
     // The status-bar fields.
     void setDiskWarning(const QString& text);
     void refreshStatus();
+    // A standing notice at the right of the status bar (empty clears it).
+    void setNotice(const QString& text);
+
+    // The restore mark of the station this window last saw; a watch that finds another one knows
+    // the station was restored under it.
+    void acknowledgeRestore(const QString& mark);
+    const QString& restoreMark() const { return restoreMark_; }
 
     // The order board hands the selected line to the commands that act on it.
     using LineProvider = std::function<NavContext()>;
@@ -75,12 +83,25 @@ public:
         std::function<void(MainWindow*)> startSmsTimer;
         std::function<void(MainWindow*)> startOverdueReminder;
         std::function<void(MainWindow*, int repeatMinutes)> startBookingReminders;
+        // Watches for a restore by another desk.
+        std::function<void(MainWindow*)> startRestoreWatch;
     };
     static StartHooks& startHooks();
     // What showing the main window starts; runs once, at the first show.
     void startUp();
 
     static QString captionFor(const QString& programTitle);
+
+    // A recurring job of the main window (SMS sending, reminders, watching for a restore): a
+    // single-shot timer that runs tick first after firstMs, then re-arms itself intervalMs after
+    // each tick has returned (intervalMs 0: once). Closing the window stops it. A tick shows no
+    // modal box; it writes what it has to say into a window or the status bar.
+    QTimer* startTicking(const QString& name, int firstMs, int intervalMs, std::function<void()> tick);
+
+    // The command a line entry of the 日常业务管理 menu opens, and what it says while that
+    // command has no window yet.
+    static QString lineCommandOf(const QString& menuCaption);
+    static QString missingWindowText(const QString& caption);
 
 signals:
     // The exit was confirmed and done: the program ends.
@@ -107,6 +128,7 @@ private:
     void bind(QAbstractButton* button, const CommandEntry& e);
     void runF1();
     bool runBoardCommand(const QString& caption);
+    void runLineEntry(const CommandEntry& e);
 
     QSqlDatabase db_;
     QList<Slot> commands_;
@@ -122,6 +144,8 @@ private:
     QLabel* statusOperator_ = nullptr;
     QLabel* statusDisk_ = nullptr;
     QLabel* statusBackup_ = nullptr;
+    QLabel* statusNotice_ = nullptr;
+    QString restoreMark_;
     LineProvider lineProvider_;
     bool exiting_ = false;
     bool started_ = false;

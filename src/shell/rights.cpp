@@ -64,14 +64,15 @@ const QList<CommandEntry>& commandTable()
 
         {P::Menu, "日常业务管理", captions::kManualOrder, 2, 1},
         {P::Menu, "日常业务管理", captions::kBookings, 2, 2},
-        {P::Menu, "日常业务管理", captions::kShip, 2, 3, true, false, true},
-        {P::Menu, "日常业务管理", u"收款"_s, 2, 4, true},
-        {P::Menu, "日常业务管理", captions::kCollectTickets, 2, 5, true},
-        {P::Menu, "日常业务管理", captions::kCollectSigned, 2, 6, true},
-        {P::Menu, "日常业务管理", captions::kDeleteOrder, 2, 7, true},
-        {P::Menu, "日常业务管理", captions::kReturnGoods, 2, 8, true},
+        // These act on the board's line like the pop-up entries of the same function.
+        {P::Menu, "日常业务管理", captions::kShip, 2, 3, true, true, true},
+        {P::Menu, "日常业务管理", u"收款"_s, 2, 4, true, true},
+        {P::Menu, "日常业务管理", captions::kCollectTickets, 2, 5, true, true},
+        {P::Menu, "日常业务管理", captions::kCollectSigned, 2, 6, true, true},
+        {P::Menu, "日常业务管理", captions::kDeleteOrder, 2, 7, true, true},
+        {P::Menu, "日常业务管理", captions::kReturnGoods, 2, 8, true, true},
         {P::Menu, "日常业务管理", captions::kRefund, 2, 9, false, true},
-        {P::Menu, "日常业务管理", captions::kCustomerTracking, 2, 10, true},
+        {P::Menu, "日常业务管理", captions::kCustomerTracking, 2, 10, true, true},
         {P::Menu, "日常业务管理", captions::kPointsRedemption, 2, 16, false, false, true},
         {P::Menu, "日常业务管理", captions::kPointsRedemptionQuery, 0, 0},
 

@@ -29,7 +29,9 @@ struct CommandEntry {
     QString caption;     // the entry's caption, which is also its Navigator command
     int group = 0;       // rights group 1..9, 0 when no right controls the entry
     int position = 0;    // 1-based position in the group's string
-    bool rightsOnly = false;    // carries a right but opens nothing
+    // Enabled by its right alone, before the window it opens exists: a line command of the menu that
+    // opens the pop-up's window of the same function, and says so while that window is missing.
+    bool rightsOnly = false;
     bool selectedLine = false;  // hands the order board's selected line to the form
     bool separatorBefore = false;
 };

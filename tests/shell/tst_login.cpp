@@ -120,6 +120,8 @@ private slots:
     void backupAge();
     void dateSeparator();
     void systemDisk();
+    void systemDiskWithBackupElsewhere_data();
+    void systemDiskWithBackupElsewhere();
 };
 
 void TestLogin::hardwareChecks_data()
@@ -509,8 +511,34 @@ void TestLogin::systemDisk()
     // /proc is a filesystem of its own.
     QVERIFY(!systemDiskCheck(u"/proc"_s).onSystemDisk);
     QVERIFY(!systemDiskCheck(u"/no/such/folder"_s).onSystemDisk);
-    QCOMPARE(systemDiskStatusText(u"/"_s),
-             u"软件装到了/盘，/盘为系统盘，数据安全性非常低"_s);
+    QCOMPARE(systemDiskStatusText(u"/"_s), u"数据在系统盘（/）上，且没有自动备份到其他磁盘，数据安全性非常低"_s);
+}
+
+void TestLogin::systemDiskWithBackupElsewhere_data()
+{
+    QTest::addColumn<QString>("autoBackup");
+    QTest::addColumn<QString>("backupFolder");
+    QTest::addColumn<bool>("warned");
+    // The station of the test lies on the root filesystem (a temporary folder); /dev/shm does not.
+    QTest::newRow("no automatic backup") << "否" << "/dev/shm" << true;
+    QTest::newRow("backup to another filesystem") << "是" << "/dev/shm" << false;
+    QTest::newRow("backup to the same disk") << "是" << "STATION" << true;
+    QTest::newRow("backup folder gone") << "是" << "/no/such/folder" << true;
+}
+
+void TestLogin::systemDiskWithBackupElsewhere()
+{
+    QFETCH(QString, autoBackup);
+    QFETCH(QString, backupFolder);
+    QFETCH(bool, warned);
+    test::TempStation ts;
+    if (!systemDiskCheck(ts.folder()).onSystemDisk || systemDiskCheck(u"/dev/shm"_s).onSystemDisk)
+        QSKIP("needs a temporary folder on the root filesystem and /dev/shm beside it");
+    settings::StationSettings s;
+    s.autoBackup = autoBackup;
+    s.autoBackupPath = backupFolder == u"STATION"_s ? ts.folder() : backupFolder;
+    QCOMPARE(stationDiskCheck(ts.folder(), s).onSystemDisk, warned);
+    QCOMPARE(diskWarningStatus(ts.folder(), s).isEmpty(), !warned);
 }
 
 QTEST_MAIN(TestLogin)

@@ -104,6 +104,7 @@ private slots:
     void menusAndStatusBar();
     void newOperatorSeesOnlyGranted();
     void exitKeepsOrDeletesOwnBaskets();
+    void tickersRearmAfterTheirTick();
 };
 
 void TestMainWindow::initTestCase()
@@ -283,10 +284,15 @@ void TestMainWindow::commandsGetTheirContext()
     test::RecordingPrompter prompter;
     MainWindow w(ts.db());
 
-    // An empty board: customer tracking refuses, other line commands get an empty context.
+    // An empty board: customer tracking refuses, and so do the menu's line entries; other line
+    // commands get an empty context.
     opened().clear();
     w.runCommand(entry(Place::Popup, u"客户追踪"_s));
-    QCOMPARE(prompter.texts(), QStringList{u"没有选择任何客户！！"_s});
+    w.runCommand(entry(Place::Menu, u"客户追踪"_s));
+    w.runCommand(entry(Place::Menu, u"收款"_s));
+    w.runCommand(entry(Place::Menu, u"退货"_s));
+    QCOMPARE(prompter.texts(), (QStringList{u"没有选择任何客户！！"_s, u"没有选择任何客户！！"_s,
+                                            u"请先选择订水单据！！"_s, u"请先选择订水单据！！"_s}));
     QVERIFY(opened().isEmpty());
     w.runCommand(entry(Place::Popup, u"水票销售"_s));
     QCOMPARE(opened().size(), 1);
@@ -311,10 +317,19 @@ void TestMainWindow::commandsGetTheirContext()
     QVERIFY(opened().at(1).context.customerId.isEmpty());  // the menu's ticket sale starts without a customer
     QCOMPARE(opened().at(2).context.customerId, u"17"_s);
 
-    // The rights-only menu entries open nothing.
+    // The line entries of the menu open the pop-up's window of their function for the line.
     opened().clear();
-    qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, u"发货"_s)))->trigger();
-    QVERIFY(opened().isEmpty());
+    for (const char* caption : {"发货", "收款", "收票", "签单", "删除订货单", "退货", "客户追踪"})
+        qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, QString::fromUtf8(caption), u"日常业务管理"_s)))
+            ->trigger();
+    QStringList captions;
+    for (const Opened& o : opened()) {
+        captions << o.caption;
+        QCOMPARE(o.context.orderNumber, u"202612120003"_s);
+        QCOMPARE(o.context.customerId, u"17"_s);
+    }
+    QCOMPARE(captions, (QStringList{"发货", "单一收款", "收票", "签单", "删除订货单", "退货", "客户追踪"}));
+    opened().clear();
 
     // Quick order hands the typed number on.
     w.quickOrderField()->setText(u"13800001111"_s);
@@ -360,8 +375,7 @@ void TestMainWindow::menusAndStatusBar()
                                  "签单", "卡付款", "删除订货单", "当日结帐", "退出系统"}));
     QVERIFY(w.findChild<QWidget*>(u"boardArea"_s));
     QCOMPARE(w.findChild<QLabel*>(u"statusOperator"_s)->text(), u"操作员：管理员"_s);
-    QCOMPARE(w.findChild<QLabel*>(u"statusDisk"_s)->text(),
-             u"软件装到了/盘，/盘为系统盘，数据安全性非常低"_s);
+    QCOMPARE(w.findChild<QLabel*>(u"statusDisk"_s)->text(), systemDiskStatusText(u"/"_s));
     QCOMPARE(w.findChild<QLabel*>(u"statusBackup"_s)->text(), s.backupAgeText);
     // No help site: the entry "帮助" is hidden; the default brand shows the tutorials.
     QVERIFY(!qobject_cast<QAction*>(w.commandObject(entry(Place::Menu, u"帮助"_s)))->isVisible());
@@ -467,6 +481,34 @@ void TestMainWindow::exitKeepsOrDeletesOwnBaskets()
     QVERIFY(second.close());
     QVERIFY(backedUp);
     MainWindow::exitHooks().automaticBackup = nullptr;
+}
+
+void TestMainWindow::tickersRearmAfterTheirTick()
+{
+    test::TempStation ts;
+    logIn(ts, QStringList(9, QString(31, QLatin1Char('1'))));
+    test::RecordingPrompter prompter;
+    MainWindow w(ts.db());
+    // A tick that waits in an event loop of its own (as a box does) longer than the interval.
+    int ticks = 0, running = 0, deepest = 0, once = 0;
+    QTimer* repeating = w.startTicking(u"repeating"_s, 0, 1, [&] {
+        ++ticks;
+        deepest = qMax(deepest, ++running);
+        QTest::qWait(15);
+        --running;
+    });
+    w.startTicking(u"once"_s, 0, 0, [&] { ++once; });
+    QTRY_VERIFY(ticks >= 4);
+    QCOMPARE(deepest, 1);
+    QCOMPARE(once, 1);
+    QVERIFY(repeating->isSingleShot());
+
+    prompter.answer(true);
+    QVERIFY(w.close());
+    const int atClose = ticks;
+    QTest::qWait(40);
+    QCOMPARE(ticks, atClose);
+    QVERIFY(!repeating->isActive());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,0 +1,379 @@
+#include "maintenance/backup.h"
+
+#include "data/clock.h"
+#include "data/dates.h"
+#include "data/schema.h"
+#include "data/session.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSaveFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+
+#include <dlfcn.h>
+#include <optional>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace wd::maintenance {
+
+namespace {
+
+// The online-backup calls of the SQLite library that the database driver loaded: the copy must
+// go through the same engine (and the same locks) as every connection of the program.
+struct BackupApi {
+    using Init = void* (*)(void*, const char*, void*, const char*);
+    using Step = int (*)(void*, int);
+    using Finish = int (*)(void*);
+    using Count = int (*)(void*);
+    using ErrMsg = const char* (*)(void*);
+    Init init = nullptr;
+    Step step = nullptr;
+    Finish finish = nullptr;
+    Count remaining = nullptr;
+    Count pagecount = nullptr;
+    ErrMsg errmsg = nullptr;
+};
+
+constexpr int kOk = 0, kBusy = 5, kLocked = 6, kDone = 101;
+
+const BackupApi* backupApi()
+{
+    static const std::optional<BackupApi> api = []() -> std::optional<BackupApi> {
+        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!lib)
+            return std::nullopt;
+        BackupApi a;
+        auto get = [lib](auto& f, const char* name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(lib, name));
+            return f != nullptr;
+        };
+        const bool ok = get(a.init, "sqlite3_backup_init") && get(a.step, "sqlite3_backup_step") &&
+                        get(a.finish, "sqlite3_backup_finish") && get(a.remaining, "sqlite3_backup_remaining") &&
+                        get(a.pagecount, "sqlite3_backup_pagecount") && get(a.errmsg, "sqlite3_errmsg");
+        return ok ? std::optional<BackupApi>(a) : std::nullopt;
+    }();
+    return api ? &*api : nullptr;
+}
+
+void* handleOf(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<void* const*>(h.constData());
+}
+
+QString errorText(const QSqlError& e) { return e.databaseText().isEmpty() ? e.text() : e.databaseText(); }
+
+// A connection of its own to one file, gone with the object.
+class Connection {
+public:
+    Connection(const QString& path, bool readOnly)
+    {
+        static QAtomicInteger<int> counter;
+        name_ = u"wd-maintenance-%1"_s.arg(counter.fetchAndAddRelaxed(1));
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name_);
+        db.setDatabaseName(path);
+        db.setConnectOptions(readOnly ? u"QSQLITE_BUSY_TIMEOUT=8000;QSQLITE_OPEN_READONLY"_s
+                                      : u"QSQLITE_BUSY_TIMEOUT=8000"_s);
+        if (!db.open())
+            error_ = errorText(db.lastError());
+    }
+    ~Connection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+    const QString& error() const { return error_; }
+
+private:
+    QString name_;
+    QString error_;
+};
+
+// "ok", or what quick_check (or opening) found wrong.
+QString quickCheck(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"PRAGMA quick_check"_s))
+        return errorText(q.lastError());
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString();
+    if (q.lastError().isValid())
+        return errorText(q.lastError());
+    return lines.join(u"; "_s);
+}
+
+// Copies every page of source into dest. Between steps other desks may commit; a copy that keeps
+// being overtaken takes the rest in one step.
+Status copyPages(const QSqlDatabase& source, const QSqlDatabase& dest, const Progress& progress)
+{
+    const BackupApi* api = backupApi();
+    void* src = handleOf(source);
+    void* dst = handleOf(dest);
+    if (!api || !src || !dst)
+        return Status::failure(u"数据库引擎不支持在线备份"_s);
+    void* b = api->init(dst, "main", src, "main");
+    if (!b)
+        return Status::failure(QString::fromUtf8(api->errmsg(dst)));
+    int chunk = 256;
+    int restarts = 0;
+    int last = -1;
+    QElapsedTimer waiting;
+    int rc = kOk;
+    for (;;) {
+        rc = api->step(b, chunk);
+        const int remaining = api->remaining(b);
+        const int total = api->pagecount(b);
+        if (progress)
+            progress(total - remaining, total);
+        if (rc == kDone)
+            break;
+        if (rc == kOk) {
+            waiting.invalidate();
+            if (last >= 0 && remaining > last && ++restarts >= 3)
+                chunk = -1;
+            last = remaining;
+            // A moment for another desk's commit, which waits for this copy's read to end.
+            QThread::msleep(1);
+            continue;
+        }
+        if (rc == kBusy || rc == kLocked) {
+            if (!waiting.isValid())
+                waiting.start();
+            if (waiting.elapsed() < 30000) {
+                QThread::msleep(20);
+                continue;
+            }
+        }
+        break;
+    }
+    const QString error = QString::fromUtf8(api->errmsg(dst));
+    const int finished = api->finish(b);
+    if (rc != kDone || finished != kOk)
+        return Status::failure(error.isEmpty() ? u"数据库正忙"_s : error);
+    return Status::success();
+}
+
+bool flushToDisk(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    return ::fsync(f.handle()) == 0;
+}
+
+}  // namespace
+
+Status checkStationFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return Status::failure(u"找不到文件 "_s + QDir::toNativeSeparators(path));
+    Connection c(path, true);
+    if (!c.error().isEmpty())
+        return Status::failure(c.error());
+    const QString check = quickCheck(c.db());
+    if (check != u"ok"_s)
+        return Status::failure(u"文件已损坏（"_s + check + u"）"_s);
+    QSqlQuery q(c.db());
+    if (!q.exec(u"select count(*) from sqlite_master where type='table' and name in ('产品销售开票','客户资料','登陆')"_s) ||
+        !q.next())
+        return Status::failure(errorText(q.lastError()));
+    if (q.value(0).toInt() != 3)
+        return Status::failure(u"该文件不是水站数据库"_s);
+    return Status::success();
+}
+
+QString freeName(const QString& target)
+{
+    if (!QFileInfo::exists(target))
+        return target;
+    const QFileInfo info(target);
+    const QString suffix = info.completeSuffix().isEmpty() ? QString() : u"."_s + info.suffix();
+    const QString base = target.left(target.size() - suffix.size());
+    for (int n = 2;; ++n) {
+        const QString candidate = base + u" (%1)"_s.arg(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+QString backupFileName(const QString& chosen)
+{
+    if (chosen.endsWith(u".db"_s, Qt::CaseInsensitive))
+        return chosen;
+    return chosen + u".db"_s;
+}
+
+QString datedBackupName(const QDateTime& at) { return u"桶装水"_s + at.toString(u"yyyy-MM-dd hh-mm-ss"_s) + u".db"_s; }
+
+Copied copyDatabase(const QString& sourcePath, const QString& target, const Progress& progress)
+{
+    Copied out;
+    const QString part = target + u".part"_s;
+    QFile::remove(part);
+    Status s = Status::success();
+    {
+        Connection source(sourcePath, true);
+        Connection dest(part, false);
+        if (!source.error().isEmpty())
+            s = Status::failure(source.error());
+        else if (!dest.error().isEmpty())
+            s = Status::failure(dest.error());
+        if (s)
+            s = copyPages(source.db(), dest.db(), progress);
+        if (s) {
+            const QString check = quickCheck(dest.db());
+            if (check != u"ok"_s)
+                s = Status::failure(u"备份文件检查未通过（"_s + check + u"）"_s);
+        }
+    }
+    if (s && !flushToDisk(part))
+        s = Status::failure(u"无法写入 "_s + QDir::toNativeSeparators(part));
+    if (s) {
+        out.path = freeName(target);
+        if (!QFile::rename(part, out.path))
+            s = Status::failure(u"无法写入 "_s + QDir::toNativeSeparators(out.path));
+    }
+    if (!s) {
+        QFile::remove(part);
+        out.path.clear();
+    }
+    out.status = s;
+    return out;
+}
+
+Copied automaticBackup(const QString& databasePath, const QString& folder, int keepDays, const QDateTime& now,
+                       const Progress& progress)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        Copied c;
+        c.status = Status::failure(u"目录不存在"_s);
+        return c;
+    }
+    Copied c = copyDatabase(databasePath, QDir(folder).filePath(datedBackupName(now)), progress);
+    if (c.status)
+        removeOldBackups(folder, keepDays, now, c.path);
+    return c;
+}
+
+int removeOldBackups(const QString& folder, int keepDays, const QDateTime& now, const QString& keep)
+{
+    if (keepDays < 1)
+        return 0;
+    static const QRegularExpression dated(u"^桶装水(\\d{4}-\\d{2}-\\d{2} \\d{2}-\\d{2}-\\d{2})( \\(\\d+\\))?\\.db$"_s);
+    const QDateTime limit = now.addDays(-keepDays);
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files)) {
+        const QRegularExpressionMatch m = dated.match(f.fileName());
+        if (!m.hasMatch() || f.absoluteFilePath() == QFileInfo(keep).absoluteFilePath())
+            continue;
+        const QDateTime taken = QDateTime::fromString(m.captured(1), u"yyyy-MM-dd hh-mm-ss"_s);
+        if (taken.isValid() && taken < limit && QFile::remove(f.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+bool recordBackup(const QString& stationFolder, const QDateTime& at, QString* error)
+{
+    const QString day = dates::isoDate(at.date());
+    if (!settings::set(stationFolder, settings::LastBackupDate, day, error))
+        return false;
+    Session::current().station.lastBackupDate = day;
+    Session::current().backupAgeText = u"最后备份时间："_s + dates::isoDateTime(at);
+    return true;
+}
+
+QString restoreMarkPath(const QString& databasePath) { return databasePath + u".restored"_s; }
+
+QString readRestoreMark(const QString& databasePath)
+{
+    QFile f(restoreMarkPath(databasePath));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+QString safetyFolder(const QString& stationFolder)
+{
+    const settings::StationSettings& s = Session::current().station;
+    if (s.autoBackup == u"是"_s && !s.autoBackupPath.isEmpty() && QFileInfo(s.autoBackupPath).isDir())
+        return s.autoBackupPath;
+    return QDir(stationFolder).filePath(u"数据备份"_s);
+}
+
+Restored restoreDatabase(QSqlDatabase db, const QString& databasePath, const QString& backupFile,
+                         const QString& safety, const Progress& progress)
+{
+    Restored out;
+    auto fail = [&](const QString& why) {
+        out.status = Status::failure(QString::fromUtf8(kRestoreFailed) + why);
+        return out;
+    };
+    if (const Status s = checkStationFile(backupFile); !s)
+        return fail(s.message);
+    if (!QDir().mkpath(safety))
+        return fail(u"无法创建目录 "_s + QDir::toNativeSeparators(safety));
+
+    // The chosen file is read once, into a copy of our own beside the database, and checked again:
+    // a disk or a share that fails halfway through cannot reach the live database.
+    const QString incoming = databasePath + u".restore"_s;
+    QFile::remove(incoming);
+    const Copied copy = copyDatabase(backupFile, incoming, progress);
+    if (!copy.status)
+        return fail(copy.status.message);
+    auto dropIncoming = qScopeGuard([&] { QFile::remove(copy.path); });
+
+    const QDateTime now = Clock::instance().now();
+    const Copied before =
+        copyDatabase(databasePath, QDir(safety).filePath(u"恢复前备份"_s + now.toString(u"yyyy-MM-dd hh-mm-ss"_s) + u".db"_s));
+    if (!before.status)
+        return fail(before.status.message);
+    out.safetyCopy = before.path;
+
+    {
+        Connection source(copy.path, true);
+        Connection live(databasePath, false);
+        if (!source.error().isEmpty())
+            return fail(source.error());
+        if (!live.error().isEmpty())
+            return fail(live.error());
+        // One write transaction of the engine: the database is the old one or the restored one.
+        if (const Status s = copyPages(source.db(), live.db(), progress); !s)
+            return fail(s.message);
+    }
+    QString error;
+    if (!schema::ensureSchema(db, &error))
+        return fail(error);
+
+    QSaveFile mark(restoreMarkPath(databasePath));
+    if (mark.open(QIODevice::WriteOnly)) {
+        mark.write((now.toString(Qt::ISODateWithMs) + u" "_s + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
+        mark.commit();
+    }
+    out.status = Status::success();
+    return out;
+}
+
+}  // namespace wd::maintenance
