@@ -4,6 +4,7 @@
 #include "data/station.h"
 #include "maintenance/backup.h"
 #include "maintenance/backupforms.h"
+#include "maintenance/initforms.h"
 #include "maintenance/settingsforms.h"
 #include "shell/mainwindow.h"
 #include "ui/captions.h"
@@ -51,6 +52,10 @@ void registerMaintenanceCommands()
     }));
     nav.registerCommand(captions::kRestore, withRight(8, 4, [](QWidget* parent, const NavContext&) {
         openDataManagement(parent, DataManagementForm::Mode::RestoreOnly);
+    }));
+    nav.registerCommand(captions::kDataInitialisation, withRight(8, 5, [](QWidget* parent, const NavContext&) {
+        maintenance::DataInitialisationForm form(databaseFor(parent), parent);
+        form.exec();
     }));
     nav.registerCommand(captions::kAutoBackup, [](QWidget* parent, const NavContext&) {
         maintenance::AutoBackupForm form(parent);
