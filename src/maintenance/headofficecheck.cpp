@@ -1,8 +1,9 @@
 #include "maintenance/headofficecheck.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "data/session.h"
+#include "upload/headoffice.h"
+
+#include <QRegularExpression>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -11,75 +12,52 @@ namespace wd::maintenance {
 
 namespace {
 
-// A connection to head office for one check, gone with the object.
-class HeadOfficeConnection {
-public:
-    explicit HeadOfficeConnection(const HeadOfficeFields& f)
-        : name_(u"wd-headoffice-check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name_);
-        const QString host = f.server.section(QLatin1Char(':'), 0, 0);
-        const int port = f.server.section(QLatin1Char(':'), 1).toInt();
-        db.setHostName(host);
-        if (port > 0)
-            db.setPort(port);
-        db.setDatabaseName(f.database);
-        db.setUserName(f.user);
-        db.setPassword(f.password);
-        // An unreachable server answers within seconds instead of freezing the form.
-        db.setConnectOptions(u"connect_timeout=5"_s);
-        if (!db.isValid())
-            error_ = db.lastError().text();
-        else if (f.server.isEmpty())
-            error_ = u"总部服务器未设置"_s;
-        else if (!db.open())
-            error_ = db.lastError().text();
+// The station's head-office settings with the values as typed in their place.
+upload::ServerSettings typedSettings(const HeadOfficeFields& f)
+{
+    upload::ServerSettings s = upload::ServerSettings::load(Session::current().stationFolder);
+    s.host = f.server;
+    s.port = 0;
+    static const QRegularExpression withPort(uR"(^(.*)[:,](\d{1,5})$)"_s);
+    if (const auto m = withPort.match(s.host); m.hasMatch()) {
+        s.host = m.captured(1);
+        s.port = m.captured(2).toInt();
     }
-    ~HeadOfficeConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name_, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name_);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
-    const QString& error() const { return error_; }
+    s.database = f.database;
+    s.user = f.user;
+    s.password = f.password;
+    return s;
+}
 
-private:
-    QString name_;
-    QString error_;
-};
+QString connectionName() { return u"wd-headoffice-check-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 }  // namespace
 
 Status testHeadOffice(const HeadOfficeFields& fields)
 {
-    HeadOfficeConnection c(fields);
-    return c.error().isEmpty() ? Status::success() : Status::failure(c.error());
+    upload::HeadOffice office(connectionName());
+    if (!office.open(typedSettings(fields)))
+        return Status::failure(office.error());
+    return Status::success();
 }
 
 BranchLogin loginBranch(const HeadOfficeFields& fields, const QString& user, const QString& password)
 {
     BranchLogin out;
-    HeadOfficeConnection c(fields);
-    if (!c.error().isEmpty()) {
+    upload::HeadOffice office(connectionName());
+    if (!office.open(typedSettings(fields))) {
         out.status = Status::failure(u"连接失败"_s);
         return out;
     }
-    QSqlQuery q(c.db());
-    q.prepare(u"select 部门 from 登陆 where 用户=? and 密码=?"_s);
-    q.addBindValue(user);
-    q.addBindValue(password);
-    if (!q.exec()) {
-        out.status = Status::failure(q.lastError().text());
-        return out;
+    try {
+        const std::optional<QString> branch = office.loginBranch(user, password);
+        if (!branch)
+            out.status = Status::failure(QString::fromUtf8(upload::kLoginFailed));
+        else
+            out.branch = *branch;
+    } catch (const SqlError& e) {
+        out.status = Status::failure(e.text());
     }
-    if (!q.next()) {
-        out.status = Status::failure(u"登陆密码错误"_s);
-        return out;
-    }
-    out.branch = q.value(0).toString();
     return out;
 }
 

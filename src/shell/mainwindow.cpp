@@ -384,6 +384,11 @@ void MainWindow::runCommand(const CommandEntry& e)
             Session::current().station.singlePrintMethod = context.style;
         } else {
             context.style = batchPrintStyle_->currentText();
+            // A typed text the box does not offer prints nothing: say so.
+            if (batchPrintStyle_->findText(context.style) < 0) {
+                Prompter::instance().warn(u"请先选择成批打印的样式！！"_s);
+                return;
+            }
         }
     }
     if (e.place == Place::Popup && e.caption == captions::kCustomerTracking && context.customerId.isEmpty()) {

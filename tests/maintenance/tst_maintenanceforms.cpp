@@ -9,6 +9,7 @@
 #include "maintenance/maintenancecommands.h"
 #include "maintenance/settingsforms.h"
 #include "shell/mainwindow.h"
+#include "support/pgserver.h"
 #include "support/recordingprompter.h"
 #include "support/tempstation.h"
 
@@ -64,6 +65,7 @@ private slots:
     void settingsPagesSaveTheirGroups();
     void refusedSettingsChangeNothing();
     void workMode();
+    void headOfficeTestAndBranchLogin();
     void automaticBackupSettings();
     void backupAndRestoreByHand();
     void backupAtExit();
@@ -174,6 +176,48 @@ void TestMaintenanceForms::workMode()
     click(form, "saveButton");
     QCOMPARE(ini(ts, "moshi.ini", "工作模式"), u"服务器"_s);
     QCOMPARE(ini(ts, "moshi.ini", "目录"), u"/mnt/水站"_s);  // the folder stays for the next time
+}
+
+void TestMaintenanceForms::headOfficeTestAndBranchLogin()
+{
+    test::PgServer pg;
+    if (test::PgServer::binDir().isEmpty())
+        QSKIP(qPrintable(test::PgServer::missingMessage()));
+    QVERIFY2(pg.start(), qPrintable(pg.errorString()));
+    QVERIFY(pg.psql(u"create table 登陆 (用户 text, 密码 text, 部门 text)"_s));
+    QVERIFY(pg.psql(u"insert into 登陆 values ('东门店', 'p;w=1', '东门分店')"_s));
+    test::TempStation ts;
+    logIn(ts);
+    test::RecordingPrompter prompter;
+    StationSettingsForm form(ts.db());
+    form.load();
+    child<QLineEdit>(form, "serverEdit")->setText(u"127.0.0.1:%1"_s.arg(pg.port() == 1 ? 2 : 1));
+    child<QLineEdit>(form, "serverUserEdit")->setText(pg.user());
+    child<QLineEdit>(form, "databaseEdit")->setText(pg.database());
+    click(form, "testButton");
+    QCOMPARE(prompter.texts(), QStringList{u"连接失败"_s});
+    // The test uses the values as typed and stores nothing.
+    child<QLineEdit>(form, "serverEdit")->setText(u"127.0.0.1:%1"_s.arg(pg.port()));
+    click(form, "testButton");
+    QCOMPARE(prompter.last(), u"连接成功！！"_s);
+    QCOMPARE(ini(ts, "kf.ini", "网站服务器"), u"default"_s);
+
+    child<QLineEdit>(form, "branchUserEdit")->setText(u"东门店"_s);
+    child<QLineEdit>(form, "branchPasswordEdit")->setText(u"错的"_s);
+    click(form, "branchLoginButton");
+    QCOMPARE(prompter.last(), u"登陆密码错误"_s);
+    QCOMPARE(ini(ts, "kf.ini", "上传总部用户名"), u"default"_s);
+    child<QLineEdit>(form, "branchPasswordEdit")->setText(u"p;w=1"_s);
+    prompter.clear();
+    click(form, "branchLoginButton");
+    QCOMPARE(prompter.texts(), (QStringList{u"连接成功！！"_s, u"登陆成功！！"_s}));
+    QCOMPARE(child<QLabel>(form, "branchLabel")->text(), u"东门分店"_s);
+    QCOMPARE(ini(ts, "kf.ini", "上传总部用户名"), u"东门店"_s);
+    QCOMPARE(settings::getPacked(ts.folder(), settings::BranchPassword), u"p;w=1"_s);
+
+    click(form, "saveServerButton");
+    QCOMPARE(prompter.last(), u"数据库保存成功！！"_s);
+    QCOMPARE(ini(ts, "kf.ini", "网站服务器"), u"127.0.0.1:%1"_s.arg(pg.port()));
 }
 
 void TestMaintenanceForms::automaticBackupSettings()

@@ -462,6 +462,13 @@ void TestBoard::inTheMainWindow()
     QCOMPARE(printed.customerId, u"101"_s);
     QCOMPARE(printed.lineId, qint64(1));
     QCOMPARE(printed.lineIds.size(), 12);
+    // A typed style the batch box does not offer prints nothing: the clerk is told to choose.
+    printCommand.clear();
+    child<QComboBox>(&w, "batchPrintStyle")->setCurrentText(u"A4"_s);
+    w.runCommand(button(u"成批打印"_s));
+    QVERIFY(printCommand.isEmpty());
+    QCOMPARE(prompter.last(), u"请先选择成批打印的样式！！"_s);
+    child<QComboBox>(&w, "batchPrintStyle")->setCurrentText(u"自定义"_s);
     w.runCommand(button(u"成批打印"_s));
     QCOMPARE(printCommand, u"成批打印"_s);
     QCOMPARE(printed.style, u"自定义"_s);  // a style that prints
