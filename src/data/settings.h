@@ -19,10 +19,9 @@ struct Key {
 };
 
 // shezhi.ini: the station's own settings
-// Printed on every note: a station that has not named itself prints nothing rather than "default".
-inline constexpr Key ShopName{kShezhi, "水店名称", "值", ""};
-inline constexpr Key ShopPhone{kShezhi, "联系电话", "值", ""};
-inline constexpr Key ServicePhrase{kShezhi, "服务用语", "值", ""};
+inline constexpr Key ShopName{kShezhi, "水店名称", "值", nullptr};
+inline constexpr Key ShopPhone{kShezhi, "联系电话", "值", nullptr};
+inline constexpr Key ServicePhrase{kShezhi, "服务用语", "值", nullptr};
 inline constexpr Key ProgramName{kShezhi, "程序名称", "值", "revodezov"};
 inline constexpr Key PrintPreview{kShezhi, "打印预览", "值", "预览"};
 inline constexpr Key ShipFormClosesOnSave{kShezhi, "发货确定按钮直接关闭", "值", "是"};

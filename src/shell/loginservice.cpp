@@ -300,6 +300,10 @@ LoginOutcome login(QSqlDatabase db, const LoginRequest& request, Session& sessio
     session.recordingLines = hw.usb ? hw.lines : QString();
 
     session.station = settings::StationSettings::load(folder);
+    // Printed on every note: a station that has not named itself prints nothing rather than "default".
+    for (QString* printed : {&session.station.shopName, &session.station.shopPhone, &session.station.servicePhrase})
+        if (*printed == QLatin1String("default"))
+            printed->clear();
     session.brandWord = session.station.brandWord;
     session.backupAgeText = backupAgeText(session.station.lastBackupDate, Clock::instance().today(),
                                           session.dateSeparator, session.backupAgeText);

@@ -41,7 +41,7 @@ private slots:
         QTest::newRow("preview") << "打印预览" << "预览";
         QTest::newRow("print on save") << "开单打印" << "是";
         QTest::newRow("brand word") << "公司简称" << "禾沐";
-        QTest::newRow("station name unset prints nothing") << "水店名称" << "";
+        QTest::newRow("no default keeps the word") << "水店名称" << "default";
     }
     void missingKeysAndDefaults()
     {
