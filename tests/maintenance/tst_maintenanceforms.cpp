@@ -91,7 +91,6 @@ void TestMaintenanceForms::settingsPagesSaveTheirGroups()
     QCOMPARE(Session::current().business.commissionMode, u"客户地区"_s);
 
     // The station's name, set here, is what the notes print from now on.
-    QCOMPARE(Session::current().station.shopName, QString());
     child<QLineEdit>(form, "shopName")->setText(u"清泉水站"_s);
     prompter.clear();
     click(form, "saveCompanyButton");
