@@ -400,6 +400,8 @@ void TestMainWindow::newOperatorSeesOnlyGranted()
     const LoginOutcome out = login(ts.db(), request, Session::current());
     QVERIFY(out.ok);
     QVERIFY(!out.initialPassword);
+    // A station that has not named itself prints no name on its notes.
+    QVERIFY(Session::current().station.shopName.isEmpty());
     MainWindow w(ts.db());
     QVERIFY(w.isCommandEnabled(entry(Place::Menu, u"手工订水"_s)));
     QVERIFY(w.isCommandEnabled(entry(Place::Tool, u"手工订水F1"_s)));
