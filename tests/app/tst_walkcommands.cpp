@@ -53,7 +53,7 @@ const QStringList& latinNames()
                                    u"ss"_s,    u"hh"_s,    u"PDF"_s,   u"pdf"_s, u"xls"_s, u"xlsx"_s, u"csv"_s,
                                    u"html"_s,  u"COM"_s,   u"DTMF"_s,  u"FSK"_s, u"ini"_s,
                                    // a stand-in for any name in a hint ("[XX空桶]")
-                                   u"XX"_s,
+                                   u"XX"_s, u"http"_s, u"https"_s, u"fodt"_s, u"server"_s,
                                    // the record number of a row, as the station's books name it
                                    u"id"_s, u"Id"_s};
     return names;
@@ -217,7 +217,9 @@ private:
 
 const QStringList& boardActions()
 {
-    static const QStringList captions{u"查询"_s, u"查询未发货"_s, u"查询未收款"_s, u"显示查询条件"_s, captions::kStopPlayback};
+    // Stopping playback and restarting the Q box are silent when nothing plays or no box is in use.
+    static const QStringList captions{u"查询"_s, u"查询未发货"_s, u"查询未收款"_s, u"显示查询条件"_s, captions::kStopPlayback,
+                                      captions::kQBoxRestart};
     return captions;
 }
 
