@@ -152,15 +152,18 @@ void TestSms::timeoutKeepsTheQueueGoingAndIsRetried()
 {
     Desk d;
     d.gateway.setMode(Mode::Timeout);
+    // Only the first request goes unanswered; switching later races the sender, which may already have asked
+    // for the second message while the test was still waking up.
+    connect(&d.gateway, &test::LocalGateway::requested, &d.gateway, [&d] { d.gateway.setMode(Mode::Success); },
+            Qt::SingleShotConnection);
     const qint64 first = queueMessage(d.st.db(), u"13800001111"_s, u"第一条"_s);
     const qint64 second = queueMessage(d.st.db(), u"13900002222"_s, u"第二条"_s);
     QSignalSpy done(&d.sender, &SmsSender::rowDone);
     d.sender.start();
-    QTRY_COMPARE(done.size(), 1);
+    QTRY_VERIFY(!done.isEmpty());
     QCOMPARE(d.zt(first), u"网关无应答"_s);
     QVERIFY(!d.sent(first));
     // The silent gateway did not stop the queue: the next message is asked next, one at a time.
-    d.gateway.setMode(Mode::Success);
     QTRY_VERIFY(d.sent(second));
     QCOMPARE(d.gateway.requests().size(), 2);
     QTest::qWait(50);
