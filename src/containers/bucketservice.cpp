@@ -390,9 +390,9 @@ Status sellBuckets(QSqlDatabase db, const SaleRequest& r, const QString& operato
         sqlRun(db,
                u"insert into 产品销售开票 (单据编号,购物日期,产品名称,数量,应付货款,配送工,客户编号,提成,欠款,区域,地址,电话,时间,收款方式,"
                "客户姓名,小区域,销售单价,已发数量,发货完毕,售前库存,售后库存,是否预约,发货备注,交款完毕,手工编号,操作员,单位,发货时间,"
-               "销售类型,客户类型,库房名称,产品类型,实付货款) values (:djbh,:gwrq,:cpmc,:sl,:je,:psg,:kebh,:tc,:qk,:区域,:地址,:电话,"
+               "销售类型,客户类型,库房名称,产品类型,实付货款,事件号) values (:djbh,:gwrq,:cpmc,:sl,:je,:psg,:kebh,:tc,:qk,:区域,:地址,:电话,"
                ":时间,:收款方式,:客户姓名,:小区域,:销售单价,:已发数量,:发货完毕,:售前库存,:售后库存,:是否预约,:发货备注,:交款完毕,"
-               ":手工编号,:操作员,:单位,:发货时间,:销售类型,:客户类型,:库房名称,:产品类型,:实付货款)"_s,
+               ":手工编号,:操作员,:单位,:发货时间,:销售类型,:客户类型,:库房名称,:产品类型,:实付货款,:事件号)"_s,
                {{u"djbh"_s, number},
                 {u"gwrq"_s, dates::isoDate(at.date())},
                 {u"cpmc"_s, r.kind},
@@ -425,7 +425,8 @@ Status sellBuckets(QSqlDatabase db, const SaleRequest& r, const QString& operato
                 {u"客户类型"_s, c.value(5).toString()},
                 {u"库房名称"_s, r.warehouse},
                 {u"产品类型"_s, u"空桶"_s},
-                {u"实付货款"_s, paid}});
+                {u"实付货款"_s, paid},
+                {u"事件号"_s, books::currentEvent(db)}});
         books::MoneyRow m;
         m.name = u"空桶销售"_s;
         m.amount = paid;

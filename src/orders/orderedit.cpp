@@ -34,8 +34,9 @@ QList<QSqlRecord> storedLines(QSqlDatabase db, const QString& number)
 
 qint64 whole(Money m) { return m.units() / Money::kScale; }
 
-// What another desk may have changed on the order's lines since they were shown.
-QString versionOf(const QList<QSqlRecord>& lines)
+}  // namespace
+
+QString linesVersion(const QList<QSqlRecord>& lines)
 {
     QStringList parts;
     for (const QSqlRecord& l : lines) {
@@ -47,6 +48,10 @@ QString versionOf(const QList<QSqlRecord>& lines)
     }
     return parts.join(u';');
 }
+
+namespace {
+
+QString versionOf(const QList<QSqlRecord>& lines) { return linesVersion(lines); }
 
 // The events that booked the order (its save and its collections), newest first; empty when a
 // line was booked before events were recorded.
@@ -79,8 +84,8 @@ QList<qint64> collectionEvents(const QList<QSqlRecord>& lines)
     return events;
 }
 
-// An order booked before its events were recorded: what each old line wrote is reversed line by
-// line from the lines themselves.
+}  // namespace
+
 void reverseUnrecorded(QSqlDatabase db, const QList<QSqlRecord>& lines, const EditedOrder& old, bool ticketRecycling,
                        QStringList& notices)
 {
@@ -169,8 +174,6 @@ void reverseUnrecorded(QSqlDatabase db, const QList<QSqlRecord>& lines, const Ed
     // 11.
     sqlRun(db, u"delete from 产品销售开票 where 单据编号=:单据编号"_s, {{u"单据编号"_s, old.orderNumber}});
 }
-
-}  // namespace
 
 std::optional<EditedOrder> OrderEditService::read(const QString& orderNumber) const
 {

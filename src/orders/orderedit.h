@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -51,6 +52,15 @@ inline constexpr const char* kEditFailed = "修改失败:";
 inline constexpr const char* kChangedMeanwhile = "数据已被其他操作员修改，请重新打开后再操作！！";
 inline constexpr const char* kSettledDayQuestion = "该订单所在日期已经结帐，修改后需要重新结帐，是否继续？";
 inline constexpr const char* kBackToUnshipped = "由于修改订单，该订单重新变回未发货状态";
+
+// What another desk may have changed on an order's lines since a window showed them.
+QString linesVersion(const QList<QSqlRecord>& lines);
+
+// An order booked before its events were recorded: what each of its lines wrote (stock, buckets,
+// money, tickets, card, points, the customer's totals) is reversed line by line from the lines
+// themselves, and the lines are deleted. Runs inside the caller's transaction.
+void reverseUnrecorded(QSqlDatabase db, const QList<QSqlRecord>& lines, const EditedOrder& old, bool ticketRecycling,
+                       QStringList& notices);
 
 class OrderEditService {
 public:
