@@ -1,6 +1,8 @@
 #include "finance/financecommands.h"
 
+#include "finance/businessnote.h"
 #include "finance/ledgerforms.h"
+#include "finance/signedcreditforms.h"
 #include "finance/monthlyforms.h"
 #include "finance/performanceforms.h"
 #include "finance/settlementforms.h"
@@ -37,6 +39,27 @@ Form* beside(QWidget* parent)
 void registerFinanceCommands()
 {
     Navigator& nav = Navigator::instance();
+    nav.registerCommand(captions::kSignedCreditQuery, [](QWidget* parent, const NavContext& ctx) {
+        auto* form = beside<finance::SignedCreditQueryForm>(parent);
+        // From an order form: that customer's signed credit.
+        if (!ctx.customerId.isEmpty())
+            form->showCustomer(ctx.customerId.toLongLong(), QString());
+    });
+    const auto history = [&nav](const QString& caption, finance::RepayMode mode) {
+        nav.registerCommand(caption, [mode](QWidget* parent, const NavContext& ctx) {
+            finance::RepaymentHistoryForm form(QSqlDatabase::database(), mode, parent);
+            // The board's figure of today.
+            if (ctx.mode == u"今日统计"_s)
+                form.showToday();
+            form.exec();
+        });
+    };
+    history(captions::kCreditMoneyRepayments, finance::RepayMode::Money);
+    history(captions::kCreditTicketRepayments, finance::RepayMode::Tickets);
+    nav.registerCommand(captions::kBusinessSummary, [](QWidget* parent, const NavContext&) {
+        finance::BusinessNoteForm form(QSqlDatabase::database(), parent);
+        form.exec();
+    });
     nav.registerCommand(captions::kOrderQuery, [](QWidget* parent, const NavContext& ctx) {
         OrderQueryWindow* form = beside<OrderQueryWindow>(parent);
         // The board's money figure: today's orders paid in money.

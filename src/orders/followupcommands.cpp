@@ -2,6 +2,7 @@
 
 #include "orders/collectionforms.h"
 #include "orders/ordereditform.h"
+#include "orders/returnsforms.h"
 #include "orders/shippingforms.h"
 #include "ui/captions.h"
 #include "ui/navigator.h"
@@ -39,6 +40,14 @@ void registerFollowUpCommands()
     collect(captions::kCollectOneSigned, orders::CollectCommand::Signed);
     collect(captions::kCardPayment, orders::CollectCommand::Card);
     collect(captions::kPrepaidReceipt, orders::CollectCommand::PrepaidReceipt);
+    const auto takeBack = [&nav](const QString& caption, orders::TakeBackForm::Kind kind) {
+        nav.registerCommand(caption, [kind](QWidget* parent, const NavContext& ctx) {
+            orders::TakeBackForm::openFor(QSqlDatabase::database(), kind, ctx.orderNumber, ctx.lineId, parent);
+        });
+    };
+    takeBack(captions::kReturnGoods, orders::TakeBackForm::Kind::Return);
+    takeBack(captions::kRefund, orders::TakeBackForm::Kind::Refund);
+    takeBack(captions::kDeleteOrder, orders::TakeBackForm::Kind::Delete);
     nav.registerCommand(captions::kCollectBatch, [](QWidget* parent, const NavContext&) {
         orders::BatchCollectionForm form(QSqlDatabase::database(), parent);
         form.exec();

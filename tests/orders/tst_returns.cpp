@@ -1,10 +1,13 @@
 #include "booksfixture.h"
 
 #include "orders/returns.h"
+#include "orders/returnsforms.h"
+#include "support/recordingprompter.h"
 #include "containers/bucketservice.h"
 #include "orders/shipping.h"
 #include "support/desks.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <latch>
 #include <mutex>
@@ -254,7 +257,44 @@ private slots:
         QCOMPARE(s.st.scalar(u"select count(*) from 产品销售开票"_s).toInt(), 0);
         QCOMPARE(s.findings(), QStringList());
     }
+
+    // The windows: a count typed with full-width digits returns that many; the deletion asks
+    // first, and Cancel leaves the order.
+    void windows()
+    {
+        BooksStation s;
+        RecordingPrompter prompter;
+        const QString number = s.enter(u"现金"_s, 5);
+        QVERIFY(ShippingService(s.db()).ship(number, u"张三"_s, false).status);
+        {
+            TakeBackForm form(s.db(), TakeBackForm::Kind::Return, shown(s, number));
+            auto* count = form.findChild<QLineEdit*>(u"returnCountField"_s);
+            QCOMPARE(count->text(), u"5"_s);
+            // As a Chinese input method types it.
+            count->setText(u"２"_s);
+            emit count->textEdited(count->text());
+            form.confirm();
+            QCOMPARE(prompter.last(), QString::fromUtf8(kReturnDone));
+        }
+        QCOMPARE(s.st.scalar(u"select printf('%d/%d',数量,已发数量) from 产品销售开票"_s).toString(), u"3/3"_s);
+        {
+            TakeBackForm form(s.db(), TakeBackForm::Kind::Return, shown(s, number));
+            form.confirm();  // the whole shipped quantity: unshipped again
+        }
+        QCOMPARE(s.st.scalar(u"select printf('%d/%d',数量,发货完毕) from 产品销售开票"_s).toString(), u"3/0"_s);
+        prompter.answer(false);
+        {
+            TakeBackForm form(s.db(), TakeBackForm::Kind::Delete, shown(s, number));
+            form.confirm();
+            QCOMPARE(prompter.messages().last().caption, Session::current().confirmCaption());
+            QCOMPARE(prompter.last(), QString::fromUtf8(kDeleteQuestion));
+            QCOMPARE(s.st.scalar(u"select count(*) from 产品销售开票"_s).toInt(), 1);
+            form.confirm();
+        }
+        QCOMPARE(s.st.scalar(u"select count(*) from 产品销售开票"_s).toInt(), 0);
+        QCOMPARE(s.findings(), QStringList());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestReturns)
+QTEST_MAIN(TestReturns)
 #include "tst_returns.moc"
