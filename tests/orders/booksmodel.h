@@ -7,6 +7,8 @@
 #include "booksfixture.h"
 
 #include "containers/bucketservice.h"
+#include "finance/signedcredit.h"
+#include "orders/returns.h"
 #include "orders/shipping.h"
 #include "prepaid/ticketservice.h"
 
@@ -26,7 +28,10 @@ class BooksModel {
 public:
     enum Kind {
         Enter, Collect, Edit, Ship, SellTickets, DeleteSale, CorrectTickets, HandOut, TakeBack, UndoRental,
-        UndoTakeBack, ReturnLoan, ConvertLoan, ToggleRecycling, ToggleExtraReturns, Exchange, KindCount
+        UndoTakeBack, ReturnLoan, ConvertLoan, ToggleRecycling, ToggleExtraReturns, Exchange,
+        // Taking orders back and repaying signed credit.
+        ReturnGoods, Refund, DeleteOrder, RepayCredit,
+        KindCount
     };
 
     BooksModel()
@@ -67,7 +72,7 @@ public:
     {
         static const char* names[] = {"下单", "收款", "修改订单", "发货", "售水票", "删除水票销售", "修改水票余额", "租借桶",
                                       "回收桶", "删除租桶", "删除回收桶", "还桶", "欠桶转租桶", "切换水票循环使用",
-                                      "切换允许多返空桶", "空桶兑换"};
+                                      "切换允许多返空桶", "空桶兑换", "退货", "退款", "删除订单", "签单还款"};
         return u"%1(%2,%3,%4)"_s.arg(QString::fromUtf8(names[s.kind])).arg(s.a).arg(s.b).arg(s.c);
     }
 
@@ -75,7 +80,7 @@ public:
     {
         ModelStep s;
         // Orders and collections come more often than the rest.
-        const quint32 r = g.bounded(24u);
+        const quint32 r = g.bounded(28u);
         s.kind = r < 5 ? Enter : r < 9 ? Collect : r < 11 ? Edit : r < 12 ? Ship : int(r - 12 + SellTickets);
         if (s.kind >= KindCount)
             s.kind = Collect;
@@ -118,7 +123,7 @@ private:
             {"水票余额与销售、付款和修改记录不符",
              u"select group_concat(客户编号||产品名称) from 客户水票总表 t where 还剩数量-coalesce((select sum(购买数量) from "
              "水票销售明细 where 客户编号=t.客户编号 and 商品名称=t.产品名称),0)+coalesce((select sum(实付票数) from 产品销售开票 where "
-             "客户编号=t.客户编号 and 产品名称=t.产品名称 and 交款完毕=1 and 收款方式='水票'),0)-coalesce((select sum(修改后数量-还剩数量) "
+             "客户编号=t.客户编号 and 产品名称=t.产品名称 and 交款完毕=1 and 收款方式 in ('水票','签单','签单还票')),0)-coalesce((select sum(修改后数量-还剩数量) "
              "from 水票数量修改记录 where 客户编号=t.客户编号 and 产品名称=t.产品名称),0)-coalesce((select sum(变动) from 账簿变动 where "
              "账目='水票余额' and 客户编号=t.客户编号 and 名称=t.产品名称 and 事件号="_s + opening + u"),0)/10000<>0"_s},
             {"收款资金与订单实收不符",
@@ -310,6 +315,70 @@ private:
             r.outCount = u"1"_s;
             r.deposit = st.b % 2 ? u"30"_s : u"0"_s;
             *result = containers::exchangeBuckets(db, r, op);
+            return describe(st);
+        }
+        // ---- Taking orders back and repaying signed credit.
+        case ReturnGoods: {
+            Sql q(db, u"select 单据编号,id,已发数量 from 产品销售开票 where 发货完毕=1 and 已发数量>0 order by id"_s);
+            const auto rows = q.all();
+            const qint64 i = pick(st.a, rows.size());
+            if (i < 0)
+                return describe(st) + u" 无"_s;
+            orders::ReturnsService service(db);
+            const QString number = rows.at(i).value(0).toString();
+            const qint64 shipped = rows.at(i).value(2).toLongLong();
+            const qint64 n = st.b % 2 ? shipped : 1 + qint64(st.c % quint32(shipped));
+            *result = service.returnGoods(*service.read(number), {{rows.at(i).value(1).toLongLong(), n}}).status;
+            return describe(st);
+        }
+        case Refund:
+        case DeleteOrder: {
+            const QStringList all = column(st.kind == Refund ? u"select distinct 单据编号 from 产品销售开票 where 交款完毕=1 order by 1"_s
+                                                             : u"select distinct 单据编号 from 产品销售开票 order by 1"_s);
+            const qint64 i = pick(st.a, all.size());
+            if (i < 0)
+                return describe(st) + u" 无"_s;
+            orders::ReturnsService service(db);
+            bool remove = st.kind == DeleteOrder;
+            if (!remove) {
+                const orders::RefundOpening o = service.refundCheck(all.at(i), 0);
+                if (o.route == orders::RefundRoute::Refuse) {
+                    *result = Status::failure(o.message);
+                    return describe(st);
+                }
+                remove = o.route == orders::RefundRoute::Delete;
+            }
+            if (remove) {
+                if (const QString m = service.deleteCheck(all.at(i), 0); !m.isEmpty()) {
+                    *result = Status::failure(m);
+                    return describe(st);
+                }
+                *result = service.deleteOrder(*service.read(all.at(i))).status;
+            } else {
+                *result = service.refund(*service.read(all.at(i))).status;
+            }
+            return describe(st);
+        }
+        case RepayCredit: {
+            const QStringList ids = column(u"select id from 产品销售开票 where 收款方式='签单' and 签单数>0 order by id"_s);
+            const qint64 i = pick(st.a, ids.size());
+            if (i < 0)
+                return describe(st) + u" 无"_s;
+            finance::SignedCreditService service(db);
+            QList<qint64> chosen = {ids.at(i).toLongLong()};
+            if (st.b % 3 == 0)  // several lines at once, settled in full
+                for (const QString& id : ids)
+                    if (!chosen.contains(id.toLongLong()))
+                        chosen << id.toLongLong();
+            finance::RepayInput in;
+            in.mode = st.c % 2 ? finance::RepayMode::Tickets : finance::RepayMode::Money;
+            in.lines = service.linesFor(chosen);
+            if (!in.lines.isEmpty()) {
+                const qint64 n = 1 + qint64((st.c >> 1) % quint32(in.lines.first().owed));
+                in.count = QString::number(n);
+                in.amount = Money::fromUnits(in.lines.first().unitPrice.units() * n).toString();
+            }
+            *result = service.repay(in);
             return describe(st);
         }
         }
