@@ -43,7 +43,7 @@ void registerFinanceCommands()
         auto* form = beside<finance::SignedCreditQueryForm>(parent);
         // From an order form: that customer's signed credit.
         if (!ctx.customerId.isEmpty())
-            form->showCustomer(ctx.customerId.toLongLong(), QString());
+            form->showCustomer(ctx.customerId.toLongLong(), ctx.searchText);
     });
     const auto history = [&nav](const QString& caption, finance::RepayMode mode) {
         nav.registerCommand(caption, [mode](QWidget* parent, const NavContext& ctx) {

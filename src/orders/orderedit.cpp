@@ -10,6 +10,7 @@
 #include "data/dates.h"
 #include "data/session.h"
 #include "orders/orderstate.h"
+#include "orders/returns.h"
 
 #include <algorithm>
 #include <functional>
@@ -324,8 +325,9 @@ EditResult OrderEditService::save(OrderEntry& entry, const EditedOrder& old, con
 
         // 9. Reverse what the old order booked: its collections and its save, each exactly as
         // recorded. Lines booked before events were recorded are reversed line by line.
-        if (const QList<qint64> events = bookingEvents(lines); !events.isEmpty()) {
-            for (qint64 e : events)
+        if (!bookingEvents(lines).isEmpty()) {
+            // Returns and refunds since the save changed its lines: they go first.
+            for (qint64 e : eventsOfOrder(db_, old.orderNumber))
                 books::undoEvent(db_, e);
         } else {
             // Saved before events were recorded: collections booked since are undone as recorded,

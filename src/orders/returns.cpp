@@ -70,7 +70,10 @@ void refuseIfSharedWithOtherOrders(QSqlDatabase db, qint64 event, const QString&
         throw Refusal(u"%1还涉及其他订单，不能在这里撤销！！"_s.arg(books::eventText(db, event)));
 }
 
-// The events in force that booked or changed the order's lines, newest first.
+bool stationRecycles() { return Session::current().business.ticketRecycling == u"是"_s; }
+
+}  // namespace
+
 QList<qint64> eventsOfOrder(QSqlDatabase db, const QString& number)
 {
     const QStringList found = sqlColumn(
@@ -85,10 +88,6 @@ QList<qint64> eventsOfOrder(QSqlDatabase db, const QString& number)
         events << e.toLongLong();
     return events;
 }
-
-bool stationRecycles() { return Session::current().business.ticketRecycling == u"是"_s; }
-
-}  // namespace
 
 std::optional<TakeBackOrder> ReturnsService::read(const QString& orderNumber, qint64 boardLineId) const
 {

@@ -48,6 +48,10 @@ struct RefundOpening {
     QString message;  // the refusal, or the note shown before the deletion runs instead
 };
 
+// The events in force that booked or changed the order's lines (its save, collections, returns,
+// refunds), newest first: what undoing the whole order undoes.
+QList<qint64> eventsOfOrder(QSqlDatabase db, const QString& orderNumber);
+
 class ReturnsService {
 public:
     explicit ReturnsService(QSqlDatabase db) : db_(std::move(db)) {}

@@ -258,6 +258,35 @@ private slots:
         QCOMPARE(s.findings(), QStringList());
     }
 
+    // An order taken back in part, or refunded after shipping, can still be edited: the edit
+    // undoes the return or refund first and ends where a fresh order of its basket would.
+    void editAfterTakeBack_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("part returned") << u"return"_s;
+        QTest::newRow("refunded after shipping") << u"refund"_s;
+    }
+    void editAfterTakeBack()
+    {
+        QFETCH(QString, action);
+        BooksStation s;
+        const QString number = s.enter(u"现金"_s, 4);
+        QVERIFY(ShippingService(s.db()).ship(number, u"张三"_s, false).status);
+        ReturnsService service(s.db());
+        if (action == u"return"_s) {
+            QVERIFY(service.returnGoods(shown(s, number), {{lineId(s, number), 1}}).status);
+        } else {
+            QVERIFY(s.collect(number, PayKind::Cash, u"50"_s));
+            QVERIFY(service.refund(shown(s, number)).status);
+        }
+        const EditResult r = s.edit(number, 2);
+        QVERIFY2(r.status, qPrintable(r.status.message));
+        BooksStation twin;
+        QVERIFY(!twin.enter(u"现金"_s, 2).isEmpty());
+        QCOMPARE(s.balances(), twin.balances());
+        QCOMPARE(s.findings(), QStringList());
+    }
+
     // The windows: a count typed with full-width digits returns that many; the deletion asks
     // first, and Cancel leaves the order.
     void windows()
