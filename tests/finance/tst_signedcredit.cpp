@@ -1,8 +1,12 @@
 #include "orders/booksfixture.h"
 
 #include "finance/signedcredit.h"
+#include "finance/signedcreditforms.h"
+#include "support/recordingprompter.h"
 #include "support/desks.h"
 
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <latch>
 #include <mutex>
@@ -201,7 +205,40 @@ private slots:
         QCOMPARE(ledger(s, "水票销售签单还款"), Money::fromYuan(40));
         QCOMPARE(s.findings(), QStringList());
     }
+
+    // The windows: nothing ticked is refused; a ticked line is repaid in part after the question,
+    // and Cancel writes nothing; an empty amount is refused and its box reset to 0.
+    void windows()
+    {
+        BooksStation s;
+        RecordingPrompter prompter;
+        const qint64 id = signedLine(s, 5);
+        SignedCreditQueryForm query(s.db());
+        query.showCustomer(s.wang, {});
+        QCOMPARE(query.orderTable()->rowCount(), 1);
+        query.repay();
+        QCOMPARE(prompter.last(), QString::fromUtf8(kNothingTicked));
+
+        RepaymentForm form(s.db(), SignedCreditService(s.db()).linesFor({id}));
+        form.chooseMode(RepayMode::Money);
+        auto* count = form.findChild<QLineEdit*>(u"countField"_s);
+        auto* amount = form.findChild<QLineEdit*>(u"amountField"_s);
+        QCOMPARE(count->text(), u"5"_s);
+        QCOMPARE(amount->text(), u"62.50"_s);
+        amount->clear();
+        form.confirm();
+        QCOMPARE(prompter.last(), u"请填写左下角的还款金额"_s);
+        QCOMPARE(amount->text(), u"0"_s);
+        count->setText(u"2"_s);
+        amount->setText(u"25"_s);
+        prompter.answer(false);
+        form.confirm();
+        QCOMPARE(prompter.messages().last().caption, Session::current().confirmCaption());
+        QCOMPARE(lineState(s, id), u"签单/5/0.00/0"_s);
+        form.confirm();
+        QCOMPARE(lineState(s, id), u"签单/3/25.00/0"_s);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestSignedCredit)
+QTEST_MAIN(TestSignedCredit)
 #include "tst_signedcredit.moc"

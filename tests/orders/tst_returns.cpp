@@ -243,6 +243,25 @@ private slots:
         QCOMPARE(s.findings(), QStringList());
     }
 
+    // Another desk holds the write lock: the refund fails with its message and changes nothing.
+    void lockedDatabase()
+    {
+        BooksStation s;
+        const QString number = s.enter(u"现金"_s, 2);
+        QVERIFY(s.collect(number, PayKind::Cash, u"25"_s));
+        const QStringList before = s.balances();
+        const TakeBackOrder o = shown(s, number);
+        TakeBackResult r;
+        {
+            LockingDesk other(s.st, false);
+            r = ReturnsService(s.db()).refund(o);
+        }
+        QVERIFY(!r.status.ok);
+        QVERIFY2(r.status.message.startsWith(QString::fromUtf8(kRefundFailed)), qPrintable(r.status.message));
+        QCOMPARE(s.balances(), before);
+        QVERIFY(ReturnsService(s.db()).refund(o).status);
+    }
+
     // A refund of an order with a sale of empty buckets undoes the sale and takes its line away.
     void refundUndoesEmptyBucketSale()
     {
