@@ -771,6 +771,9 @@ const QList<Index>& indexes()
         {u"ix_money_event"_s, u"费用登记表"_s, {u"事件号"_s}},
         // Orders
         {u"ix_orders_number"_s, u"产品销售开票"_s, {u"单据编号"_s}},
+        // Undoing an event finds the lines it wrote or paid without reading every line.
+        {u"ix_orders_event"_s, u"产品销售开票"_s, {u"事件号"_s}},
+        {u"ix_orders_collection_event"_s, u"产品销售开票"_s, {u"收款事件号"_s}},
         // A day's lines come out of it in id order: the board's rows need no sort.
         {u"ix_orders_date"_s, u"产品销售开票"_s, {u"购物日期"_s}},
         {u"ix_orders_customer_id"_s, u"产品销售开票"_s, {u"客户编号"_s, u"id"_s}},
