@@ -70,6 +70,22 @@ void refuseIfSharedWithOtherOrders(QSqlDatabase db, qint64 event, const QString&
         throw Refusal(u"%1还涉及其他订单，不能在这里撤销！！"_s.arg(books::eventText(db, event)));
 }
 
+// The settled days whose figures the take-back changes (the order's day, the days its undone
+// events booked money on) are to be settled again.
+void markDaysToSettleAgain(QSqlDatabase db, const QString& number, const QList<qint64>& events)
+{
+    QStringList days = sqlColumn(db, u"select distinct 购物日期 from 产品销售开票 where 单据编号=:bh"_s, {{u"bh"_s, number}});
+    for (qint64 e : events)
+        days << sqlColumn(db, u"select distinct substr(时间,1,10) from 费用登记表 where 事件号=:e"_s, {{u"e"_s, e}});
+    days.removeDuplicates();
+    for (const QString& day : days) {
+        const QDate d = QDate::fromString(day.left(10), Qt::ISODate);
+        if (d.isValid())
+            sqlRun(db, u"update 结帐总表 set 需要重新结帐=1 where 日期>=:从 and 日期<:到"_s,
+                   {{u"从"_s, d.toString(Qt::ISODate)}, {u"到"_s, d.addDays(1).toString(Qt::ISODate)}});
+    }
+}
+
 bool stationRecycles() { return Session::current().business.ticketRecycling == u"是"_s; }
 
 }  // namespace
@@ -199,8 +215,10 @@ TakeBackResult ReturnsService::returnGoods(const TakeBackOrder& order, const QMa
             // its payment split, so it is refunded first.
             if (f.paid)
                 throw Refusal(QString::fromUtf8(kPartReturnOfPaidLine));
-            if (!booked)
+            if (!booked) {
                 books::beginEvent(db_, u"退货"_s, order.orderNumber);
+                markDaysToSettleAgain(db_, order.orderNumber, {});
+            }
             booked = true;
             books::keepRow(db_, u"产品销售开票"_s, id);
             const Money quantity = Money::fromDb(l.value(u"数量"_s));
@@ -278,6 +296,7 @@ TakeBackResult ReturnsService::refund(const TakeBackOrder& order) const
         std::sort(events.begin(), events.end(), std::greater<>());
         for (qint64 e : events)
             refuseIfSharedWithOtherOrders(db_, e, order.orderNumber);
+        markDaysToSettleAgain(db_, order.orderNumber, events);
         for (qint64 e : events)
             books::undoEvent(db_, e);
         // Undoing a collection puts its lines back as they were before it; the shipping done
@@ -323,6 +342,7 @@ TakeBackResult ReturnsService::deleteOrder(const TakeBackOrder& order) const
             refuseIfSharedWithOtherOrders(db_, e, order.orderNumber);
         const bool unbooked = std::any_of(lines.begin(), lines.end(),
                                           [](const QSqlRecord& l) { return l.value(u"事件号"_s).isNull(); });
+        markDaysToSettleAgain(db_, order.orderNumber, events);
         for (qint64 e : events)
             books::undoEvent(db_, e);
         books::beginEvent(db_, u"删除订单"_s, order.orderNumber);

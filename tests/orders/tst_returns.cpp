@@ -262,6 +262,18 @@ private slots:
         QVERIFY(ReturnsService(s.db()).refund(o).status);
     }
 
+    // A settled day whose money a refund takes back is to be settled again; other days are not.
+    void refundMarksTheSettledDay()
+    {
+        BooksStation s;
+        const QString number = s.enter(u"现金"_s, 2);
+        QVERIFY(s.collect(number, PayKind::Cash, u"25"_s));
+        s.st.exec(u"insert into 结帐总表 (日期,需要重新结帐) values ('2026-12-12',0),('2026-12-11',0)"_s);
+        QVERIFY(ReturnsService(s.db()).refund(shown(s, number)).status);
+        QCOMPARE(s.st.scalar(u"select group_concat(日期||':'||需要重新结帐) from 结帐总表"_s).toString(),
+                 u"2026-12-12:1,2026-12-11:0"_s);
+    }
+
     // A refund of an order with a sale of empty buckets undoes the sale and takes its line away.
     void refundUndoesEmptyBucketSale()
     {
