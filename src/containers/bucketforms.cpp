@@ -367,6 +367,7 @@ BucketTakeBackForm::BucketTakeBackForm(QSqlDatabase db, qint64 customerId, QWidg
         else
             showRental(0);
     }
+    askBeforeDiscarding(this, {phone_, name_, region_, code_});
 }
 
 void BucketTakeBackForm::search()
@@ -431,6 +432,7 @@ void BucketTakeBackForm::save()
     if (!reportStatus(takeBack(db_, r, op())))
         return;
     clearDetail();
+    markSaved(this);
     search();
     prompter().inform(u"返还押金完毕！！"_s);
     notifyBoard();
@@ -581,6 +583,8 @@ LoanReturnForm::LoanReturnForm(QSqlDatabase db, bool withReturn, qint64 customer
         customer_->setText(QString::number(customerId));
         search();
     }
+    if (withReturn)
+        askBeforeDiscarding(this, {cond, sFrom_, sTo_});
 }
 
 void LoanReturnForm::search()
@@ -637,6 +641,7 @@ void LoanReturnForm::giveBack()
     if (!reportStatus(returnLoan(db_, r, op())))
         return;
     clearPanel();
+    markSaved(this);
     search();
     notifyBoard();
 }
@@ -702,6 +707,7 @@ LoanConversionForm::LoanConversionForm(QSqlDatabase db, qint64 customerId, QWidg
         customer_->setText(QString::number(customerId));
         search();
     }
+    askBeforeDiscarding(this, {cond});
 }
 
 void LoanConversionForm::search()
@@ -723,6 +729,7 @@ void LoanConversionForm::convert()
     if (!reportStatus(convertLoan(db_, loan, deposit_->text(), op())))
         return;
     deposit_->clear();
+    markSaved(this);
     search();
     notifyBoard();
 }
@@ -827,6 +834,7 @@ BucketSaleForm::BucketSaleForm(QSqlDatabase db, bool exchange, QWidget* parent)
     (new EnterMoves(this))->press(code_, find);
     connect(ok, &QPushButton::clicked, this, &BucketSaleForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    askBeforeDiscarding(this, {code_});
 }
 
 void BucketSaleForm::findCustomer()
@@ -919,6 +927,7 @@ void BucketSaleForm::save()
         e->clear();
     inKind_->setCurrentIndex(-1);
     outKind_->setCurrentIndex(-1);
+    markSaved(this);
     notifyBoard();
 }
 
@@ -964,6 +973,7 @@ BucketStockMoveForm::BucketStockMoveForm(QSqlDatabase db, bool issue, QWidget* p
     connect(ok, &QPushButton::clicked, this, &BucketStockMoveForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     resetLines();
+    askBeforeDiscarding(this);
 }
 
 void BucketStockMoveForm::resetLines()
@@ -994,6 +1004,8 @@ void BucketStockMoveForm::save()
     if (!issue_)
         remark_->clear();
     resetLines();
+    // The fresh lines' drop-downs count as input too; nothing is typed in them yet.
+    askBeforeDiscarding(this);
 }
 
 // ---- Ledgers

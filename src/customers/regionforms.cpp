@@ -2,6 +2,7 @@
 
 #include "customers/regionservice.h"
 #include "data/session.h"
+#include "ui/deskkeys.h"
 #include "ui/formkit.h"
 #include "ui/prompter.h"
 
@@ -124,6 +125,7 @@ RegionSettingsDialog::RegionSettingsDialog(QWidget* parent, QSqlDatabase db) : Q
 
     pages_->setCurrentIndex(0);
     reloadRegions();
+    askBeforeDiscarding(this);
 }
 
 void RegionSettingsDialog::reloadRegions()
@@ -153,6 +155,7 @@ void RegionSettingsDialog::addRegion()
     const Status st = customers::addRegion(db_, regionName_->text());
     if (!st)
         return refused(st);
+    markSaved(this);
     reloadRegions();
 }
 
@@ -174,6 +177,7 @@ void RegionSettingsDialog::addSubRegion()
     const Status st = customers::addSubRegion(db_, parentRegion_->currentText(), subRegionName_->text());
     if (!st)
         return refused(st);
+    markSaved(this);
     reloadSubRegions();
 }
 
@@ -221,6 +225,7 @@ CustomerTypeSettingsDialog::CustomerTypeSettingsDialog(QWidget* parent, QSqlData
 
     reading([this] { repairTypeCommissions(db_); });
     reload();
+    askBeforeDiscarding(this);
 }
 
 void CustomerTypeSettingsDialog::reload()
@@ -234,6 +239,7 @@ void CustomerTypeSettingsDialog::addType()
     const Status st = addCustomerType(db_, typeName_->text(), commission_->text());
     if (!st)
         return refused(st);
+    markSaved(this);
     reload();
 }
 

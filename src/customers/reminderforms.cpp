@@ -3,6 +3,7 @@
 #include "data/clock.h"
 #include "data/session.h"
 #include "ui/captions.h"
+#include "ui/deskkeys.h"
 #include "ui/gridexport.h"
 #include "ui/headersort.h"
 #include "ui/navigator.h"
@@ -145,6 +146,7 @@ ReminderSettingsDialog::ReminderSettingsDialog(QSqlDatabase db, QWidget* parent)
         connect(c, &QCheckBox::toggled, this, &ReminderSettingsDialog::showGroups);
     connect(saveButton, &QPushButton::clicked, this, &ReminderSettingsDialog::save);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    askBeforeDiscarding(this);
 }
 
 void ReminderSettingsDialog::showGroups()
@@ -171,6 +173,7 @@ bool ReminderSettingsDialog::save()
     const Status s = reminders::saveSettings(db_, in);
     if (!reportStatus(s))
         return false;
+    markSaved(this);
     // The main window's booking checks follow the new settings at once.
     if (ReminderScheduler* scheduler = ReminderScheduler::current()) {
         if (in.bookingOn && in.bookingAhead != 0)

@@ -9,6 +9,7 @@
 #include "finance/settlementforms.h"
 #include "print/listreport.h"
 #include "stock/products.h"
+#include "ui/deskkeys.h"
 #include "ui/gridexport.h"
 #include "ui/headersort.h"
 #include "ui/prompter.h"
@@ -625,19 +626,26 @@ BatchCommissionDialog::BatchCommissionDialog(QSqlDatabase db, QWidget* parent) :
     connect(typeModify, &QPushButton::clicked, this, &BatchCommissionDialog::modifyByType);
     connect(regionCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(typeCancel, &QPushButton::clicked, this, &QDialog::reject);
+    askBeforeDiscarding(this);
 }
 
 void BatchCommissionDialog::modifyByRegion()
 {
     if (reportStatus(performance::setRegionCommission(db_, region_->currentText(), subRegion_->currentText(),
                                                       regionRate_->text())))
+    {
+        markSaved(this);
         Prompter::instance().inform(u"设置完毕"_s);
+    }
 }
 
 void BatchCommissionDialog::modifyByType()
 {
     if (reportStatus(performance::setTypeCommission(db_, type_->currentText(), typeRate_->text())))
+    {
+        markSaved(this);
         Prompter::instance().inform(u"设置完毕"_s);
+    }
 }
 
 }  // namespace wd

@@ -7,6 +7,7 @@
 #include "maintenance/stationsettings.h"
 #include "shell/loginservice.h"
 #include "shell/mainwindow.h"
+#include "ui/deskkeys.h"
 #include "ui/formkit.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
@@ -226,6 +227,7 @@ AutoBackupForm::AutoBackupForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(note(this));
     layout->addLayout(buttons);
     resize(480, 200);
+    askBeforeDiscarding(this);
 }
 
 void AutoBackupForm::showEvent(QShowEvent* e)
@@ -241,6 +243,7 @@ void AutoBackupForm::load()
     enabled_->setChecked(s.autoBackup == u"是"_s);
     path_->setText(s.autoBackupPath);
     keepDays_->setValue(settings::get(Session::current().stationFolder, AutoBackupKeepDays).toInt());
+    markSaved(this);
 }
 
 void AutoBackupForm::confirm()

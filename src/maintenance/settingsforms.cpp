@@ -8,6 +8,7 @@
 #include "print/designer.h"
 #include "shell/mainwindow.h"
 #include "ui/captions.h"
+#include "ui/deskkeys.h"
 #include "ui/formkit.h"
 #include "ui/navigator.h"
 #include "ui/prompter.h"
@@ -624,6 +625,7 @@ WorkModeForm::WorkModeForm(const QString& stationFolder, QWidget* parent) : QDia
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     resize(520, 460);
+    askBeforeDiscarding(this);
 }
 
 void WorkModeForm::showEvent(QShowEvent* e)
@@ -641,11 +643,13 @@ void WorkModeForm::load()
     path_->setEnabled(!server);
     const QString stored = shown(settings::get(folder_, settings::WorkFolder));
     path_->setText(stored.isEmpty() ? u"\\\\server\\禾沐纯净水配送管理系统$"_s : stored);
+    markSaved(this);
 }
 
 void WorkModeForm::save()
 {
-    report(saveWorkMode(folder_, workstation_->isChecked(), path_->text().trimmed()), u"更改成功！！"_s);
+    if (report(saveWorkMode(folder_, workstation_->isChecked(), path_->text().trimmed()), u"更改成功！！"_s))
+        markSaved(this);
 }
 
 }  // namespace wd::maintenance

@@ -344,6 +344,7 @@ TicketRegistrationForm::TicketRegistrationForm(QWidget* parent, QSqlDatabase db)
     moves->add(price_, count_);
     moves->add(count_, start_);
     moves->add(start_, ok);
+    askBeforeDiscarding(this);
 }
 
 void TicketRegistrationForm::productChosen()
@@ -377,6 +378,7 @@ void TicketRegistrationForm::registerTickets()
     auto clearFields = [this] {
         for (QLineEdit* e : {price_, count_, amount_, prefix_, start_})
             e->clear();
+        markSaved(this);
     };
     if (!r.print) {
         inform(u"水票登记完毕"_s);
@@ -434,6 +436,7 @@ TicketStockOutForm::TicketStockOutForm(QWidget* parent, QSqlDatabase db) : QDial
         inform(u"水票出库登记完毕"_s);
         accept();
     });
+    askBeforeDiscarding(this);
 }
 
 // ---- Sale
@@ -660,6 +663,7 @@ TicketReturnForm::TicketReturnForm(qint64 customerId, QWidget* parent, QSqlDatab
     receiver_->setCurrentIndex(-1);
     connect(ok, &QPushButton::clicked, this, &TicketReturnForm::save);
     customer_->load(customerId);
+    askBeforeDiscarding(this, {customer_});
 }
 
 void TicketReturnForm::save()
@@ -686,6 +690,7 @@ void TicketReturnForm::save()
     customer_->clear();
     count_->clear();
     numbers_->clear();
+    markSaved(this);
     Navigator::instance().notifyOrdersChanged();
 }
 
@@ -742,6 +747,7 @@ TicketBalanceCorrectionForm::TicketBalanceCorrectionForm(qint64 balanceId, qint6
     });
     before_->setText(QString::number(shown_));
     after_->setText(QString::number(shown_));
+    askBeforeDiscarding(this);
 }
 
 void TicketBalanceCorrectionForm::productChosen()
@@ -809,6 +815,7 @@ TicketUseEntryForm::TicketUseEntryForm(QWidget* parent, QSqlDatabase db) : QDial
     receiver_->setCurrentIndex(-1);
     connect(number_, &QLineEdit::returnPressed, this, &TicketUseEntryForm::lookUp);
     connect(ok, &QPushButton::clicked, this, &TicketUseEntryForm::save);
+    askBeforeDiscarding(this);
 }
 
 void TicketUseEntryForm::lookUp()
@@ -840,6 +847,7 @@ void TicketUseEntryForm::save()
         e->clear();
     buyer_->clear();
     receiver_->setCurrentIndex(-1);
+    markSaved(this);
     number_->setFocus();
 }
 

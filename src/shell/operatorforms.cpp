@@ -3,6 +3,7 @@
 #include "data/session.h"
 #include "shell/operatorservice.h"
 #include "shell/rights.h"
+#include "ui/deskkeys.h"
 #include "ui/prompter.h"
 
 #include <QFormLayout>
@@ -76,6 +77,7 @@ PasswordChangeDialog::PasswordChangeDialog(QSqlDatabase db, qint64 operatorId, Q
     layout->addLayout(okCancelRow(this, &ok));
     connect(ok, &QPushButton::clicked, this, &PasswordChangeDialog::confirm);
     resize(320, sizeHint().height());
+    askBeforeDiscarding(this);
 }
 
 void PasswordChangeDialog::showEvent(QShowEvent* e)
@@ -83,6 +85,7 @@ void PasswordChangeDialog::showEvent(QShowEvent* e)
     old_->clear();
     new_->clear();
     repeat_->clear();
+    markSaved(this);
     if (!preset_.isEmpty()) {
         old_->setText(preset_);
         new_->setFocus();
@@ -133,6 +136,7 @@ OperatorForm::OperatorForm(QSqlDatabase db, qint64 operatorId, const QString& na
     layout->addLayout(okCancelRow(this, &ok));
     connect(ok, &QPushButton::clicked, this, &OperatorForm::confirm);
     resize(320, sizeHint().height());
+    askBeforeDiscarding(this);
 }
 
 void OperatorForm::confirm()

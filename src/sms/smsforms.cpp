@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "sms/outbox.h"
 #include "sms/sender.h"
+#include "ui/deskkeys.h"
 #include "ui/prompter.h"
 
 #include <QButtonGroup>
@@ -117,6 +118,7 @@ SmsAccountForm::SmsAccountForm(QSqlDatabase db, SmsSender& sender, QWidget* pare
     });
     showAddress();
     resize(460, sizeHint().height());
+    askBeforeDiscarding(this);
 }
 
 int SmsAccountForm::kindIndex() const
@@ -173,6 +175,7 @@ void SmsAccountForm::check(bool store)
             p.warn(u"短信帐户和密码错误！！"_s);
         } else if (store) {
             if (reportStatus(saveAccount(self->db_, a, signature))) {
+                markSaved(self);
                 p.inform(u"短信帐户设置完毕！！"_s);
                 self->sender_.start();
             }
@@ -187,6 +190,7 @@ void SmsAccountForm::removeAccount()
         return;
     user_->clear();
     password_->clear();
+    markSaved(this);
     sender_.stop();
 }
 
@@ -291,6 +295,7 @@ SmsSendForm::SmsSendForm(QSqlDatabase db, QWidget* parent) : QWidget(parent, Qt:
 
     readOrReport([&] { grid_.setRows(smsCustomers(db_)); });
     resize(900, 520);
+    askBeforeDiscarding(this, {text_, field_});
 }
 
 void SmsSendForm::keyPressEvent(QKeyEvent* e)
@@ -314,6 +319,7 @@ void SmsSendForm::appendNumber(const QString& phone)
         if (!numbers.contains(n))
             numbers << n;
     numbers_->setText(numbers.join(u','));
+    markUnsaved(this);
 }
 
 void SmsSendForm::addCurrent()
@@ -361,6 +367,7 @@ void SmsSendForm::clearFields()
 {
     numbers_->clear();
     message_->clear();
+    markSaved(this);
 }
 
 // ---------------------------------------------------------------- outbox

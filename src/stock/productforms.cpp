@@ -1,6 +1,7 @@
 #include "stock/productforms.h"
 
 #include "data/session.h"
+#include "ui/deskkeys.h"
 #include "ui/prompter.h"
 
 #include <QComboBox>
@@ -215,6 +216,7 @@ ProductForm::ProductForm(QSqlDatabase db, qint64 id, QWidget* parent) : QDialog(
         if (id_ == 0 && type_->currentText() == QString::fromUtf8(products::kBucketWater))
             bucket_->setEditText(text);
     });
+    askBeforeDiscarding(this);
 }
 
 products::ProductFields ProductForm::fields() const
@@ -253,6 +255,7 @@ ProductTypeSettingsDialog::ProductTypeSettingsDialog(QSqlDatabase db, QWidget* p
     connect(add, &QPushButton::clicked, this, &ProductTypeSettingsDialog::addType);
     connect(del, &QPushButton::clicked, this, &ProductTypeSettingsDialog::deleteType);
     reload();
+    askBeforeDiscarding(this);
 }
 
 void ProductTypeSettingsDialog::reload()
@@ -270,8 +273,10 @@ void ProductTypeSettingsDialog::reload()
 
 void ProductTypeSettingsDialog::addType()
 {
-    if (reportStatus(products::addProductType(db_, input_->text())))
-        reload();
+    if (!reportStatus(products::addProductType(db_, input_->text())))
+        return;
+    markSaved(this);
+    reload();
 }
 
 void ProductTypeSettingsDialog::deleteType()

@@ -1,6 +1,7 @@
 #include "stock/staffforms.h"
 
 #include "data/session.h"
+#include "ui/deskkeys.h"
 #include "ui/prompter.h"
 
 #include <QAction>
@@ -197,6 +198,7 @@ WorkerForm::WorkerForm(QSqlDatabase db, const staff::RowRef& ref, QWidget* paren
         region = region_->count() - 1;
     }
     region_->setCurrentIndex(region);
+    askBeforeDiscarding(this);
 }
 
 void WorkerForm::save()
@@ -244,6 +246,7 @@ SalesmanForm::SalesmanForm(QSqlDatabase db, const staff::RowRef& ref, QWidget* p
     layout->addLayout(form);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &SalesmanForm::save);
+    askBeforeDiscarding(this);
 }
 
 void SalesmanForm::save()
@@ -353,6 +356,7 @@ SupplierForm::SupplierForm(QSqlDatabase db, const staff::RowRef& ref, QWidget* p
     address_->setText(f.address);
     owedBuckets_->setText(f.owedBuckets);
     unpaid_->setText(f.unpaid);
+    askBeforeDiscarding(this);
 }
 
 void SupplierForm::save()

@@ -4,6 +4,7 @@
 #include "data/referencelists.h"
 #include "data/session.h"
 #include "print/printing.h"
+#include "ui/deskkeys.h"
 #include "ui/gridexport.h"
 #include "ui/headersort.h"
 #include "ui/prompter.h"
@@ -182,6 +183,7 @@ ReceiptLineDialog::ReceiptLineDialog(QSqlDatabase db, QWidget* parent)
         reportError(e.text());
     }
     products_.view->setFocus();
+    askBeforeDiscarding(this);
 }
 
 void ReceiptLineDialog::pickProduct(int row)
@@ -306,11 +308,13 @@ GoodsReceiptForm::GoodsReceiptForm(QSqlDatabase db, QWidget* parent) : QDialog(p
         reportError(e.text());
     }
     supplierNumber_->setFocus();
+    askBeforeDiscarding(this);
 }
 
 void GoodsReceiptForm::addLine(const stockinout::ReceiptLine& line)
 {
     lines_ << line;
+    markUnsaved(this);
     const int r = grid_->rowCount();
     grid_->insertRow(r);
     setCells(grid_, r, {line.product, line.unitPrice, line.quantity, line.amount, u"0"_s}, 4);
@@ -432,6 +436,7 @@ IssueLineDialog::IssueLineDialog(QSqlDatabase db, const QString& warehouse, QWid
         reportError(e.text());
     }
     stock_.view->setFocus();
+    askBeforeDiscarding(this);
 }
 
 void IssueLineDialog::pickStock(int row)
@@ -552,11 +557,13 @@ GoodsIssueForm::GoodsIssueForm(QSqlDatabase db, QWidget* parent) : QDialog(paren
         reportError(e.text());
     }
     supplierNumber_->setFocus();
+    askBeforeDiscarding(this);
 }
 
 void GoodsIssueForm::addLine(const stockinout::IssueLine& line)
 {
     lines_ << line;
+    markUnsaved(this);
     const int r = grid_->rowCount();
     grid_->insertRow(r);
     setCells(grid_, r, {line.product, line.unitPrice, line.quantity, line.amount});

@@ -2,6 +2,7 @@
 
 #include "data/session.h"
 #include "stock/warehouses.h"
+#include "ui/deskkeys.h"
 #include "ui/prompter.h"
 
 #include <QHBoxLayout>
@@ -54,6 +55,7 @@ WarehouseListForm::WarehouseListForm(QSqlDatabase db, QWidget* parent)
     });
     setEditing(false);
     reload();
+    askBeforeDiscarding(this);
 }
 
 void WarehouseListForm::reload()
@@ -105,12 +107,14 @@ void WarehouseListForm::save()
         return;
     if (!reportStatus(warehouses::save(db_, editedId_, name_->text())))
         return;
+    markSaved(this);
     setEditing(false);
     reload();
 }
 
 void WarehouseListForm::cancelEdit()
 {
+    markSaved(this);
     setEditing(false);
     reload();
 }

@@ -32,15 +32,20 @@ const char* const kSearch = "wdSearchField";
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
+bool inSearchField(const QWidget* w)
+{
+    for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (p->property(kSearch).toBool())
+            return true;
+    return false;
+}
+
 // A key that changes what an input shows: a character, or a deletion; arrows only where they
 // step a value (a drop-down's entry, a spin box's number).
 bool changesInput(QWidget* w, const QKeyEvent* k)
 {
-    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractItemView*>(w))
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractItemView*>(w) || inSearchField(w))
         return false;
-    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
-        if (p->property(kSearch).toBool())
-            return false;
     if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isReadOnly())
         return false;
     if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
@@ -244,12 +249,19 @@ void askBeforeDiscarding(QWidget* form, const QList<QWidget*>& searchFields)
     QWidget* window = form->window();
     window->setProperty(kAsks, true);
     window->setProperty(kTyped, false);
-    // A pick with the mouse in a drop-down is input too.
+    // A pick with the mouse in a drop-down is input too, unless it only narrows a search.
     for (QComboBox* box : window->findChildren<QComboBox*>())
-        QObject::connect(box, &QComboBox::activated, window, [window] { window->setProperty(kTyped, true); });
+        if (!inSearchField(box))
+            QObject::connect(box, &QComboBox::activated, window, [window] { window->setProperty(kTyped, true); });
 }
 
 void markSaved(QWidget* form) { form->window()->setProperty(kTyped, false); }
+
+void markUnsaved(QWidget* form)
+{
+    if (asks(form->window()))
+        form->window()->setProperty(kTyped, true);
+}
 
 bool hasUnsavedInput(const QWidget* form)
 {

@@ -22,6 +22,9 @@ void askBeforeDiscarding(QWidget* form, const QList<QWidget*>& searchFields = {}
 // the clerk types again.
 void markSaved(QWidget* form);
 bool hasUnsavedInput(const QWidget* form);
+// What the clerk entered other than by typing into the form (a line added through a dialog of
+// its own) is unsaved input too.
+void markUnsaved(QWidget* form);
 
 // The question asked before typed input is thrown away.
 inline constexpr const char* kDiscardQuestion = "输入的内容还没有保存，确定要关闭吗？";

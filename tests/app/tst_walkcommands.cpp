@@ -5,6 +5,7 @@
 
 #include "app/commands.h"
 #include "data/session.h"
+#include "data/sql.h"
 #include "shell/mainwindow.h"
 #include "shell/rights.h"
 #include "shell/shellcommands.h"
@@ -36,6 +37,8 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QAbstractSpinBox>
+#include <QPlainTextEdit>
 
 using namespace wd;
 using namespace Qt::StringLiterals;
@@ -230,6 +233,60 @@ const QStringList& entryForms()
     return names;
 }
 
+// Runs act on the first visible window for which `match` holds, once it shows, from inside
+// whatever modal loop opened it.
+void whenShown(const std::function<bool(QWidget*)>& match, const std::function<void(QWidget*)>& act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    // Gives up after a few seconds, so that a window that never came does not haunt later tests.
+    QObject::connect(timer, &QTimer::timeout, [timer, match, act, ticks = 0]() mutable {
+        if (++ticks > 300) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && match(w)) {
+                timer->stop();
+                timer->deleteLater();
+                act(w);
+                return;
+            }
+    });
+    timer->start();
+}
+
+bool named(QWidget* w, const QString& name) { return w->objectName() == name; }
+
+// The field of the form to type into: the named one, or its first open line edit.
+QWidget* inputField(QWidget* form, const QString& name)
+{
+    if (!name.isEmpty())
+        return form->findChild<QWidget*>(name);
+    for (QLineEdit* e : form->findChildren<QLineEdit*>())
+        if (e->isVisibleTo(form) && e->isEnabled() && !e->isReadOnly())
+            return e;
+    return nullptr;
+}
+
+QString fieldText(QWidget* field)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(field))
+        return e->text();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(field))
+        return p->toPlainText();
+    if (auto* b = qobject_cast<QAbstractSpinBox*>(field))
+        return b->text();
+    return {};
+}
+
+void pressEsc(QWidget* form)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && form->isAncestorOf(focus) ? focus : form, Qt::Key_Escape);
+}
+
 }  // namespace
 
 class TestWalkCommands : public QObject {
@@ -263,7 +320,9 @@ private slots:
         s.station.programName = u"清泉水站"_s;
         s.station.companySite = u"http://example.invalid/"_s;
         prompter_ = std::make_unique<test::RecordingPrompter>();
-        main_ = std::make_unique<shell::MainWindow>(station_->db());
+        // The commands open their forms on the program's default connection.
+        QSqlDatabase::cloneDatabase(station_->db(), QLatin1String(QSqlDatabase::defaultConnection)).open();
+        main_ = std::make_unique<shell::MainWindow>(QSqlDatabase::database());
         main_->show();
         QApplication::processEvents();
     }
@@ -274,6 +333,9 @@ private slots:
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         main_.reset();
         prompter_.reset();
+        clearStatementCache(QLatin1String(QSqlDatabase::defaultConnection));
+        QSqlDatabase::database().close();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
         station_.reset();
     }
 
@@ -352,6 +414,150 @@ private slots:
                 if (!a->isSeparator())
                     shown << a->text();
         QCOMPARE(shown, entries);
+    }
+
+    // Every form that holds typed, unsaved input: typing and Esc asks; "no" keeps the form and
+    // its text; nothing typed closes without a question. Forms reached from a list window are
+    // opened with the list's button (opener).
+    void asksBeforeDiscarding_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("field");
+        const struct {
+            const char* command;
+            const char* opener;
+            const char* form;
+            const char* field;
+        } rows[] = {
+            {"其他支出登记", "", "Tzhichu_dengji", ""},
+            {"其他收入登记", "", "Tfeiyong_dengji", ""},
+            {"客户资料新增", "", "Tkehu_add", ""},
+            {"水票销售", "", "Tshuipiao_guanli", "quantity"},
+            {"产品入库", "", "Truku", "supplierNumberEdit"},
+            {"产品入库", "addButton", "Truku_add", "quantityEdit"},
+            {"产品出库", "", "Tchuku", "remarkEdit"},
+            {"空桶入库", "", "Tkongtong_ruku", "remarkEdit"},
+            {"空桶出库", "", "Tkongtong_chuku", "remarkEdit"},
+            {"空桶出租", "", "Ttong_chuzu", "countEdit"},
+            {"租桶回收", "", "Ttong_huishou", "rentEdit"},
+            {"借桶归还", "", "TFqiantong_guihuan", "countEdit"},
+            {"借桶转租", "", "Ttong_qiantong", "depositEdit"},
+            {"空桶销售", "", "TFkongtong_xiaoshou", "priceEdit"},
+            {"空桶对换", "", "TFkongtong_duihuan", "inCountEdit"},
+            {"水票登记入库", "", "Tshuipiao_dengji", "prefix"},
+            {"水票出库", "", "TFshuipiao_chuku", "count"},
+            {"客户退水票", "", "Tshuipiao_huishou", "count"},
+            {"水票跟踪录入", "", "TFshuipiao_genzong_luru", "consumer"},
+            {"客户区域设置", "", "Tqvyu_shezhi", "regionName"},
+            {"客户类型设置", "", "TFkehu_leixing", "typeName"},
+            {"提醒设置", "", "TFtixing_shezhi", "overdueDays"},
+            {"成批修改客户提成", "", "TFchengpi_xiugai_ticheng", "regionRate"},
+            {"发送短信", "", "TFduanxin_fasong", "Memo1"},
+            {"短信帐户设置", "", "TFduanxin_zhanghu", "Edit3"},
+            {"自动数据备份", "", "TFzidong_beifen", "backupPathEdit"},
+            {"密码管理", "", "Txiugai_mima", "newPasswordEdit"},
+            {"库房设置", "newButton", "Tkufang_guanli", "nameEdit"},
+            {"商品资料设定", "newButton", "Tshangpin_add", "nameEdit"},
+            {"商品资料设定", "typesButton", "TFshangpin_leixing", "typeEdit"},
+            {"配送员工管理", "newButton", "Tpeisongyuan_add", "nameEdit"},
+            {"业务员管理", "newButton", "TFyewuyuan_add", "nameEdit"},
+            {"权限管理", "newButton", "Tcaozuoyuan_add", "nameEdit"},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.opener[0] ? r.form : r.command)
+                << QString::fromUtf8(r.command) << QString::fromLatin1(r.opener) << QString::fromLatin1(r.form)
+                << QString::fromLatin1(r.field);
+    }
+
+    void asksBeforeDiscarding()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, opener);
+        QFETCH(QString, form);
+        QFETCH(QString, field);
+        const QString question = QString::fromUtf8(kDiscardQuestion);
+        auto asked = [&](qsizetype from) {
+            for (qsizetype i = from; i < prompter_->messages().size(); ++i)
+                if (prompter_->messages().at(i).text == question)
+                    return true;
+            return false;
+        };
+        QStringList faults;
+        bool reached = false;
+        // Typed: asked; "no" keeps the form with its text; "yes" lets it go.
+        auto typed = [&](QWidget* w) {
+            reached = true;
+            QPointer<QWidget> alive(w);
+            QWidget* input = inputField(w, field);
+            if (!input) {
+                faults << u"no field to type into"_s;
+                w->close();
+                return;
+            }
+            input->setFocus();
+            QTest::keyClicks(input, u"7"_s);
+            const qsizetype said = prompter_->messages().size();
+            prompter_->answer(false);
+            pressEsc(w);
+            if (!asked(said))
+                faults << u"Esc threw typed input away without asking"_s;
+            if (!alive || !alive->isVisible()) {
+                faults << u"closed on “no”"_s;
+                return;
+            }
+            if (!fieldText(input).contains(u'7'))
+                faults << u"lost the text on “no”"_s;
+            prompter_->answer(true);
+            pressEsc(w);
+            if (alive && alive->isVisible()) {
+                faults << u"stays open on “yes”"_s;
+                w->close();
+            }
+        };
+        // Nothing typed: Esc closes without a question.
+        auto untouched = [&](QWidget* w) {
+            reached = true;
+            QPointer<QWidget> alive(w);
+            const qsizetype said = prompter_->messages().size();
+            pressEsc(w);
+            if (asked(said))
+                faults << u"asked with nothing typed"_s;
+            if (alive && alive->isVisible()) {
+                faults << u"stays open on Esc with nothing typed"_s;
+                w->close();
+            }
+        };
+        for (const auto& act : {std::function<void(QWidget*)>(typed), std::function<void(QWidget*)>(untouched)}) {
+            reached = false;
+            if (opener.isEmpty()) {
+                whenShown([form](QWidget* w) { return named(w, form); }, act);
+            } else {
+                whenShown([main = main_.get(), opener](QWidget* w) { return w != main && w->findChild<QAbstractButton*>(opener); },
+                          [&](QWidget* w) {
+                              QPointer<QWidget> list(w);
+                              if (!named(w, form))
+                                  whenShown([form](QWidget* f) { return named(f, form); }, act);
+                              w->findChild<QAbstractButton*>(opener)->click();
+                              // A list that edits in place is the form itself.
+                              if (list && named(list, form)) {
+                                  act(list);
+                                  return;
+                              }
+                              if (auto* d = qobject_cast<QDialog*>(list.data()))
+                                  d->reject();
+                              else if (list)
+                                  list->close();
+                          });
+            }
+            Navigator::instance().open(command, main_.get(), {});
+            QTRY_VERIFY2_WITH_TIMEOUT(reached, qPrintable(form + u" did not open "_s + faults.join(u","_s)), 3000);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->objectName() == form)
+                    w->close();
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
     }
 
 private:
