@@ -154,11 +154,46 @@ void checkRows(QSqlDatabase db, QList<AuditFinding>& out)
             out.append({u"收款资金记录"_s, r.value(0).toString(), r.value(1).toString(), u"1"_s});
     }
     {
-        // ... and none missing for an order paid in cash.
+        // ... and none missing for an order paid in cash. Dispensers and buckets sold over the
+        // counter are paid with the sale and book their own money row.
         Sql q(db, u"select distinct o.单据编号 from 产品销售开票 o where o.交款完毕=1 and o.收款方式='现金' "
+                  "and coalesce(o.销售类型,'') not in ('饮水机销售','空桶销售') "
                   "and not exists (select 1 from 费用登记表 f where f.资金名称='送水收款' and f.单据编号=o.单据编号)"_s);
         for (const QSqlRecord& r : q.all())
             out.append({u"收款资金记录"_s, r.value(0).toString(), u"0"_s, u"1"_s});
+    }
+    {
+        // Each card top-up with its one money row, under its number.
+        Sql q(db, u"select t.时间编号,(select count(*) from 费用登记表 f where f.资金名称='水卡销售' and f.单据编号=t.时间编号) "
+                  "from 水卡销售明细 t where t.事件号 is not null and (select count(*) from 费用登记表 f where "
+                  "f.资金名称='水卡销售' and f.单据编号=t.时间编号)<>1"_s);
+        for (const QSqlRecord& r : q.all())
+            out.append({u"水卡销售资金记录"_s, r.value(0).toString(), r.value(1).toString(), u"1"_s});
+    }
+    {
+        // A redemption spends points; it never adds any.
+        Sql q(db, u"select 客户编号,兑换积分 from 积分兑换记录 where coalesce(兑换积分,0)<=0"_s);
+        for (const QSqlRecord& r : q.all())
+            out.append({u"积分兑换"_s, customerText(db, r.value(0).toLongLong()), Money::fromDb(r.value(1)).toString(), u">0"_s});
+    }
+    {
+        // Dispensers out on a lending: between none and as many as were lent, the deposit held not negative ...
+        Sql q(db, u"select id,客户编号,品牌,未还数量,数量,押金 from 饮水机租借表 where coalesce(未还数量,0)<0 "
+                  "or coalesce(未还数量,0)>coalesce(数量,0) or coalesce(押金,0)<0"_s);
+        for (const QSqlRecord& r : q.all())
+            out.append({u"饮水机租借"_s,
+                        customerText(db, r.value(1).toLongLong()) + u" "_s + r.value(2).toString() + u" 饮水机租借表#%1"_s.arg(r.value(0).toLongLong()),
+                        r.value(3).toString() + u"/"_s + Money::fromDb(r.value(5)).toString(), u"0.."_s + r.value(4).toString() + u"/>=0"_s});
+    }
+    {
+        // ... and deposits paid back on returns not above those taken, per customer and dispenser.
+        Sql q(db, u"select k,p,sum(taken),sum(back) from ("
+                  "select 客户编号 as k,品牌 as p,"_s + units(u"押金"_s) + u" as taken,0 as back from 饮水机租借明细表 "
+                  "union all select 客户编号,品牌,0,"_s + units(u"押金"_s) + u" from 饮水机归还明细表) "
+                  "group by k,p having sum(back)>sum(taken)"_s);
+        for (const QSqlRecord& r : q.all())
+            out.append({u"饮水机押金返还"_s, customerText(db, r.value(0).toLongLong()) + u" "_s + r.value(1).toString(),
+                        amount(r.value(3).toLongLong()), u"<="_s + amount(r.value(2).toLongLong())});
     }
 }
 

@@ -350,7 +350,9 @@ const QStringList& eventTables()
     static const QStringList tables = {u"费用登记表"_s, u"出租桶"_s,         u"出租桶明细"_s,     u"回收桶"_s,
                                        u"欠桶"_s,       u"欠桶明细表"_s,     u"还桶"_s,           u"空桶入库明细表"_s,
                                        u"空桶出库明细表"_s, u"水票销售明细"_s, u"水票跟踪"_s,     u"产品销售开票"_s,
-                                       u"水票回收表"_s, u"欠桶转借表"_s};
+                                       u"水票回收表"_s, u"欠桶转借表"_s,
+                                       u"水卡销售明细"_s, u"预付款流水帐"_s, u"积分兑换记录"_s, u"饮水机租借表"_s,
+                                       u"饮水机租借明细表"_s, u"饮水机归还明细表"_s, u"饮水机清洗记录表"_s};
     return tables;
 }
 

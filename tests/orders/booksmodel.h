@@ -7,6 +7,9 @@
 #include "booksfixture.h"
 
 #include "containers/bucketservice.h"
+#include "containers/dispenser.h"
+#include "customers/points.h"
+#include "prepaid/cards.h"
 #include "finance/signedcredit.h"
 #include "orders/returns.h"
 #include "orders/shipping.h"
@@ -31,12 +34,22 @@ public:
         UndoTakeBack, ReturnLoan, ConvertLoan, ToggleRecycling, ToggleExtraReturns, Exchange,
         // Taking orders back and repaying signed credit.
         ReturnGoods, Refund, DeleteOrder, RepayCredit,
+        // ---- cards, prepaid money, points and dispensers
+        TopUp, DeleteTopUp, Deposit, UndoDeposit, Redeem, UndoRedeem, LendDispensers, ReturnDispensers, UndoLending,
+        UndoDispenserReturn,
+        // ---- end of cards, prepaid money, points and dispensers
         KindCount
     };
 
     BooksModel()
     {
         s_.st.exec(u"insert into 产品列表 (产品编号,产品类型,产品名称,产品单位,单价,空桶名称) values ('P5','水票','纯净水票','张',10,null)"_s);
+        // ---- cards, prepaid money, points and dispensers: 6 dispensers in 主库房, opened with the books.
+        s_.st.exec(u"insert into 产品列表 (产品编号,产品类型,产品名称,产品单位,单价) values ('D1','饮水机','饮水机','台',300)"_s);
+        s_.st.exec(u"insert into 库存总表 (库房名称,产品名称,数量) values ('主库房','饮水机',6)"_s);
+        s_.st.exec(u"insert into 账簿变动 (事件号,账目,名称,库房名称,变动) select 事件号,'商品库存','饮水机','主库房',60000 "
+                   "from 账簿事件 where 类型='期初'"_s);
+        // ---- end of cards, prepaid money, points and dispensers
     }
 
     // Performs the step; returns what it did ("" when nothing applied), and sets *broken to the
@@ -72,7 +85,9 @@ public:
     {
         static const char* names[] = {"下单", "收款", "修改订单", "发货", "售水票", "删除水票销售", "修改水票余额", "租借桶",
                                       "回收桶", "删除租桶", "删除回收桶", "还桶", "欠桶转租桶", "切换水票循环使用",
-                                      "切换允许多返空桶", "空桶兑换", "退货", "退款", "删除订单", "签单还款"};
+                                      "切换允许多返空桶", "空桶兑换", "退货", "退款", "删除订单", "签单还款",
+                                      "水卡续费", "删除水卡续费", "预交货款", "删除预交货款", "积分兑换", "删除积分兑换",
+                                      "饮水机租借", "饮水机归还", "删除饮水机租借", "删除饮水机归还"};
         return u"%1(%2,%3,%4)"_s.arg(QString::fromUtf8(names[s.kind])).arg(s.a).arg(s.b).arg(s.c);
     }
 
@@ -80,7 +95,7 @@ public:
     {
         ModelStep s;
         // Orders and collections come more often than the rest.
-        const quint32 r = g.bounded(28u);
+        const quint32 r = g.bounded(28u + quint32(KindCount - TopUp));
         s.kind = r < 5 ? Enter : r < 9 ? Collect : r < 11 ? Edit : r < 12 ? Ship : int(r - 12 + SellTickets);
         if (s.kind >= KindCount)
             s.kind = Collect;
@@ -108,11 +123,13 @@ private:
              "and 事件号="_s + opening + u"),0)/10000<>0"_s},
             {"预付款与预付款订单不符",
              u"select group_concat(id) from 客户资料 c where round(coalesce(预付款剩余,0)+coalesce((select sum(应付货款) from "
-             "产品销售开票 where 客户编号=c.id and 回单登记 is not null),0)-coalesce((select sum(变动) from 账簿变动 where "
+             "产品销售开票 where 客户编号=c.id and 回单登记 is not null),0)-coalesce((select sum(充值金额) from 预付款流水帐 where "
+             "客户编号=c.id),0)-coalesce((select sum(变动) from 账簿变动 where "
              "账目='预付款剩余' and 客户编号=c.id and 事件号="_s + opening + u"),0)/10000.0,4)<>0"_s},
             {"商品库存与订单不符",
              u"select group_concat(产品名称) from 库存总表 k where round(数量+coalesce((select sum(数量) from 产品销售开票 where "
-             "产品名称=k.产品名称 and 库房名称=k.库房名称),0)-coalesce((select sum(变动) from 账簿变动 where 账目='商品库存' and "
+             "产品名称=k.产品名称 and 库房名称=k.库房名称),0)+coalesce((select sum(未还数量) from 饮水机租借表 where 品牌=k.产品名称),0)"
+             "-coalesce((select sum(变动) from 账簿变动 where 账目='商品库存' and "
              "名称=k.产品名称 and 库房名称=k.库房名称 and 事件号="_s + opening + u"),0)/10000.0,4)<>0"_s},
             {"空桶库存与出入库明细不符",
              u"select group_concat(coalesce(产品名称,'')||'@'||库房名称) from 空桶库存表 k where 数量-coalesce((select sum(数量) from "
@@ -137,6 +154,17 @@ private:
     }
 
     static qint64 pick(quint32 r, qint64 n) { return n > 0 ? qint64(r % quint32(n)) : -1; }
+
+    // ---- cards, prepaid money, points and dispensers: undoes one of the rows listed.
+    QString undoRow(const ModelStep& st, Status* result, const QString& rowsSql, Status (*undo)(QSqlDatabase, qint64))
+    {
+        const QStringList ids = column(rowsSql);
+        const qint64 i = pick(st.a, ids.size());
+        if (i < 0)
+            return describe(st) + u" 无"_s;
+        *result = undo(s_.db(), ids.at(i).toLongLong());
+        return describe(st);
+    }
 
     QStringList column(const QString& sql) const { return sqlColumn(s_.db(), sql); }
 
@@ -381,6 +409,52 @@ private:
             *result = service.repay(in);
             return describe(st);
         }
+        // ---- cards, prepaid money, points and dispensers
+        case TopUp: {
+            prepaid::TopUpInput in;
+            in.customerId = st.a % 2 ? s_.wang : s_.li;
+            in.product = st.b % 2 ? u"纯净水"_s : u"矿泉水"_s;
+            in.unitPrice = u"10"_s;
+            in.quantity = QString::number(1 + st.c % 5);
+            in.amountPaid = QString::number(10 * (1 + st.c % 5));
+            *result = prepaid::topUpCard(db, in, op).status;
+            return describe(st);
+        }
+        case DeleteTopUp:
+            return undoRow(st, result, u"select rowid from 水卡销售明细 order by rowid"_s, prepaid::deleteTopUp);
+        case Deposit:
+            *result = prepaid::depositPrepaid(db, st.a % 2 ? s_.wang : s_.li, QString::number(10 + st.b % 50), op).status;
+            return describe(st);
+        case UndoDeposit:
+            return undoRow(st, result, u"select rowid from 预付款流水帐 order by rowid"_s, prepaid::undoDeposit);
+        case Redeem:
+            *result = customers::redeemPoints(db, {st.a % 2 ? s_.wang : s_.li, u"客户"_s, QDate(2026, 12, 12), u"纯净水"_s,
+                                                   QString::number(1 + st.b % 60), {}});
+            return describe(st);
+        case UndoRedeem:
+            return undoRow(st, result, u"select rowid from 积分兑换记录 order by rowid"_s, customers::undoRedemption);
+        case LendDispensers:
+            *result = containers::lendDispensers(db, {st.a % 2 ? s_.wang : s_.li, u"饮水机"_s, QString::number(1 + st.b % 3),
+                                                      st.c % 2 ? u"100"_s : u"0"_s, u"主库房"_s, {}, QDate(2026, 12, 12)},
+                                                 op);
+            return describe(st);
+        case ReturnDispensers: {
+            Sql q(db, u"select id,未还数量 from 饮水机租借表 order by id"_s);
+            const auto rows = q.all();
+            const qint64 i = pick(st.a, rows.size());
+            if (i < 0)
+                return describe(st) + u" 无"_s;
+            const qint64 out = rows.at(i).value(1).toLongLong();
+            *result = containers::returnDispensers(db, {rows.at(i).value(0).toLongLong(), QString::number(1 + st.b % quint32(out + 1)),
+                                                        u"主库房"_s, st.c % 2 ? u"15"_s : u""_s},
+                                                   op);
+            return describe(st);
+        }
+        case UndoLending:
+            return undoRow(st, result, u"select rowid from 饮水机租借明细表 order by rowid"_s, containers::undoLending);
+        case UndoDispenserReturn:
+            return undoRow(st, result, u"select rowid from 饮水机归还明细表 order by rowid"_s, containers::undoReturn);
+        // ---- end of cards, prepaid money, points and dispensers
         }
         return describe(st);
     }
