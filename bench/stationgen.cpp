@@ -5,6 +5,7 @@
 #include "data/schema.h"
 #include "data/schema_search.h"
 #include "data/sql.h"
+#include "data/upgrade.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -322,6 +323,9 @@ GenResult generateStation(QSqlDatabase db, const GenOptions& o)
             ++pid;
         }
 
+        // The balances written above are the station's books as it opens them, as an older
+        // station's are: the audit then starts from what the station holds.
+        upgrade::openBookMoves(db);
         say(u"索引"_s);
         tx.commit();
         QString error;

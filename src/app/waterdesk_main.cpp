@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "data/settings.h"
 #include "data/station.h"
+#include "maintenance/auditwindow.h"
 #include "orders/deskbaskets.h"
 #include "shell/login.h"
 #include "shell/mainwindow.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
 #include <QElapsedTimer>
@@ -86,10 +88,25 @@ void benchLogin(wd::shell::LoginDialog& login, QElapsedTimer& clicked)
     });
 }
 
+// `waterdesk --audit STATION`: the books audit for scripts, without a screen or a login.
+int auditCommand(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (argc != 3) {
+        err << u"用法：waterdesk --audit 水站目录"_s << Qt::endl;
+        return 2;
+    }
+    return wd::maintenance::auditStation(QString::fromLocal8Bit(argv[2]), out, err);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && qstrcmp(argv[1], "--audit") == 0)
+        return auditCommand(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"waterdesk"_s);
     QApplication::setApplicationDisplayName(u"vavidor"_s);

@@ -65,6 +65,6 @@ inline constexpr const char* kInitialPassword = "888888";
 inline constexpr const char* kDefaultWarehouse = "主库房";
 // How many rights each group right1 … right9 holds, one character per right; the initial
 // operator has every one of them.
-inline constexpr int kRightsGroupLengths[9] = {9, 16, 32, 4, 8, 5, 12, 7, 2};
+inline constexpr int kRightsGroupLengths[9] = {9, 16, 32, 4, 8, 5, 12, 8, 2};
 
 }  // namespace wd::schema

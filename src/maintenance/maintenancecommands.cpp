@@ -2,6 +2,7 @@
 
 #include "data/session.h"
 #include "data/station.h"
+#include "maintenance/auditwindow.h"
 #include "maintenance/backup.h"
 #include "maintenance/backupforms.h"
 #include "maintenance/initforms.h"
@@ -55,6 +56,10 @@ void registerMaintenanceCommands()
     }));
     nav.registerCommand(captions::kDataInitialisation, withRight(8, 5, [](QWidget* parent, const NavContext&) {
         maintenance::DataInitialisationForm form(databaseFor(parent), parent);
+        form.exec();
+    }));
+    nav.registerCommand(captions::kBooksAudit, withRight(8, 8, [](QWidget* parent, const NavContext&) {
+        maintenance::BooksAuditWindow form(databaseFor(parent), parent);
         form.exec();
     }));
     nav.registerCommand(captions::kAutoBackup, [](QWidget* parent, const NavContext&) {

@@ -110,11 +110,10 @@ QWidget* StationSettingsForm::basicPage()
     byProduct_ = radio(u"根据商品提成"_s, u"byProduct"_s, page);
     byRegion_ = radio(u"根据客户地区提成"_s, u"byRegion"_s, page);
     byType_ = radio(u"根据客户类型提成"_s, u"byCustomerType"_s, page);
-    auto* batch = makeButton(u"成批修改客户提成"_s, "batchCommissionButton", page);
+    auto* batch = makeButton(captions::kBatchCommission, "batchCommissionButton", page);
     connect(batch, &QPushButton::clicked, this, [this] {
-        const QString caption = u"成批修改客户提成"_s;
-        if (!Navigator::instance().open(caption, this))
-            Prompter::instance().warn(shell::MainWindow::missingWindowText(caption));
+        if (!Navigator::instance().open(captions::kBatchCommission, this))
+            Prompter::instance().warn(shell::MainWindow::missingWindowText(captions::kBatchCommission));
     });
     auto* commission = choiceGroup(u"送水工提成设置"_s, {byProduct_, byRegion_, byType_, batch}, page);
 

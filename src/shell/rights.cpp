@@ -33,7 +33,7 @@ const QList<RightsGroup>& rightsGroups()
         {u"7. 查询统计"_s,
          split("销售统计 签单查询 还票查询 还款查询 最后订水时间查询 配送员业绩查询 客户购买情况查询 产品销售查询 "
                "剩余水票查询 水票跟踪查询 历史来电查询 业务员业绩查询")},
-        {u"8. 系统管理"_s, split("权限管理 密码管理 数据备份 数据恢复 数据初始化 手机短信 来电信息删除")},
+        {u"8. 系统管理"_s, split("权限管理 密码管理 数据备份 数据恢复 数据初始化 手机短信 来电信息删除 账目检查")},
         {u"9. 帮助"_s, split("帮助文件 关于")},
     };
     return groups;
@@ -166,6 +166,7 @@ const QList<CommandEntry>& commandTable()
         {P::Menu, "系统管理", captions::kRestore, 8, 4},
         {P::Menu, "系统管理", captions::kAutoBackup, 0, 0},
         {P::Menu, "系统管理", captions::kDataInitialisation, 8, 5, false, false, true},
+        {P::Menu, "系统管理", captions::kBooksAudit, 8, 8},
         {P::Menu, "系统管理", captions::kQBoxLog, 0, 0, false, false, true},
 
         {P::Menu, "帮助..", captions::kHelp, 9, 1},

@@ -148,6 +148,7 @@ inline const QString kBackup = u"手工数据备份"_s;
 inline const QString kRestore = u"手工数据恢复"_s;
 inline const QString kAutoBackup = u"自动数据备份"_s;
 inline const QString kDataInitialisation = u"数据初始化"_s;
+inline const QString kBooksAudit = u"账目检查"_s;
 inline const QString kSendSms = u"发送短信"_s;
 inline const QString kSmsAccount = u"短信帐户设置"_s;
 inline const QString kSmsSent = u"短信发送情况"_s;

@@ -1,6 +1,9 @@
 // Backups taken while another desk writes, and restores that check before they touch anything.
 
+#include "books/accounts.h"
+#include "books/audit.h"
 #include "data/session.h"
+#include "data/sql.h"
 #include "maintenance/backup.h"
 #include "support/desks.h"
 #include "support/tempstation.h"
@@ -42,21 +45,23 @@ qint64 count(QSqlDatabase db, const QString& table)
     return q.value(0).toLongLong();
 }
 
-// Every order line of the writing desk is booked together with its customer: a consistent copy
-// holds as many of one as of the other.
+// Every order line of the writing desk is booked together with its customer and the points and
+// prepaid money it moved: a consistent copy holds as many of one as of the other, and its books agree.
 void writeOrders(QSqlDatabase db, QAtomicInt& stop, QAtomicInt& written)
 {
-    QSqlQuery q(db);
     while (!stop.loadRelaxed()) {
-        if (!q.exec(u"BEGIN IMMEDIATE"_s))
-            continue;
-        const bool ok = q.exec(u"insert into 客户资料 (客户姓名, 联系电话) values ('并发', '139')"_s) &&
-                        q.exec(u"insert into 产品销售开票 (单据编号, 客户编号, 客户姓名, 数量, 购物日期) values "
-                               "('20261212' || (select count(*) from 产品销售开票), last_insert_rowid(), '并发', 1, '2026-12-12')"_s);
-        if (ok && q.exec(u"COMMIT"_s))
+        const Status s = inTransaction(db, [&] {
+            Sql customer(db, u"insert into 客户资料 (客户姓名, 联系电话) values ('并发', '139')"_s);
+            customer.run();
+            const qint64 id = customer.lastInsertId().toLongLong();
+            sqlRun(db, u"insert into 产品销售开票 (单据编号, 客户编号, 客户姓名, 数量, 购物日期) values "
+                       "('20261212' || (select count(*) from 产品销售开票), :c, '并发', 1, '2026-12-12')"_s,
+                   {{u"c"_s, id}});
+            books::adjustPoints(db, id, Money::fromYuan(3));
+            books::adjustPrepaidBalance(db, id, Money::fromYuan(50));
+        });
+        if (s)
             written.fetchAndAddRelaxed(1);
-        else
-            q.exec(u"ROLLBACK"_s);
     }
 }
 
@@ -129,6 +134,11 @@ void TestBackup::backupWhileAnotherDeskWritesRestoresConsistently()
     QCOMPARE(count(otherDesk, u"产品销售开票"_s), linesInCopy);
     QVERIFY(consistent(ts.db()));
     QVERIFY(checkStationFile(ts.databasePath()));
+    QVERIFY(count(ts.db(), u"账簿变动"_s) >= 2 * linesInCopy);
+    const QList<books::AuditFinding> findings = books::auditBooks(ts.db());
+    for (const books::AuditFinding& f : findings)
+        qWarning() << f.book << f.subject << f.stored << f.expected;
+    QVERIFY(findings.isEmpty());
     // The station as it was is kept, and other desks can see that a restore happened.
     QVERIFY(checkStationFile(r.safetyCopy));
     QVERIFY(QFileInfo(r.safetyCopy).absolutePath() == QDir(safety.path()).absolutePath());

@@ -3,6 +3,7 @@
 #include "data/ini.h"
 #include "data/session.h"
 #include "data/settings.h"
+#include "finance/financecommands.h"
 #include "maintenance/backup.h"
 #include "maintenance/backupforms.h"
 #include "maintenance/initforms.h"
@@ -18,6 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +69,7 @@ class TestMaintenanceForms : public QObject {
 private slots:
     void settingsPagesSaveTheirGroups();
     void refusedSettingsChangeNothing();
+    void batchCommissionOpensItsForm();
     void workMode();
     void headOfficeTestAndBranchLogin();
     void automaticBackupSettings();
@@ -131,6 +137,36 @@ void TestMaintenanceForms::settingsPagesSaveTheirGroups()
     QVERIFY(child<QRadioButton>(again, "extraYes")->isChecked());
     QVERIFY(child<QRadioButton>(again, "byRegion")->isChecked());
     QCOMPARE(child<QLineEdit>(again, "shopName")->text(), u"清泉水站"_s);
+}
+
+void TestMaintenanceForms::batchCommissionOpensItsForm()
+{
+    test::TempStation ts;
+    logIn(ts);
+    test::RecordingPrompter prompter;
+    registerFinanceCommands();
+    // The desk's commands read the program's own connection.
+    QSqlDatabase::addDatabase(u"QSQLITE"_s).setDatabaseName(ts.databasePath());
+    QVERIFY(QSqlDatabase::database().isOpen());
+    const auto closeDefault = qScopeGuard([] {
+        QSqlDatabase::database().close();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    });
+    StationSettingsForm form(ts.db());
+    form.load();
+    QString opened;
+    QWidget* over = nullptr;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = w->objectName();
+            over = w->parentWidget();
+            w->close();
+        }
+    });
+    click(form, "batchCommissionButton");
+    QCOMPARE(opened, u"TFchengpi_xiugai_ticheng"_s);
+    QCOMPARE(over, &form);
+    QVERIFY(prompter.messages().isEmpty());
 }
 
 void TestMaintenanceForms::refusedSettingsChangeNothing()

@@ -248,7 +248,7 @@ void TestOperators::treeAndRights()
                                   "6. 库存管理", "7. 查询统计", "8. 系统管理", "9. 帮助"}));
 
     // Group lengths and the right names of two groups as the check list shows them.
-    const QList<int> lengths = {9, 16, 32, 4, 8, 5, 12, 7, 2};
+    const QList<int> lengths = {9, 16, 32, 4, 8, 5, 12, 8, 2};
     for (int g = 0; g < 9; ++g)
         QCOMPARE(int(rightsGroups().at(g).rights.size()), lengths.at(g));
     tree->setCurrentItem(node->child(8));
