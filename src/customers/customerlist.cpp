@@ -277,7 +277,7 @@ CustomerListWindow::CustomerListWindow(QSqlDatabase db, QWidget* parent) : QWidg
 
     regionGrid_ = new QTableView;
     regionGrid_->setObjectName(u"regionGrid"_s);
-    regionModel_ = new RecordModel({{u"客户地区"_s, u"客户地区"_s}, {u"cc"_s, u"cc"_s, RecordModel::Kind::Number}}, this);
+    regionModel_ = new RecordModel({{u"客户地区"_s, u"客户地区"_s}, {u"客户数"_s, u"cc"_s, RecordModel::Kind::Number}}, this);
     setUpGrid(regionGrid_, regionModel_, false);
     pages_->addWidget(regionGrid_);
     layout->addWidget(pages_, 1);

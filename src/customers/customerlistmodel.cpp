@@ -131,7 +131,8 @@ QVariant CustomerListModel::headerData(int section, Qt::Orientation orientation,
     if (orientation == Qt::Vertical)
         return section + 1;
     const QString field = listColumns().value(section);
-    return field == u"id"_s ? u"Id"_s : field;
+    // The record number is the customer's number to the clerk.
+    return field == u"id"_s ? u"客户编号"_s : field;
 }
 
 }  // namespace wd::customers

@@ -247,7 +247,7 @@ LedgerQueryWindow::LedgerQueryWindow(QSqlDatabase db, QWidget* parent)
                    {u"时间"_s, u"时间"_s},
                    {u"录入类型"_s, u"录入类型"_s},
                    {u"单据编号"_s, u"单据编号"_s},
-                   {u"开票id"_s, u"开票id"_s},
+                   {u"开票行号"_s, u"开票id"_s},
                    {u"备注"_s, u"备注"_s}})
 {
     setObjectName(u"Tfeiyong_chaxun"_s);

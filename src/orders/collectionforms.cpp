@@ -521,6 +521,8 @@ BatchCollectionForm::BatchCollectionForm(QSqlDatabase db, QWidget* parent) : QDi
     list_->horizontalHeader()->resizeSection(BAddress, 160);
     for (int c : {BQuantity, BDue, BId, BCustomer})
         list_->horizontalHeader()->resizeSection(c, 64);
+    // The line's record number only ties a row to its line; the clerk reads the order number.
+    list_->setColumnHidden(BId, true);
     list_->verticalHeader()->setDefaultSectionSize(22);
 
     auto* bottom = new QGroupBox(u"操作"_s, this);

@@ -323,6 +323,8 @@ BatchShippingForm::BatchShippingForm(QSqlDatabase db, QWidget* parent) : QDialog
     list_->horizontalHeader()->resizeSection(ColAddress, 220);
     for (int c : {ColQuantity, ColDue, ColId})
         list_->horizontalHeader()->resizeSection(c, 70);
+    // The line's record number only ties a row to its line; the clerk reads the order number.
+    list_->setColumnHidden(ColId, true);
     list_->verticalHeader()->setDefaultSectionSize(22);
 
     auto* bottom = new QGroupBox(u"操作"_s, this);

@@ -56,9 +56,7 @@ const QStringList& latinNames()
                                    u"ss"_s,    u"hh"_s,    u"PDF"_s,   u"pdf"_s, u"xls"_s, u"xlsx"_s, u"csv"_s,
                                    u"html"_s,  u"COM"_s,   u"DTMF"_s,  u"FSK"_s, u"ini"_s,
                                    // a stand-in for any name in a hint ("[XX空桶]")
-                                   u"XX"_s, u"http"_s, u"https"_s, u"fodt"_s, u"server"_s,
-                                   // the record number of a row, as the station's books name it
-                                   u"id"_s, u"Id"_s};
+                                   u"XX"_s, u"http"_s, u"https"_s, u"fodt"_s, u"server"_s};
     return names;
 }
 
@@ -387,6 +385,16 @@ private slots:
             else if (auto* b = qobject_cast<QAbstractButton*>(o))
                 b->click();
         });
+    }
+
+    // The main window itself (board grids, buttons, menus) shows Chinese headings only.
+    void mainWindowShowsChinese()
+    {
+        QStringList stray;
+        for (const QString& t : visibleTexts(main_.get()))
+            if (!strayLatin(t).isEmpty())
+                stray << t;
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(u", "_s)));
     }
 
     // No menu of the main window is taller than the screen (a long one wraps into a second

@@ -273,7 +273,7 @@ private slots:
         model.search({});
         QCOMPARE(model.rowCount(), 450);
         QCOMPARE(model.columnCount(), listColumns().size());
-        QCOMPARE(model.headerData(model.columnCount() - 1, Qt::Horizontal).toString(), u"Id"_s);
+        QCOMPARE(model.headerData(model.columnCount() - 1, Qt::Horizontal).toString(), u"客户编号"_s);
         const int name = CustomerListModel::columnOf(u"客户姓名"_s);
         QCOMPARE(model.index(0, name).data().toString(), u"客户1"_s);
         QCOMPARE(model.index(220, name).data().toString(), u"客户221"_s);
@@ -324,7 +324,7 @@ private slots:
         const QStringList order = gridColumnOrder();
         for (int visual = 0; visual < order.size(); ++visual)
             QCOMPARE(list.model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString(),
-                     order.at(visual) == u"id"_s ? u"Id"_s : order.at(visual));
+                     order.at(visual) == u"id"_s ? u"客户编号"_s : order.at(visual));
 
         // The ticket balances follow the current customer.
         auto* tickets = child<QTableView>(&list, "ticketGrid");

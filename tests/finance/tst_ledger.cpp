@@ -325,7 +325,7 @@ private slots:
         QVERIFY2(sheet.ok(), qPrintable(sheet.error));
         QCOMPARE(sheet.rows.size(), 3);
         QCOMPARE(sheet.rows.at(0).size(), 9);
-        QCOMPARE(sheet.rows.at(0).last(), u"开票id"_s);
+        QCOMPARE(sheet.rows.at(0).last(), u"开票行号"_s);
         QVERIFY(sheet.rows.at(1).contains(u"00012"_s) || sheet.rows.at(2).contains(u"00012"_s));
 
         // A business row cannot be opened for a change.
