@@ -159,6 +159,9 @@ void startCallerIdDevice(QWidget* mainWindow, QSqlDatabase db)
         r.channel = std::make_unique<ControlChannel>(r.box);
         if (!r.channel->listen(ControlChannel::socketPath(s.stationFolder)))
             qWarning("simulated box: %s", qPrintable(r.channel->errorString()));
+        // The simulation knows when a line rang: the box is read at once, after the tester's answer.
+        QObject::connect(r.channel.get(), &ControlChannel::rang, static_cast<SerialBoxDevice*>(r.device.get()),
+                         &SerialBoxDevice::pollNow, Qt::QueuedConnection);
     }
     QObject::connect(r.device.get(), &CallerIdDevice::callReported, &d, &CallDispatcher::enqueue);
     // A device that went away is said once in the status bar and the log, until it is back.

@@ -97,7 +97,10 @@ CallDispatcher::CallDispatcher(QSqlDatabase db, QWidget* windowParent, QString l
 
 CallDispatcher::~CallDispatcher()
 {
-    // Windows still open go with the dispatch that opened them.
+    // Windows still open go with the dispatch that opened them; their calls are kept.
+    for (const Entry& e : QList<Entry>(register_))
+        if (e.form)
+            record(e.form);
     for (const Entry& e : register_)
         if (e.form) {
             disconnect(e.form, nullptr, this, nullptr);
@@ -223,16 +226,55 @@ void CallDispatcher::dispatch(const IncomingCall& call)
             raise(open);
         return;
     }
-    QPointer<orders::CallOrderForm> form = open(call.number, call.captionPrefix, call.orderKind, call.at, true,
-                                                 !TypingWatch::instance().clerkIsTyping());
-    if (!form)
+    orders::CallOrderForm* form = open(call.number, call.captionPrefix, call.orderKind, call.at, true,
+                                       !TypingWatch::instance().clerkIsTyping());
+    // Writing the row waits for the disk; the clerk sees the caller first.
+    for (Entry& e : register_)
+        if (e.form == form) {
+            e.toRecord = true;
+            e.facts = {call.number, form->openedAt(), form->customerName(), form->customerNumberText(),
+                       form->address()};
+        }
+    form->installEventFilter(this);
+    // A window that is never painted (shown on no screen) still has its row soon.
+    QTimer::singleShot(kRecordLatestMs, this, [this, f = QPointer<orders::CallOrderForm>(form)] {
+        if (f)
+            record(f);
+    });
+}
+
+bool CallDispatcher::recordPending() const
+{
+    for (const Entry& e : register_)
+        if (e.form && e.toRecord)
+            return true;
+    return false;
+}
+
+bool CallDispatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        // After this paint has reached the screen.
+        QMetaObject::invokeMethod(this, [this, f = QPointer<QObject>(watched)] {
+            if (f)
+                record(static_cast<orders::CallOrderForm*>(f.data()));
+        }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void CallDispatcher::record(orders::CallOrderForm* form)
+{
+    Entry* entry = nullptr;
+    for (Entry& e : register_)
+        if (e.form == form && e.toRecord)
+            entry = &e;
+    if (!entry)
         return;
+    entry->toRecord = false;
     try {
-        const qint64 id = recordCall(db_, {call.number, form->openedAt(), form->customerName(),
-                                           form->customerNumberText(), form->address()});
-        for (Entry& e : register_)
-            if (e.form == form)
-                e.callId = id;
+        entry->callId = recordCall(db_, entry->facts);
     } catch (const SqlError& e) {
         warnLater(e.text());
     }
@@ -263,6 +305,7 @@ orders::CallOrderForm* CallDispatcher::openQuickOrder(const QString& text)
 
 void CallDispatcher::closed(orders::CallOrderForm* form)
 {
+    record(form);  // closed before it was painted: the call is kept all the same
     qint64 callId = 0;
     for (qsizetype i = 0; i < register_.size(); ++i) {
         if (register_.at(i).form == form) {

@@ -4,6 +4,7 @@
 // writes the call's history row, and when the form closes records what came of the call. The
 // open forms are kept in a register, one entry per window.
 
+#include "callerid/callhistory.h"
 #include "callerid/device.h"
 #include "callerid/devicelog.h"
 
@@ -34,8 +35,11 @@ public:
     // A device's call: queued with its time and dispatched as soon as the device's event is
     // over, so that nothing the dispatch does can hold the device back.
     void enqueue(const wd::callerid::IncomingCall& call);
-    // Dispatches at once (the queue's calls come here one by one).
+    // Dispatches at once (the queue's calls come here one by one). The caller's window opens
+    // first; the call's history row follows as soon as the window is painted (or closed).
     void dispatch(const wd::callerid::IncomingCall& call);
+    // Whether some open window's history row is still to be written.
+    bool recordPending() const;
     // The main window's quick order: a form for the typed text, as a call would open it, but
     // with no history row. A window already open for the text is brought forward instead.
     orders::CallOrderForm* openQuickOrder(const QString& text);
@@ -58,6 +62,8 @@ public:
     static constexpr const char* kLogFile = DeviceLog::kFile;
     // The key that brings the newest call window forward from any window of the desk.
     static constexpr Qt::Key kNewestCallKey = Qt::Key_F12;
+    // The latest a call's history row waits for its window's first paint.
+    static constexpr int kRecordLatestMs = 500;
 
 signals:
     void formOpened(wd::orders::CallOrderForm* form);
@@ -70,6 +76,8 @@ private:
         QPointer<orders::CallOrderForm> form;
         qint64 callId = 0;
         bool waiting = false;
+        bool toRecord = false;  // the call's history row is written once its window is painted
+        CallFacts facts;        // as the lookup found them when the call came
     };
     orders::CallOrderForm* open(const QString& number, const QString& captionPrefix, const QString& orderKind,
                                 const QDateTime& at, bool wholeNumber, bool takeFocus);
@@ -77,6 +85,8 @@ private:
     void recordWithheld(const IncomingCall& call);
     void raise(orders::CallOrderForm* form);
     void drain();
+    void record(orders::CallOrderForm* form);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QSqlDatabase db_;
     QPointer<QWidget> windowParent_;

@@ -76,6 +76,14 @@ bool SerialBoxDevice::start()
     return true;
 }
 
+void SerialBoxDevice::pollNow()
+{
+    if (lines_ == 0)
+        return;  // not started
+    poll();
+    poll_.start();
+}
+
 void SerialBoxDevice::poll()
 {
     lines_ = lib_->SW_GetCount();

@@ -56,11 +56,15 @@ class SerialBoxDevice : public CallerIdDevice {
 public:
     SerialBoxDevice(std::shared_ptr<SwindLibrary> library, QString kind, int port, QObject* parent = nullptr);
 
-    static constexpr int kPollMs = 100;
+    // The box's library only answers when asked: a ring waits at most one interval. Each poll
+    // asks every line once and returns, so polling this often costs next to no processor time.
+    static constexpr int kPollMs = 20;
     void setPollInterval(int ms) { poll_.setInterval(ms); }
     bool start() override;
     // One poll of every line, as the timer runs it.
     void poll();
+    // A box that can tell that a line rang (the simulated one) is asked at once, not at the next tick.
+    void pollNow();
     int lineCount() const { return lines_; }
 
 private:

@@ -135,6 +135,8 @@ void TestDispatch::callerFoundAndRecorded()
     QCOMPARE(child<QLabel>(form, "Label31")->text(), QString());
     QVERIFY(prompter.messages().isEmpty());
 
+    // The row follows once the window is on screen.
+    QTRY_VERIFY(!d.recordPending());
     const QList<Row> rows = history(st);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].phone, u"13912345678"_s);
@@ -158,6 +160,7 @@ void TestDispatch::secondCallFromOpenNumber()
     d.dispatch(call(u"13912345678"_s));
     QCOMPARE(d.openForms().size(), 1);
     QVERIFY(!(first->windowState() & Qt::WindowMinimized));
+    QTRY_VERIFY(!d.recordPending());
     QCOMPARE(history(st).size(), 1);
 
     QPointer<orders::CallOrderForm> gone = first;
@@ -166,6 +169,7 @@ void TestDispatch::secondCallFromOpenNumber()
     QVERIFY(d.openForms().isEmpty());
     d.dispatch(call(u"13912345678"_s));
     QCOMPARE(d.openForms().size(), 1);
+    QTRY_VERIFY(!d.recordPending());
     const QList<Row> rows = history(st);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].outcome, u"未接电话"_s);
@@ -202,7 +206,9 @@ void TestDispatch::twoCallsInOneSecondKeepTwoRows()
     QVERIFY(a->entry().basketKey() != b->entry().basketKey());
 
     b->setRecordingFile(u"录音文件\\2026-12-12-09-30-00-1.wav"_s);
+    // Closed before it was ever painted: its call is kept all the same.
     a->reject();
+    QTRY_VERIFY(!d.recordPending());
     QList<Row> rows = history(st);
     QCOMPARE(rows[0].outcome, u"未接电话"_s);
     QCOMPARE(rows[1].outcome, u"直接关闭"_s);
@@ -283,6 +289,8 @@ void TestDispatch::severalAndUnknownCallers()
     emit addresses->cellDoubleClicked(1, 0);
     QCOMPARE(child<QLabel>(form, "Label14")->text(), QString::number(second));
 
+    // The row holds what the lookup found when the call came, not the address chosen later.
+    QTRY_VERIFY(!d.recordPending());
     const QList<Row> rows = history(st);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].name, QString());
@@ -390,6 +398,7 @@ void TestDispatch::boxComesAfterTheDispatchOverItsForm()
     QCOMPARE(first->openedAt(), u"2026-12-12 09:30:00"_s);
     QCOMPARE(second->openedAt(), u"2026-12-12 09:30:05"_s);
     QCOMPARE(child<QLabel>(second, "Label14")->text(), QString::number(wang));
+    QTRY_VERIFY(!d.recordPending());
     const QList<Row> rows = history(st);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].time, u"2026-12-12 09:30:00"_s);
@@ -574,6 +583,8 @@ void TestDispatch::simulatedBoxRingsOnLineThree()
     startCallerIdDevice(&main, st.db());
     QVERIFY(simulatedBox());
     QCOMPARE(simulatedBox()->type(), 6);
+    // No tick comes in time: the ring itself has the box read.
+    qobject_cast<SerialBoxDevice*>(runningDevice())->setPollInterval(600000);
     QLocalSocket tester;
     tester.connectToServer(ControlChannel::socketPath(st.folder()));
     QVERIFY(tester.waitForConnected(2000));
@@ -584,6 +595,7 @@ void TestDispatch::simulatedBoxRingsOnLineThree()
     QCOMPARE(form->parentWidget(), &main);
     QCOMPARE(form->windowTitle(), u"订水：13912345678"_s);
     QCOMPARE(child<QLabel>(form, "Label14")->text(), QString::number(wang));
+    QTRY_VERIFY(!dispatcher().recordPending());
     QCOMPARE(history(st).size(), 2);
     stopCallerIdDevice();
     QVERIFY(!simulatedBox());

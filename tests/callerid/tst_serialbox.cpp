@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <ctime>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -68,7 +69,7 @@ private slots:
     void pollHandsOnNumbers();
     void errorEndsThePoll();
     void initFailureIsReported();
-    void pollsTenTimesASecond();
+    void pollsOftenWithoutBusyLoop();
     void ringThroughControlChannel();
 };
 
@@ -140,17 +141,20 @@ void TestSerialBox::initFailureIsReported()
     QCOMPARE(problems.first().at(0).toString(), u"发生错误，检查2路串口号码来电盒是否安装!"_s);
 }
 
-void TestSerialBox::pollsTenTimesASecond()
+void TestSerialBox::pollsOftenWithoutBusyLoop()
 {
-    // A ring waits at most a tenth of a second for its window, and waiting costs no busy loop.
+    // A ring waits at most a fiftieth of a second for its window, and waiting costs no busy loop.
     auto lib = std::make_shared<ScriptedSwind>();
     lib->answers = {"", ""};
     SerialBoxDevice device(lib, u"二路"_s, 1);
     QVERIFY(device.start());
     const int before = lib->polls;
+    const std::clock_t cpuBefore = std::clock();
     QTest::qWait(1000);
+    const double cpuMs = double(std::clock() - cpuBefore) * 1000 / CLOCKS_PER_SEC;
     const int polls = lib->polls - before;
-    QVERIFY2(polls >= 5 && polls <= 12, qPrintable(u"%1 polls in a second"_s.arg(polls)));
+    QVERIFY2(polls >= 25 && polls <= 55, qPrintable(u"%1 polls in a second"_s.arg(polls)));
+    QVERIFY2(cpuMs < 100, qPrintable(u"%1 ms of processor time in a second of polling"_s.arg(cpuMs)));
 }
 
 void TestSerialBox::ringThroughControlChannel()
