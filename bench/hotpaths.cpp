@@ -231,13 +231,17 @@ QList<HotPath> hotPaths(const Samples& samples)
             callerid::IncomingCall call;
             call.number = samples.phones.at(rep % samples.phones.size());
             (*dispatcher)->dispatch(call);
+            // The whole dispatch: the window up and painted, then the call's history row written.
+            while ((*dispatcher)->recordPending())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         };
         paths << h;
     }
 
     // A caller rings: through the device layer, the dispatch, the lookup and the window, until
-    // the window is painted with the caller loaded. The simulated box is polled as the real one
-    // (a ring waits for the next poll); the modem's report arrives whole.
+    // the window is painted with the caller loaded (its history row is written after that, and
+    // before the next ring). The simulated box is polled as a real one is (a ring waits for the
+    // next poll, not woken by the simulation); the modem's report arrives whole.
     for (const bool box : {true, false}) {
         auto rig = std::make_shared<std::unique_ptr<RingRig>>();
         HotPath h;
