@@ -3,6 +3,7 @@
 #include "data/halfwidth.h"
 
 #include "books/books.h"
+#include "books/counts.h"
 #include "books/journal.h"
 #include "data/clock.h"
 
@@ -25,12 +26,8 @@ std::optional<qint64> typedCount(const QString& text, bool* bad)
     *bad = false;
     if (blank(text))
         return std::nullopt;
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    if (!ok || n < 0) {
-        *bad = true;
-        return std::nullopt;
-    }
+    const std::optional<qint64> n = books::parseCount(text);
+    *bad = !n;
     return n;
 }
 

@@ -2,6 +2,7 @@
 
 #include "customers/customersearch.h"
 #include "data/dates.h"
+#include "data/halfwidth.h"
 
 #include <QHash>
 
@@ -33,7 +34,7 @@ PurchaseResult customerPurchases(QSqlDatabase db, const PurchaseFilter& f)
     qint64 number = 0;
     if (f.byNumber) {
         bool ok = false;
-        number = f.number.trimmed().toLongLong(&ok);
+        number = halfWidth(f.number).trimmed().toLongLong(&ok);
         if (!ok) {
             result.status = Status::failure(u"自动编号必须是数字！！"_s);
             return result;

@@ -3,6 +3,7 @@
 #include "books/buckets.h"
 #include "books/stock.h"
 #include "data/dates.h"
+#include "data/halfwidth.h"
 #include "data/money.h"
 
 using namespace Qt::StringLiterals;
@@ -155,7 +156,7 @@ Status removeOpening(QSqlDatabase db, OpeningBook book, const QString& warehouse
 std::optional<OpeningCredit> customerForCredit(QSqlDatabase db, const QString& customerId)
 {
     bool ok = false;
-    const qint64 id = customerId.trimmed().toLongLong(&ok);
+    const qint64 id = halfWidth(customerId).trimmed().toLongLong(&ok);
     if (!ok)
         return std::nullopt;
     Sql q(db, u"select * from 客户资料 where id=:id"_s, {{u"id"_s, id}});
@@ -187,7 +188,7 @@ Status saveOpeningCredit(QSqlDatabase db, qint64 id, const OpeningCredit& line)
     if (!price)
         return Status::failure(u"销售单价必须是数字！！"_s);
     bool numbered = false;
-    const qint64 customer = line.customerId.trimmed().toLongLong(&numbered);
+    const qint64 customer = halfWidth(line.customerId).trimmed().toLongLong(&numbered);
     if (!numbered)
         return Status::failure(u"客户编号必须是数字！！"_s);
     return inTransaction(db, [&] {

@@ -98,6 +98,13 @@ bool downToFirst(QWidget* w)
     return true;
 }
 
+// A field whose typing is read as text: a line edit, or a spin box or drop-down that hands its
+// keys to its own line edit directly (past this filter).
+bool takesTyping(QWidget* w)
+{
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w);
+}
+
 bool asks(const QWidget* window) { return window && window->property(kAsks).toBool(); }
 
 // Esc and the close box on a window with unsaved typing: true when the clerk lets it go.
@@ -138,7 +145,7 @@ protected:
             auto* im = static_cast<QInputMethodEvent*>(event);
             // Typed into a line edit, full-width forms arrive as their half-width characters,
             // so that a field that takes only digits takes "１２" as 12.
-            if (qobject_cast<QLineEdit*>(w) && hasFullWidth(im->commitString())) {
+            if (takesTyping(w) && hasFullWidth(im->commitString())) {
                 QInputMethodEvent half(im->preeditString(), im->attributes());
                 half.setCommitString(halfWidth(im->commitString()), im->replacementStart(), im->replacementLength());
                 QCoreApplication::sendEvent(w, &half);
@@ -167,7 +174,7 @@ protected:
 private:
     bool keyPress(QWidget* w, QKeyEvent* k)
     {
-        if (qobject_cast<QLineEdit*>(w) && hasFullWidth(k->text())) {
+        if (takesTyping(w) && hasFullWidth(k->text())) {
             const QString text = halfWidth(k->text());
             const int key = text.size() == 1 ? text.at(0).toUpper().unicode() : k->key();
             QKeyEvent half(QEvent::KeyPress, key, k->modifiers(), text, k->isAutoRepeat(), k->count());

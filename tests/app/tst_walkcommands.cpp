@@ -37,6 +37,8 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QAbstractSpinBox>
 #include <QPlainTextEdit>
 
@@ -385,6 +387,85 @@ private slots:
             else if (auto* b = qobject_cast<QAbstractButton*>(o))
                 b->click();
         });
+    }
+
+    // A count typed in the full-width digits of a Chinese input method is taken as its digits,
+    // in line edits, spin boxes and the service that reads them.
+    void countsTakeFullWidthDigits_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        const struct {
+            const char* command;
+            const char* form;
+            const char* field;
+            const char* typed;
+            const char* shown;
+        } rows[] = {
+            {"客户资料新增", "Tkehu_add", "cleaningInterval", "１２", "12"},
+            {"提醒设置", "TFtixing_shezhi", "overdueDays", "１２", "12"},
+            {"自动数据备份", "TFzidong_beifen", "keepDays", "１２", "12 天"},
+            {"系统设置", "TFshuizhan_xinxi", "cleanDays", "１２", "12"},
+            {"月结", "TFyuejie", "monthSpin", "１１", "11"},
+            {"水票出库", "TFshuipiao_chuku", "count", "１２", "12"},
+            {"水票销售", "Tshuipiao_guanli", "quantity", "１２", "12"},
+            {"客户退水票", "Tshuipiao_huishou", "count", "１２", "12"},
+            {"空桶出租", "Ttong_chuzu", "countEdit", "１２", "12"},
+            {"借桶归还", "TFqiantong_guihuan", "countEdit", "１２", "12"},
+            {"空桶销售", "TFkongtong_xiaoshou", "quantityEdit", "１２", "12"},
+            {"产品入库", "Truku", "paidEdit", "１２", "12"},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.form) << QString::fromUtf8(r.command) << QString::fromLatin1(r.form)
+                                  << QString::fromLatin1(r.field) << QString::fromUtf8(r.typed)
+                                  << QString::fromUtf8(r.shown);
+    }
+
+    void countsTakeFullWidthDigits()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, form);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QString seen;
+        bool reached = false;
+        whenShown([form](QWidget* w) { return named(w, form); }, [&](QWidget* w) {
+            reached = true;
+            QWidget* input = w->findChild<QWidget*>(field);
+            if (input) {
+                input->setFocus();
+                auto selectAll = [input] {
+                    if (auto* spin = qobject_cast<QAbstractSpinBox*>(input))
+                        spin->selectAll();
+                    else if (auto* edit = qobject_cast<QLineEdit*>(input))
+                        edit->selectAll();
+                };
+                // As an input method commits it, then as single keys.
+                selectAll();
+                QInputMethodEvent commit;
+                commit.setCommitString(typed);
+                QApplication::sendEvent(input, &commit);
+                seen = fieldText(input);
+                selectAll();
+                for (QChar c : typed) {
+                    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                    QApplication::sendEvent(input, &key);
+                }
+                if (fieldText(input) != seen)
+                    seen += u" / by keys "_s + fieldText(input);
+            }
+            markSaved(w);
+            pressEsc(w);
+            if (w->isVisible())
+                w->close();
+        });
+        Navigator::instance().open(command, main_.get(), {});
+        QTRY_VERIFY2_WITH_TIMEOUT(reached, qPrintable(form + u" did not open"_s), 3000);
+        QCOMPARE(seen, shown);
     }
 
     // The main window itself (board grids, buttons, menus) shows Chinese headings only.

@@ -84,7 +84,7 @@ private slots:
         QTest::newRow("order cycle") << "cycle" << "十" << u"订水周期必须是0或正整数！！"_s;
         QTest::newRow("letters among the digits of a cycle") << "cycle" << "x1y2" << u"订水周期必须是0或正整数！！"_s;
         QTest::newRow("letters among the digits of points") << "points" << "x1y2" << u"积分必须是数字！！"_s;
-        QTest::newRow("full-width interval") << "cleaning" << u"１２"_s << u"饮水机清洗频率必须是0或正整数！！"_s;
+        QTest::newRow("full-width letters as interval") << "cleaning" << u"ｘ２"_s << u"饮水机清洗频率必须是0或正整数！！"_s;
         QTest::newRow("no quantity") << "quantity" << "" << u"请填写购买数量！！"_s;
         QTest::newRow("no amount paid") << "paid" << "" << u"请填写实付金额！！"_s;
         QTest::newRow("no ticket product") << "ticketProduct" << "" << u"请先选择产品！！"_s;
@@ -123,6 +123,20 @@ private slots:
         QCOMPARE(r.status.message, message);
         QCOMPARE(r.id, 0);
         assertNothingWritten(st);
+    }
+
+    // Counts typed by a Chinese input method come in full-width digits and are stored as numbers.
+    void fullWidthCountsAreDigits()
+    {
+        TempStation st;
+        st.exec(u"insert into 水票库存表 (商品名称,数量) values ('纯净水',100)"_s);
+        CustomerInput in = basicCustomer();
+        in.cleaningInterval = u"１２"_s;
+        in.orderCycle = u" ７ "_s;
+        const SaveResult r = saveCustomer(st.db(), in, basicSale(), u"管理员"_s);
+        QVERIFY2(r.status.ok, qPrintable(r.status.message));
+        QCOMPARE(st.scalar(u"select 洗机频率 from 客户资料 where id=%1"_s.arg(r.id)).toInt(), 12);
+        QCOMPARE(st.scalar(u"select 订水周期 from 客户资料 where id=%1"_s.arg(r.id)).toInt(), 7);
     }
 
     // Every column's rules, for a new customer and for an edit: stored as the rules leave it, or
