@@ -1042,6 +1042,8 @@ BucketLedgerForm::BucketLedgerForm(QSqlDatabase db, LedgerLayout ledger, QWidget
             bar->addWidget(new QLabel(u"从"_s, this));
         }
         from_ = dateEdit(this, u"fromDate"_s);
+        if (ledger_.yearBack)
+            from_->setDate(Clock::instance().today().addYears(-1));
         to_ = dateEdit(this, u"toDate"_s);
         bar->addWidget(from_);
         bar->addWidget(new QLabel(ledger_.tickedDates ? u"至"_s : u"到"_s, this));
@@ -1123,14 +1125,17 @@ void BucketLedgerForm::search()
 void BucketLedgerForm::removeCurrent()
 {
     const int row = grids_[page_].currentRow();
-    if (row < 0)
+    if (row < 0) {
+        if (!ledger_.removeEmpty.isEmpty())
+            prompter().warn(ledger_.removeEmpty);
         return;
-    if (!prompter().confirm(ledger_.removeQuestion, caption()))
+    }
+    if (!ledger_.removeQuestion.isEmpty() && !prompter().confirm(ledger_.removeQuestion, caption()))
         return;
     if (!reportStatus(ledger_.remove(db_, page_, grids_[page_].model->record(row))))
         return;
     search();
-    prompter().inform(u"删除完毕"_s);
+    prompter().inform(ledger_.removedMessage);
     notifyBoard();
 }
 

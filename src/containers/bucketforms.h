@@ -179,6 +179,9 @@ struct LedgerLayout {
     std::function<void(QWidget*)> explain;   // "说明"; empty: none
     bool noDates = false;
     int todayPage = 0;                       // the page that lists what the board's day figure counts
+    QString removeEmpty;                     // said when deleting from an empty grid; empty: nothing
+    QString removedMessage = u"删除完毕"_s;
+    bool yearBack = false;                   // the dates start a year before today
 };
 
 class BucketLedgerForm : public QDialog {

@@ -1,6 +1,7 @@
 #include "containers/containerscommands.h"
 
 #include "containers/bucketforms.h"
+#include "containers/dispenserforms.h"
 #include "data/session.h"
 #include "ui/captions.h"
 #include "ui/navigator.h"
@@ -105,6 +106,28 @@ void registerContainerCommands()
     ledger(captions::kBucketStock, 19, &bucketStockList);
     ledger(captions::kBucketIntakeLog, 0, &intakeLedger);
     ledger(captions::kBucketIssueLog, 0, &issueLedger);
+
+    // Dispensers.
+    add(captions::kDispenserSale, 24, [](QWidget* parent, const NavContext&) {
+        DispenserSaleForm form(QSqlDatabase::database(), parent);
+        form.exec();
+    });
+    add(captions::kDispenserRental, 26, [](QWidget* parent, const NavContext& ctx) {
+        DispenserLendingForm form(QSqlDatabase::database(), customerOf(ctx), parent);
+        form.exec();
+    });
+    add(captions::kDispenserReturn, 28, [](QWidget* parent, const NavContext& ctx) {
+        DispenserReturnForm form(QSqlDatabase::database(), customerOf(ctx), parent);
+        form.exec();
+    });
+    add(captions::kDispenserCleaning, 30, [](QWidget* parent, const NavContext& ctx) {
+        DispenserCleaningForm form(QSqlDatabase::database(), customerOf(ctx), parent);
+        form.exec();
+    });
+    ledger(captions::kDispenserSaleRecords, 25, &dispenserSalesLedger);
+    ledger(captions::kDispenserRentalLog, 27, &dispenserLendingLedger);
+    ledger(captions::kDispenserReturnLog, 29, &dispenserReturnLedger);
+    ledger(captions::kDispenserCleaningLog, 31, &dispenserCleaningLedger);
 }
 
 }  // namespace wd

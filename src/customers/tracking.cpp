@@ -75,6 +75,7 @@ const Source& sourceOf(List list)
         {"select 客户名称,产品名称,数量,金额,日期 from 签单还款明细表 where 客户编号=:客户编号", "日期", "日期"},
         {"select 客户名称,产品名称,数量,日期 from 签单还票明细表 where 客户编号=:客户编号", "日期", "日期"},
         {"select 客户姓名,兑换日期,兑换礼品,兑换积分,备注 from 积分兑换记录 where 客户编号=:客户编号", "兑换日期", "兑换日期"},
+        {"select 日期,清洗台数,收取费用,送水员,提成 from 饮水机清洗记录表 where 客户编号=:客户编号", "日期", "日期"},
     };
     return sources[int(list)];
 }

@@ -58,8 +58,9 @@ enum class List {
     CreditMoney,        //   签单还款
     CreditTickets,      //   签单还票
     Points,             //   积分兑换
+    Cleanings,          // 6 饮水机清洗记录
 };
-inline constexpr int kListCount = int(List::Points) + 1;
+inline constexpr int kListCount = int(List::Cleanings) + 1;
 
 // "全部记录", or "任意时间段" from one day to another (both whole days).
 struct Period {

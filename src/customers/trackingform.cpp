@@ -109,7 +109,7 @@ const QList<QList<List>>& pageLists()
         {List::Rentals, List::RentalLog, List::RentalReturns},
         {List::Loans, List::LoanLog, List::LoanReturns},
         {List::DispenserPurchases},
-        {List::Placements, List::PlacementLog, List::DispenserReturns},
+        {List::Placements, List::PlacementLog, List::DispenserReturns, List::Cleanings},
         {List::CardBalances, List::CardTopUps},
         {List::PrepaidLog, List::CreditMoney, List::CreditTickets, List::Points},
     };
@@ -211,7 +211,8 @@ CustomerTrackingWindow::CustomerTrackingWindow(QSqlDatabase db, QWidget* parent)
     tabbed(u"饮水机购买记录"_s, {{List::DispenserPurchases, u"饮水机购买记录"_s}});
     tabbed(u"饮水机租借及归还记录"_s, {{List::Placements, u"饮水机租借总帐"_s},
                                         {List::PlacementLog, u"饮水机租借流水帐"_s},
-                                        {List::DispenserReturns, u"饮水机归还流水帐"_s}});
+                                        {List::DispenserReturns, u"饮水机归还流水帐"_s},
+                                        {List::Cleanings, u"饮水机清洗记录"_s}});
     tabbed(u"水卡详细情况"_s, {{List::CardBalances, u"水卡剩余"_s}, {List::CardTopUps, u"水卡续费记录"_s}});
     tabbed(u"预付款及还款记录"_s, {{List::PrepaidLog, u"预付款流水帐"_s},
                                     {List::CreditMoney, u"签单还款记录"_s},

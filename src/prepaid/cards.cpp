@@ -135,10 +135,15 @@ Status deleteTopUp(QSqlDatabase db, qint64 rowid)
     }
 }
 
-RowSet topUps(QSqlDatabase db, bool byCustomer, qint64 customerId, bool byTime, const QDate& from, const QDate& to)
+RowSet topUps(QSqlDatabase db, bool byCustomer, qint64 customerId, bool byTime, const QDate& from, const QDate& to,
+              const QString& name)
 {
     QString sql = u"select rowid as 行号,* from 水卡销售明细 where 1=1"_s;
     QList<QPair<QString, QVariant>> values;
+    if (!name.trimmed().isEmpty()) {
+        sql += u" and 客户名称 like :客户名称 escape '\\'"_s;
+        values.append({u"客户名称"_s, customers::containsPattern(name.trimmed())});
+    }
     if (byCustomer) {
         sql += u"  and 客户编号=:bh"_s;
         values.append({u"bh"_s, customerId});
@@ -152,8 +157,11 @@ RowSet topUps(QSqlDatabase db, bool byCustomer, qint64 customerId, bool byTime, 
     return rows(db, sql + u" order by 时间,rowid"_s, values);
 }
 
-RowSet cardBalances(QSqlDatabase db, bool byCustomer, qint64 customerId)
+RowSet cardBalances(QSqlDatabase db, bool byCustomer, qint64 customerId, const QString& name)
 {
+    if (!name.trimmed().isEmpty())
+        return rows(db, u"select * from 客户水卡总表 where 客户名称 like :客户名称 escape '\\' order by 客户编号,产品名称"_s,
+                    {{u"客户名称"_s, customers::containsPattern(name.trimmed())}});
     if (!byCustomer)
         return rows(db, u"select * from 客户水卡总表 order by 客户编号,产品名称"_s, {});
     return rows(db, u"select * from 客户水卡总表 where 客户编号=:bh order by 产品名称"_s, {{u"bh"_s, customerId}});

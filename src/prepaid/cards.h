@@ -30,10 +30,12 @@ TopUpDone topUpCard(QSqlDatabase db, const TopUpInput& in, const QString& operat
 // Deletes the top-up (a row of 水卡销售明细, by rowid) by undoing its event.
 Status deleteTopUp(QSqlDatabase db, qint64 rowid);
 
-// 水卡销售明细 with its rowid as 行号; a customer of 0 with byCustomer lists nothing.
-RowSet topUps(QSqlDatabase db, bool byCustomer, qint64 customerId, bool byTime, const QDate& from, const QDate& to);
-// 客户水卡总表, all or one customer's.
-RowSet cardBalances(QSqlDatabase db, bool byCustomer, qint64 customerId);
+// 水卡销售明细 with its rowid as 行号; a customer of 0 with byCustomer lists nothing. A name
+// narrows the list to customers whose 客户名称 contains it.
+RowSet topUps(QSqlDatabase db, bool byCustomer, qint64 customerId, bool byTime, const QDate& from, const QDate& to,
+              const QString& name = {});
+// 客户水卡总表, all or one customer's, or those whose 客户名称 contains name.
+RowSet cardBalances(QSqlDatabase db, bool byCustomer, qint64 customerId, const QString& name = {});
 
 // ---- Prepaid money
 

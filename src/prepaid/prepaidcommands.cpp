@@ -1,6 +1,7 @@
 #include "prepaid/prepaidcommands.h"
 
 #include "data/session.h"
+#include "prepaid/cardforms.h"
 #include "prepaid/ticketforms.h"
 #include "ui/captions.h"
 #include "ui/navigator.h"
@@ -34,6 +35,14 @@ void runModal(QDialog* form)
     owned->exec();
 }
 
+void runLedger(QWidget* parent, containers::LedgerLayout layout, bool searchAtOnce = false)
+{
+    containers::BucketLedgerForm form(QSqlDatabase::database(), std::move(layout), parent);
+    if (searchAtOnce)
+        form.search();
+    form.exec();
+}
+
 }  // namespace
 
 void registerPrepaidCommands()
@@ -56,6 +65,23 @@ void registerPrepaidCommands()
     registerGated(captions::kRemainingTickets, {{7, 9}}, [](QWidget* p, const NavContext&) { runModal(newStockQuery(p)); });
     registerGated(captions::kTicketTracking, {{3, 9}, {7, 10}}, [](QWidget* p, const NavContext&) { runModal(newTrackingQuery(p)); });
     registerGated(captions::kTicketTrackingEntry, {{3, 10}}, [](QWidget* p, const NavContext&) { runModal(new TicketUseEntryForm(p)); });
+    // Water cards, prepaid money and points.
+    registerGated(captions::kCardTopUp, {{2, 11}}, [](QWidget* p, const NavContext& c) { runModal(new CardTopUpForm(customerOf(c), p)); });
+    registerGated(captions::kCardTopUpRecords, {{2, 12}}, [](QWidget* p, const NavContext&) { runLedger(p, topUpLedger()); });
+    registerGated(captions::kCardBalances, {{2, 13}}, [](QWidget* p, const NavContext&) { runLedger(p, cardBalanceList(), true); });
+    registerGated(captions::kPrepaidLedger, {{2, 14}}, [](QWidget* p, const NavContext&) { runLedger(p, prepaidLedger()); });
+    for (const QString& caption : {captions::kPrepaidPayIn, captions::kPrepaidDeposit})
+        registerGated(caption, {}, [](QWidget* p, const NavContext& c) {
+            // Money paid in must belong to someone (an empty board has no customer to pay for).
+            if (customerOf(c) <= 0) {
+                Prompter::instance().warn(u"请先选择客户！！"_s);
+                return;
+            }
+            runModal(new PrepaidDepositForm(customerOf(c), p));
+        });
+    registerGated(captions::kPointsRedemption, {{2, 16}},
+                  [](QWidget* p, const NavContext& c) { runModal(new PointsRedemptionForm(customerOf(c), p)); });
+    registerGated(captions::kPointsRedemptionQuery, {}, [](QWidget* p, const NavContext&) { runLedger(p, redemptionLedger()); });
     registerGated(captions::kTicketBalanceCorrection, {{3, 32}}, [](QWidget* p, const NavContext& c) {
         if (customerOf(c) <= 0) {
             Prompter::instance().warn(u"请先选择一个客户"_s);

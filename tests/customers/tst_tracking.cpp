@@ -96,6 +96,7 @@ void seedHistory(TempStation& st)
     st.exec(u"insert into 签单还款明细表 (客户编号,客户名称,产品名称,数量,金额,日期) values (1,'王先生','纯净水',2,20,'2026-12-12')"_s);
     st.exec(u"insert into 签单还票明细表 (客户编号,客户名称,产品名称,数量,日期) values (1,'王先生','纯净水',1,'2026-12-12')"_s);
     st.exec(u"insert into 积分兑换记录 (客户编号,客户姓名,兑换日期,兑换礼品,兑换积分) values (1,'王先生','2026-12-12','毛巾',50)"_s);
+    st.exec(u"insert into 饮水机清洗记录表 (客户编号,客户名称,日期,清洗台数,收取费用,送水员,提成) values (1,'王先生','2026-12-12',1,20,'张三',2)"_s);
 }
 
 }  // namespace
@@ -139,6 +140,7 @@ private slots:
         QTest::newRow("credit repaid in money") << List::CreditMoney << 1 << 0;
         QTest::newRow("credit repaid in tickets") << List::CreditTickets << 1 << 0;
         QTest::newRow("points redeemed") << List::Points << 1 << 0;
+        QTest::newRow("dispensers cleaned") << List::Cleanings << 1 << 0;
     }
     void everyLedgerShowsTheCustomer()
     {
