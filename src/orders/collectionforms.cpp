@@ -523,6 +523,8 @@ BatchCollectionForm::BatchCollectionForm(QSqlDatabase db, QWidget* parent) : QDi
         list_->horizontalHeader()->resizeSection(c, 64);
     // The line's record number only ties a row to its line; the clerk reads the order number.
     list_->setColumnHidden(BId, true);
+    // Tab leaves the list for the buttons; the arrows move within it.
+    list_->setTabKeyNavigation(false);
     list_->verticalHeader()->setDefaultSectionSize(22);
 
     auto* bottom = new QGroupBox(u"操作"_s, this);

@@ -325,6 +325,8 @@ BatchShippingForm::BatchShippingForm(QSqlDatabase db, QWidget* parent) : QDialog
         list_->horizontalHeader()->resizeSection(c, 70);
     // The line's record number only ties a row to its line; the clerk reads the order number.
     list_->setColumnHidden(ColId, true);
+    // Tab leaves the list for the buttons; the arrows move within it.
+    list_->setTabKeyNavigation(false);
     list_->verticalHeader()->setDefaultSectionSize(22);
 
     auto* bottom = new QGroupBox(u"操作"_s, this);
