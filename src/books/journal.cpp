@@ -356,6 +356,19 @@ const QStringList& eventTables()
     return tables;
 }
 
+qint64 rowEvent(QSqlDatabase db, const QString& table, qint64 rowid, const QString& keyColumn)
+{
+    // table and keyColumn are names fixed in the calling code, never typed text.
+    Sql q(db, u"select 事件号,%1 from \"%2\" where rowid=:id"_s.arg(keyColumn.isEmpty() ? u"1"_s : keyColumn, table),
+          {{u"id"_s, rowid}});
+    const auto found = q.all();
+    if (found.isEmpty())
+        throw Refusal(u"该记录已经不存在，请重新查询！！"_s);
+    if (found.first().value(0).isNull() || found.first().value(1).toString().trimmed().isEmpty())
+        throw Refusal(u"该数据为老数据，无法删除！！"_s);
+    return found.first().value(0).toLongLong();
+}
+
 QString eventText(QSqlDatabase db, qint64 event)
 {
     Sql q(db, u"select 类型,单据编号 from 账簿事件 where 事件号=:e"_s, {{u"e"_s, event}});

@@ -73,6 +73,11 @@ void dropRow(QSqlDatabase db, const QString& table, qint64 rowid);
 // The ledgers whose rows carry the event that added them (column 事件号).
 const QStringList& eventTables();
 
+// The event that booked a row of one of eventTables() (by rowid), for undoing it: refused with
+// "该记录已经不存在，请重新查询！！" when the row is gone and "该数据为老数据，无法删除！！" when it was
+// written before the books kept events (no 事件号, or keyColumn empty when one is named).
+qint64 rowEvent(QSqlDatabase db, const QString& table, qint64 rowid, const QString& keyColumn = {});
+
 // A short description of an event for a refusal: "事件N（类型 单据编号）".
 QString eventText(QSqlDatabase db, qint64 event);
 

@@ -85,14 +85,7 @@ Status undoBooked(QSqlDatabase db, const QString& table, qint64 rowid, const std
 {
     try {
         Transaction tx(db);
-        // table is a name fixed in this file.
-        Sql q(db, u"select 事件号 from %1 where rowid=:id"_s.arg(table), {{u"id"_s, rowid}});
-        const auto found = q.all();
-        if (found.isEmpty())
-            throw Refusal(u"该记录已经不存在，请重新查询！！"_s);
-        if (found.first().value(0).isNull())
-            throw Refusal(u"该数据为老数据，无法删除！！"_s);
-        const qint64 event = found.first().value(0).toLongLong();
+        const qint64 event = books::rowEvent(db, table, rowid);
         if (check)
             check(event);
         books::undoEvent(db, event);

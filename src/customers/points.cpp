@@ -49,13 +49,7 @@ Status undoRedemption(QSqlDatabase db, qint64 rowid)
 {
     try {
         Transaction tx(db);
-        Sql q(db, u"select 事件号 from 积分兑换记录 where rowid=:id"_s, {{u"id"_s, rowid}});
-        const auto found = q.all();
-        if (found.isEmpty())
-            throw Refusal(u"删除失败"_s);
-        if (found.first().value(0).isNull())
-            throw Refusal(u"该数据为老数据，无法删除！！"_s);
-        books::undoEvent(db, found.first().value(0).toLongLong());
+        books::undoEvent(db, books::rowEvent(db, u"积分兑换记录"_s, rowid));
         tx.commit();
         return Status::success();
     } catch (const Refusal& r) {

@@ -24,20 +24,6 @@ RowSet rows(QSqlDatabase db, const QString& text, const QList<QPair<QString, QVa
     return q.rowSet();
 }
 
-// The event a row was booked by; a row from before the books kept events (or without its key)
-// cannot be undone.
-qint64 bookedEvent(QSqlDatabase db, const QString& table, const QString& keyColumn, qint64 rowid)
-{
-    // table and keyColumn are names fixed in this file.
-    Sql q(db, u"select 事件号,%1 from %2 where rowid=:id"_s.arg(keyColumn, table), {{u"id"_s, rowid}});
-    const auto found = q.all();
-    if (found.isEmpty())
-        throw Refusal(u"该记录已经不存在，请重新查询！！"_s);
-    if (found.first().value(0).isNull() || found.first().value(1).toString().trimmed().isEmpty())
-        throw Refusal(u"该数据为老数据，无法删除！！"_s);
-    return found.first().value(0).toLongLong();
-}
-
 }  // namespace
 
 // ---- Water cards
@@ -125,7 +111,7 @@ Status deleteTopUp(QSqlDatabase db, qint64 rowid)
 {
     try {
         Transaction tx(db);
-        books::undoEvent(db, bookedEvent(db, u"水卡销售明细"_s, u"时间编号"_s, rowid));
+        books::undoEvent(db, books::rowEvent(db, u"水卡销售明细"_s, rowid, u"时间编号"_s));
         tx.commit();
         return Status::success();
     } catch (const Refusal& r) {
@@ -219,7 +205,7 @@ Status undoDeposit(QSqlDatabase db, qint64 rowid)
 {
     try {
         Transaction tx(db);
-        const qint64 event = bookedEvent(db, u"预付款流水帐"_s, u"操作时间"_s, rowid);
+        const qint64 event = books::rowEvent(db, u"预付款流水帐"_s, rowid);
         Sql q(db, u"select 客户编号,充值金额 from 预付款流水帐 where rowid=:id"_s, {{u"id"_s, rowid}});
         const auto row = q.all().first();
         // Orders paid from the money since have spent it: taking it back would leave a debt.

@@ -157,7 +157,7 @@ private slots:
         QVERIFY(customers::redeemPoints(s.db(), redemption(s.wang, u"40"_s)));
         const qint64 r = s.st.scalar(u"select rowid from 积分兑换记录"_s).toLongLong();
         QVERIFY(customers::undoRedemption(s.db(), r));
-        QCOMPARE(customers::undoRedemption(s.db(), r).message, u"删除失败"_s);
+        QCOMPARE(customers::undoRedemption(s.db(), r).message, u"该记录已经不存在，请重新查询！！"_s);
         QCOMPARE(customers::pointsOf(s.db(), s.wang), Money::fromYuan(100));
         QVERIFY2(s.findings().isEmpty(), qPrintable(s.findings().join(u'\n')));
     }
