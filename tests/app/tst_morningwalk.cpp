@@ -104,6 +104,7 @@ private slots:
         const qint64 wang = seedStation(st);
         // 王五 pays cash: nothing prepaid.
         st.exec(u"update 客户资料 set 预付款剩余=0"_s);
+        st.exec(u"insert into 水票库存表 (商品名称,数量) values ('纯净水',100),('矿泉水',100)"_s);
         Session& s = Session::current();
         s.stationFolder = st.folder();
         s.operatorName = u"管理员"_s;
@@ -144,9 +145,11 @@ private slots:
                 key(Qt::Key_Return);
                 keys(u"3"_s);
                 key(Qt::Key_Return);
+                // The form may delete itself once saved.
+                QPointer<QWidget> alive(form);
                 QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::AltModifier);
-                QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 3000);
-                if (form->isVisible()) {
+                QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), 3000);
+                if (alive && alive->isVisible()) {
                     faults << u"the order form stays after Alt+S: "_s + prompter.texts().join(u'|');
                     prompter.answer(true);
                     QTest::keyClick(form, Qt::Key_Escape);
@@ -202,6 +205,37 @@ private slots:
             Navigator::instance().open(u"成批收款"_s, &main, {});
             QVERIFY(collected);
 
+            // A ticket sale: the customer by phone, the ticket by arrows, the count and the money,
+            // Enter through to 保存.
+            bool sold = false;
+            whenShown(u"Tshuipiao_guanli"_s, [&](QWidget* form) {
+                sold = true;
+                if (!reach(form, child<QLineEdit>(form, "phone")))
+                    return;
+                keys(u"13912345678"_s);
+                key(Qt::Key_Return);
+                if (!reach(form, child<QComboBox>(form, "productName")))
+                    return;
+                key(Qt::Key_Down);
+                if (!reach(form, child<QLineEdit>(form, "unitPrice")))
+                    return;
+                child<QLineEdit>(form, "unitPrice")->selectAll();
+                keys(u"10"_s);
+                key(Qt::Key_Return);
+                keys(u"10"_s);
+                key(Qt::Key_Return);
+                keys(u"100"_s);
+                key(Qt::Key_Return);
+                key(Qt::Key_Return);
+                if (form->isVisible()) {
+                    faults << u"the ticket sale stays: "_s + prompter.texts().join(u'|');
+                    markSaved(form);
+                    QTest::keyClick(form, Qt::Key_Escape);
+                }
+            });
+            Navigator::instance().open(u"水票销售"_s, &main, {});
+            QVERIFY(sold);
+
             // An expense: the category by arrows, the amount, Enter through to 确定.
             bool spent = false;
             whenShown(u"Tzhichu_dengji"_s, [&](QWidget* form) {
@@ -234,9 +268,10 @@ private slots:
             bool settled = false;
             whenShown(u"TFjiezhang"_s, [&](QWidget* form) {
                 settled = true;
+                QPointer<QWidget> alive(form);
                 QTest::keyClick(form->windowHandle(), Qt::Key_Q, Qt::AltModifier);
-                QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 3000);
-                if (form->isVisible()) {
+                QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), 3000);
+                if (alive && alive->isVisible()) {
                     faults << u"the settlement stays: "_s + prompter.texts().join(u'|');
                     QTest::keyClick(form, Qt::Key_Escape);
                 }
@@ -258,6 +293,8 @@ private slots:
         QVERIFY(st.scalar(u"select 交款完毕 from 产品销售开票"_s).toBool());
         QCOMPARE(st.scalar(u"select sum(金额) from 费用登记表 where 资金名称='送水收款'"_s).toDouble(), 45.0);
         QCOMPARE(st.scalar(u"select sum(金额) from 费用登记表 where 资金类型='支出'"_s).toDouble(), -50.0);
+        QCOMPARE(st.scalar(u"select sum(还剩数量) from 客户水票总表 where 客户编号=%1"_s.arg(wang)).toInt(), 10);
+        QCOMPARE(st.scalar(u"select sum(实付货款) from 水票销售明细"_s).toDouble(), 100.0);
         QCOMPARE(st.scalar(u"select count(*) from 结帐总表"_s).toInt(), 1);
         QVERIFY(prompter.texts().contains(u"确定要结帐吗？"_s));
     }
