@@ -1,6 +1,7 @@
 // A morning at the desk by the keyboard alone, on a station with products, workers and a
-// customer: F1 takes an order, the batch forms ship and collect it, an expense is booked and
-// the day is settled; the books hold what the clerk did.
+// customer: F1 takes an order, the batch forms ship it and collect it in cash, tickets are sold,
+// a second order is collected in tickets, an expense is booked and the day is settled; the
+// books hold what the clerk did.
 
 #include "../orders/orderfixture.h"
 
@@ -134,54 +135,62 @@ private slots:
             QApplication::setActiveWindow(&main);
             QVERIFY(QTest::qWaitForWindowActive(&main));
 
-            // F1: the manual order form; the phone, Enter, a product, its quantity, Alt+S.
-            bool ordered = false;
-            whenShown(u"Txiaoshou"_s, [&](QWidget* form) {
-                ordered = true;
-                QApplication::setActiveWindow(form);
-                keys(u"13912345678"_s);
-                key(Qt::Key_Return);
-                key(Qt::Key_Down);
-                key(Qt::Key_Return);
-                keys(u"3"_s);
-                key(Qt::Key_Return);
-                // The form may delete itself once saved.
-                QPointer<QWidget> alive(form);
-                QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::AltModifier);
-                QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), 3000);
-                if (alive && alive->isVisible()) {
-                    faults << u"the order form stays after Alt+S: "_s + prompter.texts().join(u'|');
-                    prompter.answer(true);
-                    QTest::keyClick(form, Qt::Key_Escape);
-                }
-            });
-            QTest::keyClick(&main, Qt::Key_F1);
-            QTRY_VERIFY_WITH_TIMEOUT(ordered, 3000);
-            QTRY_COMPARE_WITH_TIMEOUT(st.scalar(u"select count(*) from 产品销售开票"_s).toInt(), 1, 3000);
+            // An order by F1 and its shipping, the same each time.
+            auto orderAndShip = [&](int lines) {
+                // F1: the manual order form; the phone, Enter, a product, its quantity, Alt+S.
+                bool ordered = false;
+                whenShown(u"Txiaoshou"_s, [&](QWidget* form) {
+                    ordered = true;
+                    QApplication::setActiveWindow(form);
+                    keys(u"13912345678"_s);
+                    key(Qt::Key_Return);
+                    key(Qt::Key_Down);
+                    key(Qt::Key_Return);
+                    keys(u"3"_s);
+                    key(Qt::Key_Return);
+                    // The form may delete itself once saved.
+                    QPointer<QWidget> alive(form);
+                    QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::AltModifier);
+                    QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), 3000);
+                    if (alive && alive->isVisible()) {
+                        faults << u"the order form stays after Alt+S: "_s + prompter.texts().join(u'|');
+                        prompter.answer(true);
+                        QTest::keyClick(form, Qt::Key_Escape);
+                    }
+                });
+                QApplication::setActiveWindow(&main);
+                QVERIFY(QTest::qWaitForWindowActive(&main));
+                QTest::keyClick(&main, Qt::Key_F1);
+                QTRY_VERIFY_WITH_TIMEOUT(ordered, 3000);
+                QTRY_COMPARE_WITH_TIMEOUT(st.scalar(u"select count(*) from 产品销售开票"_s).toInt(), lines, 3000);
 
-            // 成批发货: a worker, the query, all ticked, 发货 — by Tab, arrows, Space and Enter.
-            bool shipped = false;
-            whenShown(u"TFchengpi_fahuo"_s, [&](QWidget* form) {
-                shipped = true;
-                if (!reach(form, child<QComboBox>(form, "workerBox")))
-                    return;
-                key(Qt::Key_Down);
-                if (!reach(form, child<QAbstractButton>(form, "queryButton")))
-                    return;
-                key(Qt::Key_Return);
-                if (!reach(form, child<QCheckBox>(form, "allCheck")))
-                    return;
-                key(Qt::Key_Space);
-                if (!reach(form, child<QAbstractButton>(form, "shipButton")))
-                    return;
-                key(Qt::Key_Return);
-                if (form->isVisible()) {
-                    faults << u"batch shipping stays: "_s + prompter.texts().join(u'|');
-                    form->close();
-                }
-            });
-            Navigator::instance().open(u"成批发货"_s, &main, {});
-            QVERIFY(shipped);
+                // 成批发货: a worker, the query, all ticked, 发货 — by Tab, arrows, Space and Enter.
+                bool shipped = false;
+                whenShown(u"TFchengpi_fahuo"_s, [&](QWidget* form) {
+                    shipped = true;
+                    if (!reach(form, child<QComboBox>(form, "workerBox")))
+                        return;
+                    key(Qt::Key_Down);
+                    if (!reach(form, child<QAbstractButton>(form, "queryButton")))
+                        return;
+                    key(Qt::Key_Return);
+                    if (!reach(form, child<QCheckBox>(form, "allCheck")))
+                        return;
+                    key(Qt::Key_Space);
+                    if (!reach(form, child<QAbstractButton>(form, "shipButton")))
+                        return;
+                    key(Qt::Key_Return);
+                    if (form->isVisible()) {
+                        faults << u"batch shipping stays: "_s + prompter.texts().join(u'|');
+                        form->close();
+                    }
+                });
+                Navigator::instance().open(u"成批发货"_s, &main, {});
+                QVERIFY(shipped);
+            };
+            orderAndShip(1);
+            if (QTest::currentTestFailed())
+                return;
 
             // 成批收款 in cash: the query, all ticked, 确定.
             bool collected = false;
@@ -236,6 +245,34 @@ private slots:
             Navigator::instance().open(u"水票销售"_s, &main, {});
             QVERIFY(sold);
 
+            // A second order, collected in tickets: 统一修改收款方式为 ticked, 水票 by the arrow.
+            orderAndShip(2);
+            if (QTest::currentTestFailed())
+                return;
+            bool collectedInTickets = false;
+            whenShown(u"TFchengpi_shoukuan"_s, [&](QWidget* form) {
+                collectedInTickets = true;
+                if (!reach(form, child<QAbstractButton>(form, "queryButton")))
+                    return;
+                key(Qt::Key_Return);
+                if (!reach(form, child<QCheckBox>(form, "uniformCheck")))
+                    return;
+                key(Qt::Key_Space);
+                if (!reach(form, child<QComboBox>(form, "uniformKindBox")))
+                    return;
+                key(Qt::Key_Down);
+                if (!reach(form, child<QCheckBox>(form, "allCheck")))
+                    return;
+                key(Qt::Key_Space);
+                if (!reach(form, child<QAbstractButton>(form, "confirmButton")))
+                    return;
+                key(Qt::Key_Return);
+                if (form->isVisible() && reach(form, child<QAbstractButton>(form, "quitButton")))
+                    key(Qt::Key_Return);
+            });
+            Navigator::instance().open(u"成批收款"_s, &main, {});
+            QVERIFY(collectedInTickets);
+
             // An expense: the category by arrows, the amount, Enter through to 确定.
             bool spent = false;
             whenShown(u"Tzhichu_dengji"_s, [&](QWidget* form) {
@@ -287,13 +324,11 @@ private slots:
 
         // The books: the order shipped by the first worker and paid in cash, its money and the
         // expense in the ledger, the day settled.
-        QCOMPARE(st.scalar(u"select 客户编号 from 产品销售开票"_s).toLongLong(), wang);
-        QCOMPARE(st.scalar(u"select 数量 from 产品销售开票"_s).toInt(), 3);
-        QVERIFY(st.scalar(u"select 发货完毕 from 产品销售开票"_s).toBool());
-        QVERIFY(st.scalar(u"select 交款完毕 from 产品销售开票"_s).toBool());
+        QCOMPARE(st.scalar(u"select count(*) from 产品销售开票 where 客户编号=%1 and 数量=3 and 发货完毕 and 交款完毕"_s.arg(wang)).toInt(), 2);
         QCOMPARE(st.scalar(u"select sum(金额) from 费用登记表 where 资金名称='送水收款'"_s).toDouble(), 45.0);
         QCOMPARE(st.scalar(u"select sum(金额) from 费用登记表 where 资金类型='支出'"_s).toDouble(), -50.0);
-        QCOMPARE(st.scalar(u"select sum(还剩数量) from 客户水票总表 where 客户编号=%1"_s.arg(wang)).toInt(), 10);
+        // Ten tickets bought, three taken by the second order.
+        QCOMPARE(st.scalar(u"select sum(还剩数量) from 客户水票总表 where 客户编号=%1"_s.arg(wang)).toInt(), 7);
         QCOMPARE(st.scalar(u"select sum(实付货款) from 水票销售明细"_s).toDouble(), 100.0);
         QCOMPARE(st.scalar(u"select count(*) from 结帐总表"_s).toInt(), 1);
         QVERIFY(prompter.texts().contains(u"确定要结帐吗？"_s));
