@@ -95,6 +95,8 @@ StationSettingsForm::StationSettingsForm(QSqlDatabase db, QWidget* parent) : QDi
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_);
     resize(720, 560);
+    // The days of the recording clean-up only go with its own button.
+    askBeforeDiscarding(this, {days_});
 }
 
 void StationSettingsForm::showEvent(QShowEvent* e)
@@ -421,6 +423,7 @@ void StationSettingsForm::load()
     (b.shippingStep == u"不需要"_s ? noShipStep_ : shipStep_)->setChecked(true);
     pages_->setCurrentIndex(0);
     loading_ = false;
+    markSaved(this);
 }
 
 void StationSettingsForm::saveBasics()
@@ -438,6 +441,7 @@ void StationSettingsForm::saveBasics()
     // The caption follows the program title only here (or at the next start).
     if (auto* w = qobject_cast<shell::MainWindow*>(parentWidget() ? parentWidget()->window() : nullptr))
         w->setWindowTitle(shell::MainWindow::captionFor(Session::current().station.programName));
+    markSaved(this);
     Prompter::instance().inform(QString::fromUtf8(kSettingsSaved));
 }
 
@@ -464,10 +468,11 @@ void StationSettingsForm::savePrintWhen()
 
 void StationSettingsForm::saveCompany()
 {
-    report(saveSettings(Session::current().stationFolder, {{settings::ShopName, shopName_->text().trimmed()},
+    if (report(saveSettings(Session::current().stationFolder, {{settings::ShopName, shopName_->text().trimmed()},
                                                            {settings::ShopPhone, shopPhone_->text().trimmed()},
                                                            {settings::ServicePhrase, servicePhrase_->text().trimmed()},
-                                                           {settings::ProgramName, programTitle_->text().trimmed()}}));
+                                                           {settings::ProgramName, programTitle_->text().trimmed()}})))
+        markSaved(this);
 }
 
 void StationSettingsForm::chooseSettlementPaper()
@@ -504,6 +509,7 @@ void StationSettingsForm::saveServer()
         Prompter::instance().warn(u"设置保存失败："_s + error);
         return;
     }
+    markSaved(this);
     Prompter::instance().inform(u"数据库保存成功！！"_s);
 }
 

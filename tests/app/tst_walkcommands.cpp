@@ -546,6 +546,7 @@ private slots:
             {"发送短信", "", "TFduanxin_fasong", "Memo1"},
             {"短信帐户设置", "", "TFduanxin_zhanghu", "Edit3"},
             {"自动数据备份", "", "TFzidong_beifen", "backupPathEdit"},
+            {"系统设置", "", "TFshuizhan_xinxi", "salesmanRate"},
             {"密码管理", "", "Txiugai_mima", "newPasswordEdit"},
             {"库房设置", "newButton", "Tkufang_guanli", "nameEdit"},
             {"商品资料设定", "newButton", "Tshangpin_add", "nameEdit"},
