@@ -1056,6 +1056,13 @@ BucketLedgerForm::BucketLedgerForm(QSqlDatabase db, LedgerLayout ledger, QWidget
         bar->addWidget(byName_);
         bar->addWidget(name_);
     }
+    if (!ledger_.secondNameLabel.isEmpty()) {
+        bySecond_ = new QCheckBox(ledger_.secondNameLabel, this);
+        bySecond_->setObjectName(u"bySecondCheck"_s);
+        second_ = edit(this, u"secondEdit"_s);
+        bar->addWidget(bySecond_);
+        bar->addWidget(second_);
+    }
     QPushButton* find = makeButton(ledger_.searchCaption, u"findButton"_s, this);
     bar->addWidget(find);
     connect(find, &QPushButton::clicked, this, &BucketLedgerForm::search);
@@ -1074,6 +1081,11 @@ BucketLedgerForm::BucketLedgerForm(QSqlDatabase db, LedgerLayout ledger, QWidget
             e.textColumns = ledger_.textColumns;
             exportGrid(this, grids_[page_].view->model(), e);
         });
+    }
+    if (!ledger_.printTitle.isEmpty()) {
+        QPushButton* pr = makeButton(u"打印"_s, u"printButton"_s, this);
+        bar->addWidget(pr);
+        connect(pr, &QPushButton::clicked, this, &BucketLedgerForm::printList);
     }
     if (ledger_.explain) {
         QPushButton* ex = makeButton(u"说明"_s, u"explainButton"_s, this);
@@ -1117,9 +1129,18 @@ void BucketLedgerForm::search()
     const QDate from = from_ ? from_->date() : QDate();
     const QDate to = to_ ? to_->date() : QDate();
     const QString name = byName_ && byName_->isChecked() ? name_->text() : QString();
-    const RowSet rows = reading([&] { return ledger_.load(db_, page_, byTime, from, to, name); });
+    const QString second = bySecond_ && bySecond_->isChecked() ? second_->text() : QString();
+    const RowSet rows = reading([&] {
+        return ledger_.loadWithSecond ? ledger_.loadWithSecond(db_, page_, byTime, from, to, name, second)
+                                      : ledger_.load(db_, page_, byTime, from, to, name);
+    });
     grids_[page_].setRows(rows);
     sums_->setText(sumLine(rows, ledger_.sumFields, ledger_.columns[page_]));
+}
+
+void BucketLedgerForm::printList()
+{
+    print::previewList(this, ledger_.printTitle, {}, ledger_.printColumns, grids_[page_].model->rows());
 }
 
 void BucketLedgerForm::removeCurrent()

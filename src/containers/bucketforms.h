@@ -4,6 +4,7 @@
 // bucket ledgers. Each gathers what the clerk typed and calls the bucket services.
 
 #include "containers/bucketservice.h"
+#include "print/listreport.h"
 #include "ui/formkit.h"
 
 #include <QDialog>
@@ -182,6 +183,12 @@ struct LedgerLayout {
     QString removeEmpty;                     // said when deleting from an empty grid; empty: nothing
     QString removedMessage = u"删除完毕"_s;
     bool yearBack = false;                   // the dates start a year before today
+    // A second ticked text box ("兑换商品"); when set, loadWithSecond is used in place of load and
+    // gets its text (empty when not ticked).
+    QString secondNameLabel;
+    std::function<RowSet(QSqlDatabase, int page, bool byTime, QDate from, QDate to, QString name, QString second)> loadWithSecond;
+    QString printTitle;                      // "打印" previews the listed rows; empty: no print
+    QList<print::ListColumn> printColumns;
 };
 
 class BucketLedgerForm : public QDialog {
@@ -193,6 +200,7 @@ public:
     void tickDates(bool on);
     // Today's rows of the page the day figure counts, as the board's "..." asks.
     void showToday();
+    void printList();
 
 private:
     QSqlDatabase db_;
@@ -203,6 +211,8 @@ private:
     QCheckBox* byName_ = nullptr;
     QDateEdit *from_ = nullptr, *to_ = nullptr;
     QLineEdit* name_ = nullptr;
+    QCheckBox* bySecond_ = nullptr;
+    QLineEdit* second_ = nullptr;
     QList<Grid> grids_;
     QLabel* sums_;
 };

@@ -82,6 +82,7 @@ CardTopUpForm::CardTopUpForm(qint64 customerId, QWidget* parent, QSqlDatabase db
     auto* top = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     customer_ = new TicketCustomerBox(db_, u"水卡销售"_s, true, this);
+    customer_->matchPhonePart();
     row->addWidget(customer_, 1);
     auto* saleBox = new QGroupBox(u"续费信息"_s, this);
     auto* g = new QGridLayout(saleBox);
@@ -386,6 +387,8 @@ LedgerLayout topUpLedger()
     s.removeQuestion = u"确实要删除吗？"_s;
     s.removedMessage = u"删除成功!!"_s;
     s.exportTitles = {u"水卡销售查询"_s};
+    s.printTitle = u"水卡销售查询"_s;
+    s.printColumns = {{u"客户编号"_s}, {u"客户名称"_s}, {u"商品名称"_s}, {u"购买数量"_s, {}, true}, {u"时间"_s}};
     return s;
 }
 
@@ -435,13 +438,16 @@ LedgerLayout redemptionLedger()
     s.columns = {{{u"客户编号"_s, u"客户编号"_s}, {u"客户姓名"_s, u"客户姓名"_s}, {u"兑换日期"_s, u"兑换日期"_s},
                   {u"兑换礼品"_s, u"兑换礼品"_s}, {u"兑换积分"_s, u"兑换积分"_s, K::Money}, {u"备注"_s, u"备注"_s}}};
     s.sumFields = {u"兑换积分"_s};
-    s.load = [](QSqlDatabase db, int, bool byTime, QDate from, QDate to, QString name) {
+    s.secondNameLabel = u"兑换商品"_s;
+    s.loadWithSecond = [](QSqlDatabase db, int, bool byTime, QDate from, QDate to, QString name, QString gift) {
         customers::RedemptionFilter f;
         f.byDate = byTime;
         f.from = from;
         f.to = to;
         f.byName = !name.isEmpty();
         f.name = name.trimmed();
+        f.byGift = !gift.isEmpty();
+        f.gift = gift.trimmed();
         return customers::redemptions(db, f);
     };
     s.remove = [](QSqlDatabase db, int, const QSqlRecord& r) { return customers::undoRedemption(db, r.value(u"行号"_s).toLongLong()); };

@@ -238,7 +238,7 @@ TicketCustomerBox::TicketCustomerBox(QSqlDatabase db, const QString& pickerMode,
         details_->setWordWrap(true);
         g->addWidget(details_, 4, 0, 1, 3);
     }
-    connect(byPhone, &QPushButton::clicked, this, [this] { search(CustomerKey::Phone); });
+    connect(byPhone, &QPushButton::clicked, this, [this] { search(phoneKey_); });
     connect(byAddress, &QPushButton::clicked, this, [this] { search(CustomerKey::Address); });
     connect(byCode, &QPushButton::clicked, this, [this] { search(CustomerKey::Code); });
     connect(phone_, &QLineEdit::returnPressed, byPhone, &QPushButton::click);
@@ -260,15 +260,16 @@ void TicketCustomerBox::search(CustomerKey key)
         Navigator::instance().open(captions::kCustomerRecords, this, ctx);
         return;
     }
-    const QString typed = key == CustomerKey::Phone ? phone_->text() : key == CustomerKey::Address ? address_->text() : code_->text();
+    QLineEdit* field = key == CustomerKey::Address ? address_ : key == CustomerKey::Code ? code_ : phone_;
+    const QString typed = field->text();
     CustomerFound found;
     if (!readOrReport([&] { found = findCustomer(db_, key, typed); }))
         return;
     if (!found.refusal.isEmpty()) {
         warn(found.refusal);
-        customer_.reset();
-        number_->setText(u"客户编号"_s);
-        emit customerChanged();
+        // No customer is chosen, so none of a previous one's fields stay on show.
+        show(std::nullopt);
+        field->setText(typed);
         return;
     }
     show(found.customer);

@@ -53,6 +53,8 @@ public:
     void load(qint64 customerId);
     void clear();
     const std::optional<Customer>& customer() const { return customer_; }
+    // The telephone search finds numbers containing the typed text instead of equal to it.
+    void matchPhonePart() { phoneKey_ = CustomerKey::PhonePart; }
 
 signals:
     void customerChanged();
@@ -62,6 +64,7 @@ private:
     void show(const std::optional<Customer>& c);
     QSqlDatabase db_;
     QString pickerMode_;
+    CustomerKey phoneKey_ = CustomerKey::Phone;
     std::optional<Customer> customer_;
     QLineEdit* phone_;
     QLineEdit* address_;

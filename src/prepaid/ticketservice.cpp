@@ -7,6 +7,7 @@
 #include "books/tickets.h"
 #include "customers/customersearch.h"
 #include "data/clock.h"
+#include "data/halfwidth.h"
 #include "data/referencelists.h"
 
 #include <QRegularExpression>
@@ -90,10 +91,14 @@ CustomerFound findCustomer(QSqlDatabase db, CustomerKey key, const QString& type
     QList<QSqlRecord> rows;
     switch (key) {
     case CustomerKey::Phone: {
-        Sql q(db, u"select * from 客户资料 where 联系电话=:联系电话 limit 1"_s, {{u"联系电话"_s, typed.trimmed()}});
+        // Two customers may share a number; taking the first would serve the wrong one.
+        Sql q(db, u"select * from 客户资料 where 联系电话=:联系电话 limit 2"_s, {{u"联系电话"_s, typed.trimmed()}});
         rows = q.all();
         break;
     }
+    case CustomerKey::PhonePart:
+        rows = customers::customersContaining(db, u"联系电话"_s, halfWidth(typed), 2);
+        break;
     case CustomerKey::Address:
         rows = customers::customersContaining(db, u"联系地址"_s, typed, 2);
         break;

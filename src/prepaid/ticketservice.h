@@ -26,9 +26,9 @@ struct Customer {
 };
 std::optional<Customer> customerById(QSqlDatabase db, qint64 id);
 
-enum class CustomerKey { Phone, Address, Code };
-// Telephone: the first customer with exactly that number. Address (contains) and manual code
-// (exact): exactly one customer, "数据不唯一！！" for several. found is empty when nobody matches.
+enum class CustomerKey { Phone, PhonePart, Address, Code };
+// Telephone (exact, or contains for PhonePart), address (contains) and manual code (exact):
+// exactly one customer, "数据不唯一！！" for several. found is empty when nobody matches.
 struct CustomerFound {
     QString refusal;
     std::optional<Customer> customer;

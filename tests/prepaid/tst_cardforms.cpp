@@ -8,16 +8,19 @@
 #include "prepaid/cardforms.h"
 #include "prepaid/cards.h"
 #include "prepaid/prepaidcommands.h"
+#include "print/printing.h"
 #include "support/recordingprompter.h"
 #include "ui/captions.h"
 #include "ui/navigator.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -189,6 +192,107 @@ private slots:
         QCOMPARE(prepaid::cardBalances(d.db(), true, d.wang).value(1, u"还剩数量"_s).toInt(), 62);
         click(&form, "saveButton");
         QCOMPARE(prompter.last(), u"请先选择客户！！"_s);  // the form was cleared for the next top-up
+    }
+
+    // The telephone search of the top-up finds numbers containing the text, the ticket sale's equal
+    // to it; either way several customers choose none, and nobody found clears the customer.
+    void customerSearchByPhone_data()
+    {
+        QTest::addColumn<bool>("topUp");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("found");  // customer name; empty for none
+        QTest::addColumn<QString>("said");
+        QTest::newRow("top-up, part of one number") << true << u"0009"_s << u"李四"_s << QString();
+        QTest::newRow("top-up, part of two numbers") << true << u"138"_s << QString() << u"数据不唯一！！"_s;
+        QTest::newRow("top-up, nobody") << true << u"777"_s << QString() << QString();
+        QTest::newRow("ticket sale, one number") << false << u"13800000009"_s << u"李四"_s << QString();
+        QTest::newRow("ticket sale, a number two share") << false << u"13912345678"_s << QString() << u"数据不唯一！！"_s;
+        QTest::newRow("ticket sale, only part") << false << u"138"_s << QString() << QString();
+    }
+    void customerSearchByPhone()
+    {
+        QFETCH(bool, topUp);
+        QFETCH(QString, phone);
+        QFETCH(QString, found);
+        QFETCH(QString, said);
+        Desk d;
+        d.st.exec(u"insert into 客户资料 (客户姓名,联系电话) values ('赵六','13800000001'),('钱七','13912345678')"_s);
+        RecordingPrompter prompter;
+        std::unique_ptr<QDialog> form;
+        if (topUp)
+            form = std::make_unique<prepaid::CardTopUpForm>(d.wang);
+        else
+            form = std::make_unique<prepaid::TicketSaleForm>(d.wang);
+        auto* box = child<prepaid::TicketCustomerBox>(form.get(), "customerBox");
+        QCOMPARE(box->customer()->id, d.wang);
+        type(form.get(), "phone", phone);
+        click(form.get(), "searchPhone");
+        QCOMPARE(prompter.last(), said);
+        QCOMPARE(box->customer() ? box->customer()->name : QString(), found);
+        QCOMPARE(child<QLineEdit>(form.get(), "customerName")->text(), found);
+        if (found.isEmpty())
+            QCOMPARE(child<QLabel>(form.get(), "customerNumber")->text(), u"客户编号"_s);
+    }
+
+    // The top-up records print what they list under their title, in their own columns; the
+    // redemption query, which has no print, filters by the gift exactly.
+    void topUpRecordsPrint()
+    {
+        Desk d;
+        RecordingPrompter prompter;
+        print::PdfOutput pdf(d.st.folder());
+        print::OutputGuard guard(&pdf);
+        QVERIFY(prepaid::topUpCard(d.db(), {d.wang, u"王五"_s, {}, {}, u"纯净水"_s, u"10"_s, u"2"_s, {}, u"20"_s}, u"管理员"_s).status);
+        QVERIFY(prepaid::topUpCard(d.db(), {d.li, u"李四"_s, {}, {}, u"矿泉水"_s, u"8"_s, u"3"_s, {}, u"24"_s}, u"管理员"_s).status);
+        containers::BucketLedgerForm form(d.db(), prepaid::topUpLedger());
+        click(&form, "findButton");
+        click(&form, "printButton");
+        QCOMPARE(pdf.printed().size(), 1);
+        const QString html = pdf.printed().first().job.html;
+        QVERIFY(html.contains(u"<h2 align=\"center\">水卡销售查询</h2>"_s));
+        QStringList heads;
+        for (const auto& m : QRegularExpression(u"<th>([^<]*)</th>"_s).globalMatch(html))
+            heads << m.captured(1);
+        QCOMPARE(heads, (QStringList{u"客户编号"_s, u"客户名称"_s, u"商品名称"_s, u"购买数量"_s, u"时间"_s}));
+        QCOMPARE(html.count(u"<tr>"_s), 3);
+        QCOMPARE(html.count(u"<td"_s), 10);
+        for (const QString& cell : {u"<td>王五</td>"_s, u"<td>矿泉水</td>"_s, u"<td align=\"right\">3</td>"_s,
+                                    u"<td>%1</td>"_s.arg(d.li)})
+            QVERIFY2(html.contains(cell), qPrintable(cell));
+
+        containers::BucketLedgerForm other(d.db(), prepaid::redemptionLedger());
+        QVERIFY(!other.findChild<QPushButton*>(u"printButton"_s));
+    }
+
+    void redemptionsByGift_data()
+    {
+        QTest::addColumn<QString>("name");  // empty: not ticked
+        QTest::addColumn<QString>("gift");  // empty: not ticked
+        QTest::addColumn<int>("listed");
+        QTest::newRow("every gift") << QString() << QString() << 3;
+        QTest::newRow("one gift") << QString() << u"纯净水"_s << 2;
+        QTest::newRow("the whole name only") << QString() << u"纯净"_s << 0;
+        QTest::newRow("gift and customer") << u"李四"_s << u"纯净水"_s << 1;
+    }
+    void redemptionsByGift()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, gift);
+        QFETCH(int, listed);
+        Desk d;
+        RecordingPrompter prompter;
+        d.st.exec(u"update 客户资料 set 积分=100"_s);
+        for (auto [id, who, what] : {std::tuple{d.wang, u"王五"_s, u"纯净水"_s}, {d.wang, u"王五"_s, u"矿泉水"_s},
+                                     {d.li, u"李四"_s, u"纯净水"_s}})
+            QVERIFY(customers::redeemPoints(d.db(), {id, who, QDate(2026, 12, 12), what, u"10"_s, {}}));
+        containers::BucketLedgerForm form(d.db(), prepaid::redemptionLedger());
+        child<QCheckBox>(&form, "byNameCheck")->setChecked(!name.isEmpty());
+        type(&form, "nameEdit", name);
+        child<QCheckBox>(&form, "bySecondCheck")->setChecked(!gift.isEmpty());
+        QCOMPARE(child<QCheckBox>(&form, "bySecondCheck")->text(), u"兑换商品"_s);
+        type(&form, "secondEdit", gift);
+        click(&form, "findButton");
+        QCOMPARE(child<QTableView>(&form, "grid")->model()->rowCount(), listed);
     }
 
     // Each ledger opens from its command, fits the desk, and undoes the row chosen as booked.
