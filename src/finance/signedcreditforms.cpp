@@ -249,7 +249,7 @@ RepaymentForm::RepaymentForm(QSqlDatabase db, QList<SignedLine> lines, QWidget* 
 
     auto* list = makeTable(this, u"lineGrid"_s);
     list->setColumnCount(6);
-    list->setHorizontalHeaderLabels({u"id"_s, u"客户姓名"_s, u"产品名称"_s, u"签单数"_s, u"销售单价"_s, u"客户编号"_s});
+    list->setHorizontalHeaderLabels({u"行号"_s, u"客户姓名"_s, u"产品名称"_s, u"签单数"_s, u"销售单价"_s, u"客户编号"_s});
     list->setRowCount(int(lines_.size()));
     for (int r = 0; r < lines_.size(); ++r) {
         const SignedLine& l = lines_.at(r);

@@ -48,7 +48,7 @@ TakeBackForm::TakeBackForm(QSqlDatabase db, Kind kind, TakeBackOrder order, QWid
     if (kind_ == Kind::Return) {
         setObjectName(u"Ttuihuo"_s);
         setWindowTitle(u"退货"_s);
-        columns = {{u"id"_s, u"id"_s, K::Number},         {u"产品名称"_s, u"产品名称"_s},
+        columns = {{u"行号"_s, u"id"_s, K::Number},         {u"产品名称"_s, u"产品名称"_s},
                    {u"数量"_s, u"数量"_s, K::Number},     {u"已发数量"_s, u"已发数量"_s, K::Number},
                    {u"客户编号"_s, u"客户编号"_s, K::Number}, {u"配送工"_s, u"配送工"_s}};
         for (const QSqlRecord& l : order_.lines)
@@ -59,7 +59,7 @@ TakeBackForm::TakeBackForm(QSqlDatabase db, Kind kind, TakeBackOrder order, QWid
         setWindowTitle(u"退款"_s);
         linesTitle = u"商品列表"_s;
         infoTitle = u"其他信息"_s;
-        columns = {{u"id"_s, u"id"_s, K::Number},           {u"产品名称"_s, u"产品名称"_s},
+        columns = {{u"行号"_s, u"id"_s, K::Number},           {u"产品名称"_s, u"产品名称"_s},
                    {u"数量"_s, u"数量"_s, K::Number},       {u"销售单价"_s, u"销售单价"_s, K::Money},
                    {u"应付货款"_s, u"应付货款"_s, K::Money}, {u"实付货款"_s, u"实付货款"_s, K::Money},
                    {u"收款方式"_s, u"收款方式"_s},           {u"配送工"_s, u"配送工"_s}};
@@ -69,7 +69,7 @@ TakeBackForm::TakeBackForm(QSqlDatabase db, Kind kind, TakeBackOrder order, QWid
     } else {
         setObjectName(u"Ttuidan"_s);
         setWindowTitle(u"退单"_s);
-        columns = {{u"id"_s, u"id"_s, K::Number},           {u"产品名称"_s, u"产品名称"_s},
+        columns = {{u"行号"_s, u"id"_s, K::Number},           {u"产品名称"_s, u"产品名称"_s},
                    {u"应付货款"_s, u"应付货款"_s, K::Money}, {u"实付货款"_s, u"实付货款"_s, K::Money},
                    {u"客户编号"_s, u"客户编号"_s, K::Number}, {u"交款完毕"_s, u"交款完毕"_s, K::Number},
                    {u"配送工"_s, u"配送工"_s},              {u"已发数量"_s, u"已发数量"_s, K::Number},
