@@ -88,22 +88,26 @@ std::optional<Customer> customerById(QSqlDatabase db, qint64 id)
 CustomerFound findCustomer(QSqlDatabase db, CustomerKey key, const QString& typed)
 {
     CustomerFound found;
+    // An empty box would pick whichever customer has no number or code on file.
+    const QString text = halfWidth(typed).trimmed();
+    if (text.isEmpty())
+        return found;
     QList<QSqlRecord> rows;
     switch (key) {
     case CustomerKey::Phone: {
         // Two customers may share a number; taking the first would serve the wrong one.
-        Sql q(db, u"select * from 客户资料 where 联系电话=:联系电话 limit 2"_s, {{u"联系电话"_s, typed.trimmed()}});
+        Sql q(db, u"select * from 客户资料 where 联系电话=:联系电话 limit 2"_s, {{u"联系电话"_s, text}});
         rows = q.all();
         break;
     }
     case CustomerKey::PhonePart:
-        rows = customers::customersContaining(db, u"联系电话"_s, halfWidth(typed), 2);
+        rows = customers::customersContaining(db, u"联系电话"_s, text, 2);
         break;
     case CustomerKey::Address:
         rows = customers::customersContaining(db, u"联系地址"_s, typed, 2);
         break;
     case CustomerKey::Code: {
-        Sql q(db, u"select * from 客户资料  where 手工编码=:手工编码 limit 2"_s, {{u"手工编码"_s, typed.trimmed()}});
+        Sql q(db, u"select * from 客户资料  where 手工编码=:手工编码 limit 2"_s, {{u"手工编码"_s, text}});
         rows = q.all();
         break;
     }

@@ -208,6 +208,9 @@ private slots:
         QTest::newRow("ticket sale, one number") << false << u"13800000009"_s << u"李四"_s << QString();
         QTest::newRow("ticket sale, a number two share") << false << u"13912345678"_s << QString() << u"数据不唯一！！"_s;
         QTest::newRow("ticket sale, only part") << false << u"138"_s << QString() << QString();
+        QTest::newRow("ticket sale, full-width digits") << false << u"１３８０００００００９"_s << u"李四"_s << QString();
+        QTest::newRow("ticket sale, empty box") << false << QString() << QString() << QString();
+        QTest::newRow("top-up, empty box") << true << u" "_s << QString() << QString();
     }
     void customerSearchByPhone()
     {
@@ -216,7 +219,7 @@ private slots:
         QFETCH(QString, found);
         QFETCH(QString, said);
         Desk d;
-        d.st.exec(u"insert into 客户资料 (客户姓名,联系电话) values ('赵六','13800000001'),('钱七','13912345678')"_s);
+        d.st.exec(u"insert into 客户资料 (客户姓名,联系电话) values ('赵六','13800000001'),('钱七','13912345678'),('孙八','')"_s);
         RecordingPrompter prompter;
         std::unique_ptr<QDialog> form;
         if (topUp)
