@@ -82,7 +82,7 @@ void compareWithMoves(QSqlDatabase db, QList<AuditFinding>& out)
         }
         // Positional: the union's columns are k1 customer, k2 name, k3 warehouse, k4 row, kept, moved.
         Sql q(db, u"with s(c1,c2,c3,c4,c5,c6) as (%1), m(c1,c2,c3,c4,c5,c6) as (%2) "
-                  "select c1,c2,c3,c4,sum(c5),sum(c6) from (select * from s union all select * from m) "
+                  "select c1,c2,c3,c4,sum(c5),sum(c6) from (select * from s union all select * from m) u "
                   "group by c1,c2,c3,c4 having sum(c5)<>sum(c6)"_s.arg(k.storedRows, moves),
               {{u"账目"_s, bookName(k.book)}});
         for (const QSqlRecord& r : q.all()) {
@@ -140,7 +140,7 @@ void checkRows(QSqlDatabase db, QList<AuditFinding>& out)
         // Deposits paid back never exceed the deposits taken, per customer and bucket kind.
         Sql q(db, u"select k,p,sum(taken),sum(back) from ("
                   "select 客户编号 as k,产品名称 as p,"_s + units(u"收取押金"_s) + u" as taken,0 as back from 出租桶明细 "
-                  "union all select 客户编号,产品名称,0,"_s + units(u"返还押金"_s) + u" from 回收桶) "
+                  "union all select 客户编号,产品名称,0,"_s + units(u"返还押金"_s) + u" from 回收桶) u "
                   "group by k,p having sum(back)>sum(taken)"_s);
         for (const QSqlRecord& r : q.all())
             out.append({u"押金返还"_s, customerText(db, r.value(0).toLongLong()) + u" "_s + r.value(1).toString(),

@@ -71,7 +71,7 @@ QString containsPattern(const QString& typed)
 }
 
 SearchStatement searchStatement(const CustomerFilter& f, const QDate& today, const QString& sortField,
-                                Qt::SortOrder sortOrder)
+                                Qt::SortOrder sortOrder, bool postgres)
 {
     SearchStatement st;
     st.where = u" where 1=1"_s;
@@ -106,7 +106,7 @@ SearchStatement searchStatement(const CustomerFilter& f, const QDate& today, con
                                                        {u"联系地址"_s, f.address.trimmed()},
                                                        {u"客户单位"_s, f.company.trimmed()}});
     if (!match.isEmpty()) {
-        st.where += u" and "_s + schema::customerSearchCondition();
+        st.where += u" and "_s + schema::customerSearchCondition(postgres);
         st.values.append({QString::fromUtf8(schema::kCustomerSearchParam), match});
     }
     if (f.lastOrderRange) {
@@ -119,7 +119,9 @@ SearchStatement searchStatement(const CustomerFilter& f, const QDate& today, con
         st.where += u" and (提成=0 or (提成 is null))"_s;
     if (f.overdue) {
         // The cycle is a count of days on each row, so the sum is taken by the engine.
-        st.where += u" and (订水周期 is not null and julianday(最后订水时间)+订水周期<julianday(:现在))"_s;
+        st.where += postgres ? u" and (订水周期 is not null and cast(substr(最后订水时间,1,10) as date)+"
+                                "cast(订水周期 as integer)<cast(:现在 as date))"_s
+                             : u" and (订水周期 is not null and julianday(最后订水时间)+订水周期<julianday(:现在))"_s;
         st.values.append({u"现在"_s, dates::isoDate(today)});
     }
     const QString base = f.orderByLastOrder ? u"最后订水时间,id"_s : u"id"_s;
@@ -149,7 +151,7 @@ QList<QSqlRecord> customersContaining(QSqlDatabase db, const QString& column, co
               {{u"v"_s, containsPattern(t)}});
         return q.all();
     }
-    Sql q(db, u"select * from 客户资料 where "_s + schema::customerSearchCondition() + u" and "_s + like + tail,
+    Sql q(db, u"select * from 客户资料 where "_s + schema::customerSearchCondition(isPostgres(db)) + u" and "_s + like + tail,
           {{QString::fromUtf8(schema::kCustomerSearchParam), match}, {u"v"_s, containsPattern(t)}});
     return q.all();
 }
@@ -181,7 +183,7 @@ QList<QSqlRecord> customersByCallerNumber(QSqlDatabase db, const QString& number
 QList<qint64> searchCustomerIds(QSqlDatabase db, const CustomerFilter& filter, const QString& sortField,
                                 Qt::SortOrder sortOrder)
 {
-    const SearchStatement st = searchStatement(filter, Clock::instance().now().date(), sortField, sortOrder);
+    const SearchStatement st = searchStatement(filter, Clock::instance().now().date(), sortField, sortOrder, isPostgres(db));
     Sql q(db, u"select id from 客户资料"_s + st.where + st.orderBy);
     for (const auto& [name, value] : st.values)
         q.bind(name, value);

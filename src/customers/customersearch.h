@@ -77,8 +77,9 @@ struct SearchStatement {
 };
 // today is the day "超订水周期" compares with. sortField, when not empty, orders by that list column
 // first (ascending or descending), then as the search orders.
+// postgres: written for a station database on a PostgreSQL server.
 SearchStatement searchStatement(const CustomerFilter& filter, const QDate& today, const QString& sortField = {},
-                                Qt::SortOrder sortOrder = Qt::AscendingOrder);
+                                Qt::SortOrder sortOrder = Qt::AscendingOrder, bool postgres = false);
 
 // The numbers of the customers found, in the list's order. Throws SqlError.
 QList<qint64> searchCustomerIds(QSqlDatabase db, const CustomerFilter& filter, const QString& sortField = {},

@@ -5,6 +5,7 @@
 #include "data/upgrade.h"
 
 #include <QSet>
+#include <optional>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -49,12 +50,60 @@ QString columnDeclaration(ColType type)
     }
 }
 
-QString createTableSql(const Table& table)
+QString serverColumnDeclaration(ColType type)
+{
+    switch (type) {
+    case ColType::AutoId:
+        return u"bigserial PRIMARY KEY"_s;
+    case ColType::Integer:
+        return u"bigint"_s;
+    case ColType::YesNo:
+        return u"integer NOT NULL DEFAULT 0"_s;
+    case ColType::IntegerZero:
+        return u"bigint NOT NULL DEFAULT 0"_s;
+    case ColType::Number:
+        return u"double precision"_s;
+    case ColType::NumberZero:
+        return u"double precision NOT NULL DEFAULT 0"_s;
+    case ColType::Money:
+        return u"numeric(19,4)"_s;
+    case ColType::MoneyZero:
+        return u"numeric(19,4) NOT NULL DEFAULT 0"_s;
+    case ColType::DateTime:
+    case ColType::Text:
+        break;
+    }
+    return u"text"_s;
+}
+
+namespace {
+QString autoIdColumn(const Table& table)
+{
+    for (const Column& c : table.columns)
+        if (c.type == ColType::AutoId)
+            return c.name;
+    return {};
+}
+bool hasAutoId(const Table& table) { return !autoIdColumn(table).isEmpty(); }
+}  // namespace
+
+QString createTableSql(const Table& table, bool postgres)
 {
     QStringList cols;
     for (const Column& c : table.columns)
-        cols << QLatin1Char('"') + c.name + u"\" "_s + columnDeclaration(c.type);
+        cols << QLatin1Char('"') + c.name + u"\" "_s + (postgres ? serverColumnDeclaration(c.type) : columnDeclaration(c.type));
+    if (postgres)
+        cols << (hasAutoId(table) ? u"rowid bigint"_s : u"rowid bigserial"_s);
     return u"CREATE TABLE \"%1\" (%2)"_s.arg(table.name, cols.join(u", "_s));
+}
+
+QStringList serverRowidSql(const Table& table)
+{
+    QStringList out{u"CREATE UNIQUE INDEX IF NOT EXISTS \"%1_rowid\" ON \"%1\" (rowid)"_s.arg(table.name)};
+    if (hasAutoId(table))
+        out << u"CREATE TRIGGER \"%1_rowid\" BEFORE INSERT OR UPDATE OF \"%2\" ON \"%1\" FOR EACH ROW "
+               "EXECUTE FUNCTION wd_rowid_from_id('%2')"_s.arg(table.name, autoIdColumn(table));
+    return out;
 }
 
 QString createIndexSql(const Index& index)
@@ -77,7 +126,8 @@ const char* const kRetiredIndexes[] = {"ix_orders_shipped_paid"};
 QSet<QString> existingTables(QSqlDatabase db)
 {
     QSet<QString> names;
-    Sql q(db, u"select name from sqlite_master where type='table'"_s);
+    Sql q(db, isPostgres(db) ? u"select table_name from information_schema.tables where table_schema=current_schema()"_s
+                             : u"select name from sqlite_master where type='table'"_s);
     q.run();
     while (q.next())
         names.insert(q.value(0).toString());
@@ -87,6 +137,13 @@ QSet<QString> existingTables(QSqlDatabase db)
 QSet<QString> existingColumns(QSqlDatabase db, const QString& table)
 {
     QSet<QString> names;
+    if (isPostgres(db)) {
+        for (const QString& c : sqlColumn(db, u"select column_name from information_schema.columns "
+                                              "where table_schema=current_schema() and table_name=:t"_s,
+                                          {{u"t"_s, table}}))
+            names.insert(c);
+        return names;
+    }
     QSqlQuery q(db);
     if (q.exec(u"PRAGMA table_info(\"%1\")"_s.arg(table)))
         while (q.next())
@@ -177,7 +234,8 @@ bool ensureSchema(QSqlDatabase db, QString* error)
         }
         QSet<QString> haveIndexes;
         {
-            Sql q(db, u"select name from sqlite_master where type='index'"_s);
+            Sql q(db, isPostgres(db) ? u"select indexname from pg_indexes where schemaname=current_schema()"_s
+                                     : u"select name from sqlite_master where type='index'"_s);
             q.run();
             while (q.next())
                 haveIndexes.insert(q.value(0).toString());
@@ -196,12 +254,26 @@ bool ensureSchema(QSqlDatabase db, QString* error)
         if (complete)
             return true;
 
-        Transaction tx(db);
+        // A caller that opened the transaction (the copy to a server) keeps it, all or nothing.
+        std::optional<Transaction> tx;
+        if (!Transaction::isOpen(db))
+            tx.emplace(db);
+        const bool postgres = isPostgres(db);
+        if (postgres)
+            sqlRun(db, u"CREATE OR REPLACE FUNCTION wd_rowid_from_id() RETURNS trigger LANGUAGE plpgsql AS "
+                       "'begin new.rowid := (to_jsonb(new)->>TG_ARGV[0])::bigint; return new; end'"_s);
+        // round(x, n) of a double, as SQLite has it, for the amounts that statements round.
+        if (postgres)
+            sqlRun(db, u"CREATE OR REPLACE FUNCTION round(double precision, integer) RETURNS double precision "
+                       "LANGUAGE sql IMMUTABLE AS 'select round($1::numeric, $2)::double precision'"_s);
         have = existingTables(db);
         QSet<QString> created;
         for (const Table& t : tables()) {
             if (!have.contains(t.name)) {
-                sqlRun(db, createTableSql(t));
+                sqlRun(db, createTableSql(t, postgres));
+                if (postgres)
+                    for (const QString& sql : serverRowidSql(t))
+                        sqlRun(db, sql);
                 created.insert(t.name);
                 continue;
             }
@@ -209,8 +281,8 @@ bool ensureSchema(QSqlDatabase db, QString* error)
             for (const Column& c : t.columns) {
                 if (cols.contains(c.name) || c.type == ColType::AutoId)
                     continue;
-                sqlRun(db, u"ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3"_s
-                               .arg(t.name, c.name, columnDeclaration(c.type)));
+                sqlRun(db, u"ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3"_s.arg(
+                               t.name, c.name, postgres ? serverColumnDeclaration(c.type) : columnDeclaration(c.type)));
             }
         }
         for (const Index& ix : indexes())
@@ -221,9 +293,10 @@ bool ensureSchema(QSqlDatabase db, QString* error)
         upgrade::ensureCustomerSearchIndex(db);
         seedOneRowTables(db);
         seedStation(db, created);
-        if (created.contains(u"账簿变动"_s) && !created.contains(u"客户资料"_s))
+        if (!postgres && created.contains(u"账簿变动"_s) && !created.contains(u"客户资料"_s))
             upgrade::openBookMoves(db);
-        tx.commit();
+        if (tx)
+            tx->commit();
         return true;
     } catch (const SqlError& e) {
         if (error)

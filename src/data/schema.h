@@ -48,9 +48,14 @@ const Table* findTable(const QString& name);
 
 // The declared SQL type (with constraints) of a column type, e.g. "REAL NOT NULL DEFAULT 0".
 QString columnDeclaration(ColType type);
+// The same on a PostgreSQL server: money numeric(19,4), numbers double precision, dates as ISO text.
+QString serverColumnDeclaration(ColType type);
 // The bare declared type name, as PRAGMA table_info reports it: "TEXT", "INTEGER", "REAL", "DATETIME".
 QString declaredType(ColType type);
-QString createTableSql(const Table& table);
+QString createTableSql(const Table& table, bool postgres = false);
+// On a PostgreSQL server every table carries a "rowid" column, as SQLite's tables do: the id
+// itself where the table has one (kept equal by a trigger), else a serial of its own.
+QStringList serverRowidSql(const Table& table);
 QString createIndexSql(const Index& index);
 
 // Creates whatever is missing: tables, columns (added at the end), indexes, and the

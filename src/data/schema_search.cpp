@@ -88,8 +88,10 @@ QString customerSearchMatch(const QList<QPair<QString, QString>>& columnTexts)
     return terms.join(u" AND "_s);
 }
 
-QString customerSearchCondition()
+QString customerSearchCondition(bool postgres)
 {
+    if (postgres)
+        return u"cast(:%1 as text) is not null"_s.arg(QString::fromUtf8(kCustomerSearchParam));
     return u"id in (select rowid from \"%1\" where \"%1\" match :%2)"_s.arg(QString::fromUtf8(kCustomerSearchTable),
                                                                           QString::fromUtf8(kCustomerSearchParam));
 }

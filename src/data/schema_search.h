@@ -39,7 +39,8 @@ QString customerSearchMatch(const QList<QPair<QString, QString>>& columnTexts);
 
 // The condition on 客户资料 that restricts it to the rows the index offers for a match text
 // bound as :检索 (to follow a where clause with " and ").
-QString customerSearchCondition();
+// On a PostgreSQL server the trigram index serves the like itself: the condition only binds :检索.
+QString customerSearchCondition(bool postgres = false);
 inline constexpr const char* kCustomerSearchParam = "检索";
 
 }  // namespace wd::schema

@@ -49,6 +49,14 @@ inline constexpr Key SerialPorts{kShezhi, "串口设备", "值", ""};
 inline constexpr Key WorkMode{kMoshi, "工作模式", "值", "服务器"};
 inline constexpr Key WorkFolder{kMoshi, "目录", "值", ""};
 inline constexpr Key UploadEnabled{kMoshi, "启用上传功能", "值", "否"};
+// The station database's kind: "SQLite" (the file cjs.db, as the work mode says) or "PostgreSQL"
+// (a database server that every desk reaches; the password is stored packed)
+inline constexpr Key DatabaseKind{kMoshi, "数据库类型", "值", "SQLite"};
+inline constexpr Key DatabaseHost{kMoshi, "数据库服务器", "值", "127.0.0.1"};
+inline constexpr Key DatabasePort{kMoshi, "数据库端口", "值", "5432"};
+inline constexpr Key DatabaseName{kMoshi, "数据库名", "值", "waterdesk"};
+inline constexpr Key DatabaseUser{kMoshi, "数据库用户", "值", "waterdesk"};
+inline constexpr Key DatabasePassword{kMoshi, "数据库密码", "值", ""};
 
 // tsyq.ini: special display mode
 inline constexpr Key SpecialMode{kTsyq, "特殊要求", "类型", "0"};
@@ -64,6 +72,8 @@ inline constexpr Key SettledDate{kKf, "结账日期", "值", ""};
 
 inline constexpr const char* kServerMode = "服务器";
 inline constexpr const char* kWorkstationMode = "工作站";
+inline constexpr const char* kSqliteKind = "SQLite";
+inline constexpr const char* kPostgresKind = "PostgreSQL";
 
 // Reads one setting of a station folder; a missing key (or the text "default") gives its fallback.
 QString get(const QString& stationFolder, const Key& key);

@@ -2,6 +2,7 @@
 #include "data/transactionserial.h"
 
 #include "data/dates.h"
+#include "data/schema.h"
 
 #include <QHash>
 #include <QMutex>
@@ -48,6 +49,10 @@ QString errorText(const QSqlError& e)
         t = e.text();
     if (t.isEmpty())
         t = e.driverText();
+    // A server's message comes as "ERROR:  text", then its context and code on lines of their
+    // own: the clerk is shown the text.
+    if (t.startsWith(u"ERROR:"_s))
+        t = t.mid(6).section(QLatin1Char('\n'), 0, 0).trimmed();
     return t;
 }
 
@@ -57,6 +62,7 @@ struct CacheEntry {
     std::shared_ptr<QSqlQuery> query;
     QStringList names;
     bool inUse = false;
+    bool returnsId = false;
 };
 QHash<QString, CacheEntry>& cache()
 {
@@ -69,6 +75,8 @@ QHash<QString, CacheEntry>& cache()
 RewrittenSql rewriteSql(const QString& text, const QString& driverName)
 {
     RewrittenSql out;
+    // The desk's contains-searches expect like to ignore case, as it does on SQLite.
+    const bool postgres = driverName == QLatin1String("QPSQL");
     QString s;
     s.reserve(text.size());
     QChar quote;
@@ -92,6 +100,13 @@ RewrittenSql rewriteSql(const QString& text, const QString& driverName)
         }
         const bool castBefore = i > 0 && text.at(i - 1) == QLatin1Char(':');
         const bool castAfter = i + 1 < text.size() && text.at(i + 1) == QLatin1Char(':');
+        if (postgres && (c == u'l' || c == u'L') && (i == 0 || !isNameChar(text.at(i - 1))) &&
+            text.mid(i, 4).compare(u"like"_s, Qt::CaseInsensitive) == 0 &&
+            (i + 4 >= text.size() || !isNameChar(text.at(i + 4)))) {
+            s += u"ilike"_s;
+            i += 3;
+            continue;
+        }
         if (c == QLatin1Char(':') && !castBefore && !castAfter && i + 1 < text.size() && isNameChar(text.at(i + 1))) {
             qsizetype j = i + 1;
             while (j < text.size() && isNameChar(text.at(j)))
@@ -115,6 +130,25 @@ RewrittenSql rewriteSql(const QString& text, const QString& driverName)
             s += u" limit "_s + n;
         }
     }
+    if (postgres) {
+        // The server hands out no row id after an insert: the insert returns it.
+        static const QRegularExpression insert(uR"re(^\s*insert\s+into\s+"?([^\s"(]+)"?)re"_s,
+                                               QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression returning(uR"(\breturning\b)"_s, QRegularExpression::CaseInsensitiveOption);
+        const auto m = insert.match(s);
+        if (m.hasMatch() && !returning.match(s).hasMatch()) {
+            if (const schema::Table* t = schema::findTable(m.captured(1))) {
+                for (const schema::Column& col : t->columns)
+                    if (col.type == schema::ColType::AutoId) {
+                        while (s.endsWith(QLatin1Char(';')) || s.endsWith(QLatin1Char(' ')))
+                            s.chop(1);
+                        s += u" returning \""_s + col.name + u"\""_s;
+                        out.returnsId = true;
+                        break;
+                    }
+            }
+        }
+    }
     out.text = s;
     return out;
 }
@@ -132,19 +166,25 @@ Sql::Sql(QSqlDatabase db, const QString& text) : text_(text)
         it->inUse = true;
         query_ = it->query;
         names_ = it->names;
+        returnsId_ = it->returnsId;
         cached_ = true;
         prepared_ = true;
     } else {
         const RewrittenSql rw = rewriteSql(text, db.driverName());
         names_ = rw.names;
+        returnsId_ = rw.returnsId;
         query_ = std::make_shared<QSqlQuery>(db);
         query_->setForwardOnly(true);
-        if (!query_->prepare(rw.text)) {
+        if (!cacheable && names_.isEmpty() && isPostgres(db)) {
+            // The server prepares only data statements; the rest run as they stand.
+            direct_ = rw.text;
+            prepared_ = true;
+        } else if (!query_->prepare(rw.text)) {
             error_ = errorText(query_->lastError());
         } else {
             prepared_ = true;
             if (cacheable && it == c.end()) {
-                c.insert(cacheKey_, CacheEntry{query_, names_, true});
+                c.insert(cacheKey_, CacheEntry{query_, names_, true, returnsId_});
                 cached_ = true;
             }
         }
@@ -200,11 +240,15 @@ bool Sql::exec()
     query_->finish();
     for (qsizetype i = 0; i < values_.size(); ++i)
         query_->bindValue(int(i), values_.at(i));
-    if (!query_->exec()) {
+    if (!(direct_.isEmpty() ? query_->exec() : query_->exec(direct_))) {
         error_ = errorText(query_->lastError());
         return false;
     }
     error_.clear();
+    if (returnsId_) {
+        lastId_ = query_->next() ? query_->value(0) : QVariant();
+        query_->finish();
+    }
     if (SqlTrace::active())
         SqlTrace::record(query_->lastQuery(), values_);
     return true;
@@ -674,6 +718,16 @@ Transaction::Transaction(QSqlDatabase db) : db_(db)
     const bool sqlite = db_.driverName() == QLatin1String("QSQLITE");
     if (!q.exec(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s))
         throw SqlError(errorText(q.lastError()));
+    if (isPostgres(db_)) {
+        // One writer at a time, as BEGIN IMMEDIATE gives on the file: "max + 1" numbers and the
+        // checks repeated against stored balances hold against other desks. Readers never wait.
+        // Held until commit or rollback; a wait beyond the connection's lock_timeout fails.
+        if (!q.exec(u"select pg_advisory_xact_lock(%1)"_s.arg(kWriteLockKey))) {
+            const QString err = errorText(q.lastError());
+            q.exec(u"ROLLBACK"_s);
+            throw SqlError(err);
+        }
+    }
     setActive(true);
     if (SqlTrace::active())
         SqlTrace::record(sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s, {});

@@ -70,6 +70,7 @@ using Params = std::initializer_list<Param>;
 struct RewrittenSql {
     QString text;
     QStringList names;
+    bool returnsId = false;  // the text returns the new row's id (an insert on a server)
 };
 RewrittenSql rewriteSql(const QString& text, const QString& driverName = u"QSQLITE"_s);
 
@@ -143,7 +144,7 @@ public:
     QVariant value(int index) const { return query_->value(index); }
     QVariant value(const QString& column) const { return query_->value(column); }
     QSqlRecord record() const { return query_->record(); }
-    QVariant lastInsertId() const { return query_->lastInsertId(); }
+    QVariant lastInsertId() const { return returnsId_ ? lastId_ : query_->lastInsertId(); }
     int rowsAffected() const { return query_->numRowsAffected(); }
     QString error() const { return error_; }
     const QString& text() const { return text_; }
@@ -169,6 +170,9 @@ private:
     std::shared_ptr<QSqlQuery> query_;
     bool cached_ = false;
     bool prepared_ = false;
+    bool returnsId_ = false;
+    QVariant lastId_;
+    QString direct_;  // a statement the server runs unprepared
     QString cacheKey_;
 };
 
@@ -197,6 +201,9 @@ void clearStatementCache(const QString& connectionName);
 
 // A write transaction: begins IMMEDIATE (so "max + 1" numbering and read-then-write checks
 // hold against other desks) and rolls back unless committed.
+// The advisory lock every write transaction takes on a PostgreSQL server.
+inline constexpr qint64 kWriteLockKey = 0x77641;
+
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase db);  // throws SqlError when the lock cannot be taken
@@ -216,6 +223,9 @@ private:
     QSqlDatabase db_;
     bool active_ = false;
 };
+
+// Whether the connection is to a PostgreSQL server (else the SQLite file).
+inline bool isPostgres(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QPSQL"); }
 
 // The outcome of a business operation: success, or the exact text to show the clerk.
 struct Status {

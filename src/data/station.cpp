@@ -57,9 +57,93 @@ QString connectionFailedMessage(const QString& workMode, const QString& errorTex
            u",当前错误提示："_s + errorText;
 }
 
+QString ServerSettings::describe() const { return u"%1:%2/%3"_s.arg(host).arg(port).arg(database); }
+
+bool usesServer(const QString& stationFolder)
+{
+    return settings::get(stationFolder, settings::DatabaseKind) == QString::fromUtf8(settings::kPostgresKind);
+}
+
+ServerSettings serverSettings(const QString& folder)
+{
+    ServerSettings s;
+    s.host = settings::get(folder, settings::DatabaseHost);
+    bool ok = false;
+    const int port = settings::get(folder, settings::DatabasePort).toInt(&ok);
+    s.port = ok && port > 0 && port < 65536 ? port : 5432;
+    s.database = settings::get(folder, settings::DatabaseName);
+    s.user = settings::get(folder, settings::DatabaseUser);
+    s.password = settings::getPacked(folder, settings::DatabasePassword);
+    return s;
+}
+
+bool saveServerSettings(const QString& folder, const ServerSettings& s, QString* error)
+{
+    return settings::set(folder, settings::DatabaseHost, s.host, error) &&
+           settings::set(folder, settings::DatabasePort, QString::number(s.port), error) &&
+           settings::set(folder, settings::DatabaseName, s.database, error) &&
+           settings::set(folder, settings::DatabaseUser, s.user, error) &&
+           settings::setPacked(folder, settings::DatabasePassword, s.password, error) &&
+           settings::set(folder, settings::DatabaseKind, QString::fromUtf8(settings::kPostgresKind), error);
+}
+
+QString openServer(const ServerSettings& s, const QString& connectionName)
+{
+    closeDatabase(connectionName);
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
+        if (!db.isValid()) {
+            error = u"没有 PostgreSQL 数据库驱动"_s;
+        } else {
+            // The driver's own setters: nothing typed is pasted into a connection string.
+            db.setHostName(s.host);
+            db.setPort(s.port);
+            db.setDatabaseName(s.database);
+            db.setUserName(s.user);
+            db.setPassword(s.password);
+            db.setConnectOptions(u"connect_timeout=5"_s);
+            if (!db.open()) {
+                error = db.lastError().databaseText().trimmed();
+                if (error.isEmpty())
+                    error = db.lastError().text();
+            } else {
+                // A desk waits for another desk's write as long as it would on the shared file,
+                // then reports it instead of waiting for ever.
+                QSqlQuery q(db);
+                for (const char* set : {"set lock_timeout = '8s'", "set client_min_messages = warning",
+                                        "set standard_conforming_strings = on"})
+                    if (!q.exec(QString::fromLatin1(set))) {
+                        error = q.lastError().databaseText();
+                        break;
+                    }
+            }
+        }
+    }
+    if (!error.isEmpty())
+        closeDatabase(connectionName);
+    return error;
+}
+
+QString testServer(const ServerSettings& s)
+{
+    const QString name = u"station-server-test"_s;
+    const QString error = openServer(s, name);
+    closeDatabase(name);
+    return error;
+}
+
 Opened openDatabase(const QString& stationFolder, const QString& connectionName, bool createIfMissing)
 {
     Opened r;
+    if (usesServer(stationFolder)) {
+        r.workMode = settings::get(stationFolder, settings::WorkMode);
+        const ServerSettings s = serverSettings(stationFolder);
+        r.path = s.describe();
+        r.error = openServer(s, connectionName);
+        r.ok = r.error.isEmpty();
+        return r;
+    }
     r.path = databasePath(stationFolder, &r.workMode);
     const bool serverMode = r.workMode == QString::fromUtf8(settings::kServerMode);
     const QFileInfo file(r.path);

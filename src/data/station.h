@@ -21,6 +21,27 @@ QString databasePath(const QString& stationFolder, QString* workMode = nullptr);
 // "连接失败，请您先进行数据库设置！！当前工作模式：…,当前错误提示：…"
 QString connectionFailedMessage(const QString& workMode, const QString& errorText);
 
+// A station database on a PostgreSQL server, as moshi.ini names it.
+struct ServerSettings {
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+    // "host:port/database", for messages
+    QString describe() const;
+};
+// Whether the station's database lies on a PostgreSQL server rather than in cjs.db.
+bool usesServer(const QString& stationFolder);
+ServerSettings serverSettings(const QString& stationFolder);
+// Writes the kind "PostgreSQL" with these settings (password packed); false with the reason.
+bool saveServerSettings(const QString& stationFolder, const ServerSettings& s, QString* error = nullptr);
+// Opens a connection to the server under connectionName with the settings every program uses;
+// the database's error text when it cannot (the connection is then removed again).
+QString openServer(const ServerSettings& s, const QString& connectionName);
+// Connects once and disconnects: empty when the server answers, else its error text.
+QString testServer(const ServerSettings& s);
+
 struct Opened {
     bool ok = false;
     QString workMode;

@@ -1,5 +1,6 @@
 #include "data/upgrade.h"
 
+#include "data/clock.h"
 #include "data/dates.h"
 #include "data/passwords.h"
 #include "data/schema.h"
@@ -250,6 +251,9 @@ QString run(const QList<Step>& steps, QSqlDatabase db, bool stopAtFirst, QString
 
 QString runBeforeLogin(QSqlDatabase db)
 {
+    // A server database is made by this version (or copied from a station brought up to it).
+    if (isPostgres(db))
+        return {};
     QList<Step> steps;
     for (const char* col : {"订水总数量", "订水总次数", "订水总金额", "预付款剩余", "积分"})
         steps << zeroNulls(u"客户资料"_s, QString::fromUtf8(col));
@@ -291,6 +295,8 @@ QString runBeforeLogin(QSqlDatabase db)
 
 QStringList runAfterLogin(QSqlDatabase db)
 {
+    if (isPostgres(db))
+        return {};
     const QString water = u"桶装水"_s;
     const QString old = u"水"_s;
     QList<Step> steps;
@@ -326,10 +332,46 @@ QHash<QString, QString> customerSearchObjects(QSqlDatabase db)
     return found;
 }
 
+// On a PostgreSQL server the contains-index is a trigram GIN index over the same columns, which
+// the engine keeps in step itself; where the pg_trgm extension is not to be had, searches scan.
+bool serverTrigramsAvailable(QSqlDatabase db)
+{
+    return sqlScalar(db, u"select count(*) from pg_available_extensions where name='pg_trgm'"_s).toLongLong() > 0;
+}
+
+bool serverSearchIndexExists(QSqlDatabase db)
+{
+    return sqlScalar(db, u"select count(*) from pg_indexes where schemaname=current_schema() and indexname=:n"_s,
+                     {{u"n"_s, QString::fromUtf8(schema::kCustomerSearchTable)}})
+               .toLongLong() > 0;
+}
+
+void ensureServerSearchIndex(QSqlDatabase db)
+{
+    if (serverSearchIndexExists(db) || !serverTrigramsAvailable(db))
+        return;
+    // A user who may not create the extension still gets a working station, without the index:
+    // the savepoint keeps the refusal from spoiling the transaction.
+    QSqlQuery q(db);
+    q.exec(u"savepoint trigrams"_s);
+    if (!q.exec(u"create extension if not exists pg_trgm"_s)) {
+        q.exec(u"rollback to savepoint trigrams"_s);
+        return;
+    }
+    q.exec(u"release savepoint trigrams"_s);
+    QStringList ops;
+    for (const QString& c : schema::customerSearchColumns())
+        ops << u"\"%1\" gin_trgm_ops"_s.arg(c);
+    sqlRun(db, u"create index \"%1\" on \"客户资料\" using gin (%2)"_s.arg(
+                   QString::fromUtf8(schema::kCustomerSearchTable), ops.join(u", "_s)));
+}
+
 }  // namespace
 
 bool customerSearchIndexComplete(QSqlDatabase db)
 {
+    if (isPostgres(db))
+        return serverSearchIndexExists(db) || !serverTrigramsAvailable(db);
     const QHash<QString, QString> found = customerSearchObjects(db);
     if (found.value(QString::fromUtf8(schema::kCustomerSearchTable)) != schema::customerSearchTableSql())
         return false;
@@ -342,6 +384,8 @@ bool customerSearchIndexComplete(QSqlDatabase db)
 
 void ensureCustomerSearchIndex(QSqlDatabase db)
 {
+    if (isPostgres(db))
+        return ensureServerSearchIndex(db);
     if (customerSearchIndexComplete(db))
         return;
     // Whatever is missing or made by an earlier version is made anew; and as writes may have
@@ -365,7 +409,8 @@ void ensureCustomerSearchIndex(QSqlDatabase db)
 void openBookMoves(QSqlDatabase db)
 {
     // Names and keys as the books write them (books/journal.cpp); amounts in units of 1/10000.
-    Sql ev(db, u"insert into 账簿事件 (类型,时间) values ('期初',datetime('now','localtime'))"_s);
+    Sql ev(db, u"insert into 账簿事件 (类型,时间) values ('期初',:时间)"_s,
+           {{u"时间"_s, dates::isoDateTime(Clock::instance().now())}});
     ev.run();
     const qint64 event = ev.lastInsertId().toLongLong();
     const auto units = [](const char* column) { return u"cast(round(coalesce(%1,0)*10000) as integer)"_s.arg(QString::fromUtf8(column)); };
@@ -374,23 +419,23 @@ void openBookMoves(QSqlDatabase db)
         QString select;  // 客户编号, 名称, 库房名称, 记录id, 变动
     };
     const QList<Opening> openings = {
-        {"客户累计数量", u"select id as c1,null as c2,null as c3,null as c4,"_s + units("订水总数量") + u" as c5 from 客户资料"_s},
-        {"客户累计金额", u"select id as c1,null as c2,null as c3,null as c4,"_s + units("订水总金额") + u" as c5 from 客户资料"_s},
-        {"客户累计次数", u"select id as c1,null as c2,null as c3,null as c4,"_s + units("订水总次数") + u" as c5 from 客户资料"_s},
-        {"积分", u"select id as c1,null as c2,null as c3,null as c4,"_s + units("积分") + u" as c5 from 客户资料"_s},
-        {"预付款剩余", u"select id as c1,null as c2,null as c3,null as c4,"_s + units("预付款剩余") + u" as c5 from 客户资料"_s},
-        {"水卡余额", u"select 客户编号 as c1,产品名称 as c2,null as c3,null as c4,"_s + units("还剩数量") + u" as c5 from 客户水卡总表"_s},
-        {"水票余额", u"select 客户编号 as c1,产品名称 as c2,null as c3,null as c4,"_s + units("还剩数量") + u" as c5 from 客户水票总表"_s},
-        {"水票库存", u"select null as c1,商品名称 as c2,null as c3,null as c4,"_s + units("数量") + u" as c5 from 水票库存表"_s},
-        {"商品库存", u"select null as c1,产品名称 as c2,库房名称 as c3,null as c4,"_s + units("数量") + u" as c5 from 库存总表"_s},
-        {"空桶库存", u"select null as c1,产品名称 as c2,库房名称 as c3,null as c4,"_s + units("数量") + u" as c5 from 空桶库存表"_s},
+        {"客户累计数量", u"select id as c1,null as c2,null as c3,cast(null as integer) as c4,"_s + units("订水总数量") + u" as c5 from 客户资料"_s},
+        {"客户累计金额", u"select id as c1,null as c2,null as c3,cast(null as integer) as c4,"_s + units("订水总金额") + u" as c5 from 客户资料"_s},
+        {"客户累计次数", u"select id as c1,null as c2,null as c3,cast(null as integer) as c4,"_s + units("订水总次数") + u" as c5 from 客户资料"_s},
+        {"积分", u"select id as c1,null as c2,null as c3,cast(null as integer) as c4,"_s + units("积分") + u" as c5 from 客户资料"_s},
+        {"预付款剩余", u"select id as c1,null as c2,null as c3,cast(null as integer) as c4,"_s + units("预付款剩余") + u" as c5 from 客户资料"_s},
+        {"水卡余额", u"select 客户编号 as c1,产品名称 as c2,null as c3,cast(null as integer) as c4,"_s + units("还剩数量") + u" as c5 from 客户水卡总表"_s},
+        {"水票余额", u"select 客户编号 as c1,产品名称 as c2,null as c3,cast(null as integer) as c4,"_s + units("还剩数量") + u" as c5 from 客户水票总表"_s},
+        {"水票库存", u"select cast(null as integer) as c1,商品名称 as c2,null as c3,cast(null as integer) as c4,"_s + units("数量") + u" as c5 from 水票库存表"_s},
+        {"商品库存", u"select cast(null as integer) as c1,产品名称 as c2,库房名称 as c3,cast(null as integer) as c4,"_s + units("数量") + u" as c5 from 库存总表"_s},
+        {"空桶库存", u"select cast(null as integer) as c1,产品名称 as c2,库房名称 as c3,cast(null as integer) as c4,"_s + units("数量") + u" as c5 from 空桶库存表"_s},
         {"租桶未还", u"select 客户编号 as c1,产品名称 as c2,null as c3,id as c4,"_s + units("未还数量") + u" as c5 from 出租桶"_s},
         {"租桶押金", u"select 客户编号 as c1,产品名称 as c2,null as c3,id as c4,"_s + units("收取押金") + u" as c5 from 出租桶"_s},
         {"欠桶未还", u"select 客户编号 as c1,产品名称 as c2,null as c3,id as c4,"_s + units("未还数量") + u" as c5 from 欠桶"_s},
     };
     for (const Opening& o : openings)
         sqlRun(db, u"insert into 账簿变动 (事件号,账目,客户编号,名称,库房名称,记录id,变动) "
-                   "select :事件号,:账目,c1,c2,c3,c4,c5 from (%1) where c5<>0"_s.arg(o.select),
+                   "select :事件号,:账目,c1,c2,c3,c4,c5 from (%1) o where c5<>0"_s.arg(o.select),
                {{u"事件号"_s, event}, {u"账目"_s, QString::fromUtf8(o.book)}});
 }
 

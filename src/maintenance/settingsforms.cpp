@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -602,6 +603,38 @@ WorkModeForm::WorkModeForm(const QString& stationFolder, QWidget* parent) : QDia
     pathLayout->addWidget(hint);
     pathLayout->addWidget(path_);
 
+    // Stations with several desks may keep their database on a PostgreSQL server instead.
+    auto* dbBox = new QGroupBox(u"数据库"_s, this);
+    dbFile_ = radio(u"本机或共享目录中的数据库文件"_s, u"dbFile"_s, dbBox);
+    dbServer_ = radio(u"PostgreSQL 数据库服务器"_s, u"dbServer"_s, dbBox);
+    auto* dbKinds = new QButtonGroup(dbBox);
+    dbKinds->addButton(dbFile_);
+    dbKinds->addButton(dbServer_);
+    dbHost_ = field(u"dbHost"_s, dbBox, 255);
+    dbPort_ = field(u"dbPort"_s, dbBox, 5);
+    dbName_ = field(u"dbName"_s, dbBox, 63);
+    dbUser_ = field(u"dbUser"_s, dbBox, 63);
+    dbPassword_ = field(u"dbPassword"_s, dbBox, 100);
+    dbPassword_->setEchoMode(QLineEdit::Password);
+    auto* test = makeButton(u"测试连接"_s, "testButton", dbBox);
+    auto* dbLayout = new QGridLayout(dbBox);
+    dbLayout->addWidget(dbFile_, 0, 0, 1, 2);
+    dbLayout->addWidget(dbServer_, 0, 2, 1, 2);
+    dbLayout->addWidget(new QLabel(u"服务器"_s, dbBox), 1, 0);
+    dbLayout->addWidget(dbHost_, 1, 1);
+    dbLayout->addWidget(new QLabel(u"端口"_s, dbBox), 1, 2);
+    dbLayout->addWidget(dbPort_, 1, 3);
+    dbLayout->addWidget(new QLabel(u"数据库名"_s, dbBox), 2, 0);
+    dbLayout->addWidget(dbName_, 2, 1);
+    dbLayout->addWidget(test, 2, 3);
+    dbLayout->addWidget(new QLabel(u"用户名"_s, dbBox), 3, 0);
+    dbLayout->addWidget(dbUser_, 3, 1);
+    dbLayout->addWidget(new QLabel(u"密码"_s, dbBox), 3, 2);
+    dbLayout->addWidget(dbPassword_, 3, 3);
+    for (QWidget* w : std::initializer_list<QWidget*>{dbHost_, dbPort_, dbName_, dbUser_, dbPassword_, test})
+        connect(dbServer_, &QRadioButton::toggled, w, &QWidget::setEnabled);
+    connect(test, &QPushButton::clicked, this, [this] { report(testStationDatabase(typedServer()), u"连接成功！！"_s); });
+
     auto* notes = new QPlainTextEdit(this);
     notes->setObjectName(u"notesText"_s);
     notes->setReadOnly(true);
@@ -623,14 +656,29 @@ WorkModeForm::WorkModeForm(const QString& stationFolder, QWidget* parent) : QDia
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(modeBox);
     layout->addWidget(pathBox);
+    layout->addWidget(dbBox);
     layout->addWidget(notes, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    resize(520, 460);
+    resize(560, 640);
     askBeforeDiscarding(this);
+}
+
+station::ServerSettings WorkModeForm::typedServer() const
+{
+    station::ServerSettings s;
+    s.host = dbHost_->text().trimmed();
+    bool ok = false;
+    s.port = dbPort_->text().trimmed().toInt(&ok);
+    if (!ok)
+        s.port = 0;
+    s.database = dbName_->text().trimmed();
+    s.user = dbUser_->text().trimmed();
+    s.password = dbPassword_->text();
+    return s;
 }
 
 void WorkModeForm::showEvent(QShowEvent* e)
@@ -648,11 +696,24 @@ void WorkModeForm::load()
     path_->setEnabled(!server);
     const QString stored = shown(settings::get(folder_, settings::WorkFolder));
     path_->setText(stored.isEmpty() ? u"\\\\server\\禾沐纯净水配送管理系统$"_s : stored);
+    const bool onServer = station::usesServer(folder_);
+    (onServer ? dbServer_ : dbFile_)->setChecked(true);
+    const station::ServerSettings db = station::serverSettings(folder_);
+    dbHost_->setText(db.host);
+    dbPort_->setText(QString::number(db.port));
+    dbName_->setText(db.database);
+    dbUser_->setText(db.user);
+    dbPassword_->setText(db.password);
+    for (QWidget* w : std::initializer_list<QWidget*>{dbHost_, dbPort_, dbName_, dbUser_, dbPassword_,
+                                                      findChild<QPushButton*>(u"testButton"_s)})
+        w->setEnabled(onServer);
     markSaved(this);
 }
 
 void WorkModeForm::save()
 {
+    if (!report(saveStationDatabase(folder_, dbServer_->isChecked(), typedServer())))
+        return;
     if (report(saveWorkMode(folder_, workstation_->isChecked(), path_->text().trimmed()), u"更改成功！！"_s))
         markSaved(this);
 }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "data/station.h"
 // "系统信息设置" (the station's settings, five pages, each group saved by its own button) and
 // "工作模式" (where this desk finds the database).
 
@@ -111,10 +113,20 @@ protected:
 private:
     void save();
 
+    station::ServerSettings typedServer() const;
+
     QString folder_;
     QRadioButton* server_;
     QRadioButton* workstation_;
     QLineEdit* path_;
+    // The station database: the file, or a PostgreSQL server
+    QRadioButton* dbFile_;
+    QRadioButton* dbServer_;
+    QLineEdit* dbHost_;
+    QLineEdit* dbPort_;
+    QLineEdit* dbName_;
+    QLineEdit* dbUser_;
+    QLineEdit* dbPassword_;
 };
 
 }  // namespace wd::maintenance

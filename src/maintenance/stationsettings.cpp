@@ -158,4 +158,35 @@ Status saveWorkMode(const QString& stationFolder, bool workstation, const QStrin
                                         {settings::WorkFolder, databaseFolder}});
 }
 
+namespace {
+Status checkServerFields(const station::ServerSettings& s)
+{
+    if (s.host.trimmed().isEmpty() || s.database.trimmed().isEmpty() || s.user.trimmed().isEmpty())
+        return Status::failure(u"请填写数据库服务器、数据库名和用户名！！"_s);
+    if (s.port < 1 || s.port > 65535)
+        return Status::failure(u"端口必须是 1 到 65535 之间的数字！！"_s);
+    return Status::success();
+}
+}  // namespace
+
+Status saveStationDatabase(const QString& stationFolder, bool onServer, const station::ServerSettings& server)
+{
+    if (!onServer)
+        return saveSetting(stationFolder, settings::DatabaseKind, QString::fromUtf8(settings::kSqliteKind));
+    if (const Status s = checkServerFields(server); !s)
+        return s;
+    QString error;
+    if (!station::saveServerSettings(stationFolder, server, &error))
+        return Status::failure(error);
+    return Status::success();
+}
+
+Status testStationDatabase(const station::ServerSettings& server)
+{
+    if (const Status s = checkServerFields(server); !s)
+        return s;
+    const QString error = station::testServer(server);
+    return error.isEmpty() ? Status::success() : Status::failure(u"连接失败："_s + error);
+}
+
 }  // namespace wd::maintenance

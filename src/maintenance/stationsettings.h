@@ -4,6 +4,7 @@
 
 #include "data/settings.h"
 #include "data/sql.h"
+#include "data/station.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -45,5 +46,10 @@ QString recordingsFolder(const QString& stationFolder);
 
 // The work mode: "服务器", or "工作站" with the database's folder as typed.
 Status saveWorkMode(const QString& stationFolder, bool workstation, const QString& databaseFolder);
+// The station database: the file (onServer false) or a PostgreSQL server with its settings, the
+// password kept packed. Takes effect at the next start.
+Status saveStationDatabase(const QString& stationFolder, bool onServer, const station::ServerSettings& server);
+// Connects to the server once: success, or the failure with the server's own text.
+Status testStationDatabase(const station::ServerSettings& server);
 
 }  // namespace wd::maintenance

@@ -188,6 +188,13 @@ void OrderEntry::basketWrite(const std::function<void()>& body)
         body();
         return;
     }
+    // A server queues the writers itself and lets each in as the one before commits.
+    if (isPostgres(db_)) {
+        Transaction tx(db_);
+        body();
+        tx.commit();
+        return;
+    }
     // The basket rows are this window's own and the write is short. While another desk saves at
     // full speed its lock is free only for moments between its transactions, which the engine's
     // own waiting (ever longer sleeps) keeps missing: the start is tried again every millisecond

@@ -58,7 +58,9 @@ const QStringList& latinNames()
                                    u"ss"_s,    u"hh"_s,    u"PDF"_s,   u"pdf"_s, u"xls"_s, u"xlsx"_s, u"csv"_s,
                                    u"html"_s,  u"COM"_s,   u"DTMF"_s,  u"FSK"_s, u"ini"_s,
                                    // a stand-in for any name in a hint ("[XX空桶]")
-                                   u"XX"_s, u"http"_s, u"https"_s, u"fodt"_s, u"server"_s};
+                                   u"XX"_s, u"http"_s, u"https"_s, u"fodt"_s, u"server"_s,
+                                   // the database server a station may keep its books on
+                                   u"PostgreSQL"_s};
     return names;
 }
 

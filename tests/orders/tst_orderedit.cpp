@@ -380,13 +380,13 @@ private slots:
         e.setPaymentKind(u"现金"_s);
         service.fillBasket(e.basketKey(), *old);
         QSqlDatabase other = st.openSecondConnection();
-        sqlRun(st.db(), u"PRAGMA busy_timeout=100"_s);
+        TempStation::setLockWait(st.db(), 100);
         const QStringList before = books(st);
-        sqlRun(other, u"BEGIN IMMEDIATE"_s);
+        TempStation::holdWriteLock(other);
         const EditResult r = service.save(e, *old, inputAt(u"主库房"_s));
         sqlRun(other, u"ROLLBACK"_s);
         QVERIFY(r.status.message.startsWith(u"修改失败:"_s));
-        QVERIFY(r.status.message.contains(u"locked"_s));
+        QVERIFY2(r.status.message.contains(TempStation::lockedWord()), qPrintable(r.status.message));
         QCOMPARE(books(st), before);
     }
 

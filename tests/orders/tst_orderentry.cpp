@@ -781,7 +781,12 @@ private slots:
     {
         TempStation st;
         const qint64 wang = seedStation(st);
-        st.exec(u"create trigger refuse_lines before insert on 产品销售开票 begin select raise(abort,'x'); end"_s);
+        if (TempStation::onPostgres()) {
+            st.exec(u"create function refuse() returns trigger language plpgsql as 'begin raise exception ''x''; end'"_s);
+            st.exec(u"create trigger refuse_lines before insert on 产品销售开票 for each row execute function refuse()"_s);
+        } else {
+            st.exec(u"create trigger refuse_lines before insert on 产品销售开票 begin select raise(abort,'x'); end"_s);
+        }
         OrderEntry e(st.db());
         loadWang(e);
         e.setPaymentKind(u"现金"_s);

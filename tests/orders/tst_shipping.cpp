@@ -272,14 +272,14 @@ private slots:
     {
         const auto a = addOrder(*st_, u"A"_s, kToday, wang_, {SeedLine{}});
         QSqlDatabase other = st_->openSecondConnection();
-        sqlRun(st_->db(), u"PRAGMA busy_timeout=100"_s);
-        sqlRun(other, u"BEGIN IMMEDIATE"_s);
+        TempStation::setLockWait(st_->db(), 100);
+        TempStation::holdWriteLock(other);
         const ShipResult r = ShippingService(st_->db()).ship(u"A"_s, u"张三"_s, false);
         const BatchResult b = ShippingService(st_->db()).shipBatch({a.first()}, {});
         sqlRun(other, u"ROLLBACK"_s);
         QVERIFY(!r.status);
         QVERIFY(!b.status);
-        QVERIFY(r.status.message.contains(u"locked"_s));
+        QVERIFY2(r.status.message.contains(TempStation::lockedWord()), qPrintable(r.status.message));
         QCOMPARE(line(a.first()).value(u"发货完毕"_s).toInt(), 0);
         QVERIFY(numberOf(a.first()).isEmpty());
     }

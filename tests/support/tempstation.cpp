@@ -1,7 +1,10 @@
 #include "support/tempstation.h"
 
 #include "data/schema.h"
+#include "data/settings.h"
+#include "data/sql.h"
 #include "data/station.h"
+#include "pgserver.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,16 +15,57 @@ using namespace Qt::StringLiterals;
 
 namespace wd::test {
 
+namespace {
+
+// One throwaway server for the whole test program, started by the first station that needs it.
+PgServer& sharedServer()
+{
+    static PgServer server;
+    if (!server.running() && !server.start())
+        qFatal("cannot start PostgreSQL for the test stations: %s", qPrintable(server.errorString()));
+    return server;
+}
+
+}  // namespace
+
+bool TempStation::onPostgres() { return qEnvironmentVariable("WATERDESK_TEST_ENGINE") == u"postgres"_s; }
+
 TempStation::TempStation(const QDateTime& at) : clock_(at)
 {
     guard_ = std::make_unique<ClockGuard>(&clock_);
     connection_ = u"station-"_s + QUuid::createUuid().toString(QUuid::Id128);
+    if (onPostgres()) {
+        // A new database of its own on the shared server, named in the folder's moshi.ini, so
+        // that every connection the code under test opens on the folder reaches it.
+        PgServer& server = sharedServer();
+        serverDatabase_ = u"st_"_s + QUuid::createUuid().toString(QUuid::Id128);
+        if (!server.psql(u"create database "_s + serverDatabase_))
+            qFatal("cannot create a station database: %s", qPrintable(server.errorString()));
+        station::ServerSettings s;
+        s.host = server.host();
+        s.port = server.port();
+        s.database = serverDatabase_;
+        s.user = server.user();
+        QString error;
+        if (!station::saveServerSettings(dir_.path(), s, &error))
+            qFatal("cannot write moshi.ini: %s", qPrintable(error));
+    }
     const auto opened = station::openDatabase(dir_.path(), connection_, true);
     if (!opened.ok)
         qFatal("cannot open temporary station: %s", qPrintable(opened.error));
     QString error;
     if (!schema::ensureSchema(db(), &error))
         qFatal("cannot create schema: %s", qPrintable(error));
+    // The tests' own checks list values with SQLite's group_concat.
+    if (onPostgres())
+        for (const QString& sql :
+             {u"create function wd_gc(acc text, v anyelement, sep text) returns text language sql immutable as "
+              "'select case when v is null then acc when acc is null then v::text else acc || sep || v::text end'"_s,
+              u"create function wd_gc(acc text, v anyelement) returns text language sql immutable as "
+              "'select wd_gc(acc, v, '','')'"_s,
+              u"create aggregate group_concat(anyelement) (sfunc = wd_gc, stype = text)"_s,
+              u"create aggregate group_concat(anyelement, text) (sfunc = wd_gc, stype = text)"_s})
+            exec(sql);
 }
 
 TempStation::~TempStation()
@@ -29,9 +73,29 @@ TempStation::~TempStation()
     for (const QString& c : extra_)
         station::closeDatabase(c);
     station::closeDatabase(connection_);
+    if (!serverDatabase_.isEmpty())
+        sharedServer().psql(u"drop database if exists "_s + serverDatabase_ + u" with (force)"_s);
 }
 
 QString TempStation::databasePath() const { return dir_.filePath(QString::fromLatin1(station::kDatabaseFile)); }
+
+void TempStation::holdWriteLock(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    const bool ok = isPostgres(db) ? q.exec(u"BEGIN"_s) && q.exec(u"select pg_advisory_xact_lock(%1)"_s.arg(kWriteLockKey))
+                                   : q.exec(u"BEGIN IMMEDIATE"_s);
+    if (!ok)
+        qFatal("cannot hold the write lock: %s", qPrintable(q.lastError().text()));
+}
+
+void TempStation::setLockWait(QSqlDatabase db, int ms)
+{
+    QSqlQuery q(db);
+    if (!q.exec(isPostgres(db) ? u"set lock_timeout = %1"_s.arg(ms) : u"PRAGMA busy_timeout=%1"_s.arg(ms)))
+        qFatal("cannot set the lock wait: %s", qPrintable(q.lastError().text()));
+}
+
+QString TempStation::lockedWord() { return onPostgres() ? u"lock timeout"_s : u"locked"_s; }
 
 QSqlDatabase TempStation::db() const { return QSqlDatabase::database(connection_); }
 

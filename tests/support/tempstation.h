@@ -24,6 +24,18 @@ public:
     QString connectionName() const { return connection_; }
     FixedClock& clock() { return clock_; }
 
+    // Whether the test stations lie on a PostgreSQL server (WATERDESK_TEST_ENGINE=postgres, set by
+    // the test's "postgres" run): one throwaway server per test program, one database per station.
+    static bool onPostgres();
+
+    // Another desk's write in progress on db, for the failure paths: taken as every write
+    // transaction takes it on the engine, released by "ROLLBACK" on db.
+    static void holdWriteLock(QSqlDatabase db);
+    // How long db waits for another desk's write before it fails (short, for the failure paths).
+    static void setLockWait(QSqlDatabase db, int ms);
+    // A word of the engine's message when that wait runs out.
+    static QString lockedWord();
+
     // A second, independent connection to the same file (another desk).
     QSqlDatabase openSecondConnection(const QString& suffix = u"2"_s);
 
@@ -35,6 +47,7 @@ private:
     QTemporaryDir dir_;
     QString connection_;
     QStringList extra_;
+    QString serverDatabase_;
     FixedClock clock_;
     std::unique_ptr<ClockGuard> guard_;
 };
