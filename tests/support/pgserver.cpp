@@ -1,5 +1,6 @@
 #include "pgserver.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -159,7 +160,33 @@ bool PgServer::start()
         return false;
     }
     running_ = true;
+    startWatchdog();
     return true;
+}
+
+// A test that dies without running destructors (abort, crash, fatal error, killed on timeout)
+// must not leave its cluster behind: a detached shell in its own session polls this process and,
+// once it is gone, stops the server and removes the folder. After a normal end the folder is
+// already gone and the watchdog just exits.
+void PgServer::startWatchdog()
+{
+    if (watchdog_)
+        return;
+    static const QString script = uR"sh(pid=$1; pgctl=$2; dir=$3
+while kill -0 "$pid" 2>/dev/null; do sleep 1; done
+[ -d "$dir/data" ] || exit 0
+if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$pgctl" -D "$dir/data" -m immediate -w stop
+else "$pgctl" -D "$dir/data" -m immediate -w stop; fi
+rm -rf "$dir")sh"_s;
+    QProcess w;
+    w.setProgram(u"setsid"_s);
+    w.setArguments({u"sh"_s, u"-c"_s, script, u"wd-pg-watchdog"_s, QString::number(QCoreApplication::applicationPid()),
+                    binDir() + u"/pg_ctl"_s, dir_->path()});
+    // Not holding the test's output pipes open, or the runner would wait for the watchdog.
+    w.setStandardInputFile(QProcess::nullDevice());
+    w.setStandardOutputFile(QProcess::nullDevice());
+    w.setStandardErrorFile(QProcess::nullDevice());
+    watchdog_ = w.startDetached();
 }
 
 bool PgServer::stop()

@@ -1,7 +1,8 @@
 #pragma once
 // A throwaway PostgreSQL cluster for tests: initdb and pg_ctl in a temporary folder, listening
 // on a free port of 127.0.0.1 and on a unix socket in that folder. Run as root it runs the
-// server as the user postgres (the server refuses root). Stopped and removed on destruction.
+// server as the user postgres (the server refuses root). Stopped and removed on destruction, and
+// by a watchdog process when the test program dies without destructors.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -36,6 +37,7 @@ public:
     static QString missingMessage();
 
 private:
+    void startWatchdog();
     bool run(const QString& program, const QStringList& args, int timeoutMs, QString* output = nullptr);
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -43,6 +45,7 @@ private:
     int port_ = 0;
     bool created_ = false;
     bool running_ = false;
+    bool watchdog_ = false;
 };
 
 }  // namespace wd::test
