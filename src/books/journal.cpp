@@ -238,27 +238,22 @@ void putBack(QSqlDatabase db, const QString& table, qint64 rowid, const QString&
     QStringList columns, marks;
     QList<QVariant> values;
     for (auto it = row.begin(); it != row.end(); ++it) {
+        // On a server rowid is a stored column of the row; it is bound on its own below.
+        if (it.key() == u"rowid"_s)
+            continue;
         columns << u"\"%1\""_s.arg(it.key());
         values << fromJson(it.value());
     }
-    QSqlQuery q(db);
-    if (action == u"删"_s) {
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            marks << u"?"_s;
-        q.prepare(u"insert into \"%1\" (rowid,%2) values (?,%3)"_s.arg(table, columns.join(u','), marks.join(u',')));
-        q.addBindValue(rowid);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-    } else {
-        for (const QString& c : columns)
-            marks << c + u"=?"_s;
-        q.prepare(u"update \"%1\" set %2 where rowid=?"_s.arg(table, marks.join(u',')));
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        q.addBindValue(rowid);
-    }
-    if (!q.exec())
-        throw SqlError(q.lastError().databaseText());
+    // Through the statement helper: each engine gets its own placeholders.
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << (action == u"删"_s ? u":c%1"_s.arg(i) : columns.at(i) + u"=:c%1"_s.arg(i));
+    Sql q(db, action == u"删"_s
+                  ? u"insert into \"%1\" (rowid,%2) values (:rowid,%3)"_s.arg(table, columns.join(u','), marks.join(u','))
+                  : u"update \"%1\" set %2 where rowid=:rowid"_s.arg(table, marks.join(u',')));
+    q.bind(u"rowid"_s, rowid);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q.bind(u"c%1"_s.arg(i), values.at(i));
+    q.run();
 }
 
 // The stored balance of a move moved back by delta, as a move of the current event.

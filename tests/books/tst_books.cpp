@@ -82,8 +82,8 @@ private slots:
         st.exec(u"insert into 客户水票总表 (客户编号,客户名称,产品名称,还剩数量) values (9,'老','纯净水',null)"_s);
         st.exec(u"insert into 客户水票总表 (客户编号,客户名称,产品名称,还剩数量) values (9,'老','纯净水',100)"_s);
         books::adjustTicketBalance(st.db(), 9, u"老"_s, u"纯净水"_s, 2);
-        QCOMPARE(st.scalar(u"select group_concat(coalesce(还剩数量,'null')) from (select 还剩数量 from 客户水票总表 "
-                             "where 客户编号=9 order by id)"_s).toString(), u"2,100"_s);
+        QCOMPARE(st.scalar(u"select group_concat(coalesce(cast(还剩数量 as text),'null')) from (select 还剩数量 from "
+                             "客户水票总表 where 客户编号=9 order by id) t"_s).toString(), u"2,100"_s);
     }
 
     void ticketStockIsAddedWhenMissingThenMovedRelatively()

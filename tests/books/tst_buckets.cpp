@@ -148,7 +148,8 @@ private slots:
             undo = [&, when, event] { books::undoTakeBack(db, 7, when, u"张三"_s, t, event); };
         }
         QCOMPARE(books_(st), after);
-        QVERIFY(inTransaction(db, undo));
+        const Status undone = inTransaction(db, undo);
+        QVERIFY2(undone.ok, qPrintable(undone.message));
         QCOMPARE(books_(st), before);
     }
 
@@ -205,7 +206,7 @@ private slots:
             total += n;
         }
         books::settleExtraReturn(st.db(), holder(), u"白桶"_s, extra, t, u"202612120001"_s);
-        QCOMPARE(st.scalar(u"select group_concat(未还数量) from (select 未还数量 from 欠桶 order by 时间,id)"_s).toString(), left);
+        QCOMPARE(st.scalar(u"select group_concat(未还数量) from (select 未还数量 from 欠桶 order by 时间,id) t"_s).toString(), left);
         QCOMPARE(books::bucketsOut(st.db(), 7).owed, total - extra);
     }
 

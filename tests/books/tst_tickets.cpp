@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(st.scalar(u"select count(*) from 水票跟踪 where 水票号码='A1' and 消费时间='2026-12-12 09:30:00' "
                              "and 消费人='王小明' and 消费地址='东街1号' and 单据编号='0001' and 收票人 is null"_s).toInt(), 1);
         // The earlier use of A2 keeps its record; the open A2 is the one used now.
-        QCOMPARE(st.scalar(u"select group_concat(单据编号,'/') from (select 单据编号 from 水票跟踪 where 水票号码='A2' order by 单据编号)"_s)
+        QCOMPARE(st.scalar(u"select group_concat(单据编号,'/') from (select 单据编号 from 水票跟踪 where 水票号码='A2' order by 单据编号) t"_s)
                      .toString(), u"0001/X"_s);
         QCOMPARE(books::firstClosedTicket(st.db(), {u"A3"_s, u"A1"_s}), u"A1"_s);
 

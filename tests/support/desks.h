@@ -19,17 +19,23 @@ class LockingDesk {
 public:
     LockingDesk(TempStation& st, bool exclusive) : main_(st.db())
     {
-        QSqlQuery(main_).exec(u"PRAGMA busy_timeout=50"_s);
+        TempStation::setLockWait(main_, 50);
         db_ = st.openSecondConnection(u"lock"_s);
+        if (!exclusive) {
+            TempStation::holdWriteLock(db_);
+            return;
+        }
+        if (TempStation::onPostgres())
+            qFatal("a server has no lock that makes reads wait");
         QSqlQuery q(db_);
-        if (!q.exec(exclusive ? u"BEGIN EXCLUSIVE"_s : u"BEGIN IMMEDIATE"_s))
+        if (!q.exec(u"BEGIN EXCLUSIVE"_s))
             qFatal("the other desk cannot take the lock");
     }
     ~LockingDesk() { release(); }
     void release()
     {
         QSqlQuery(db_).exec(u"ROLLBACK"_s);
-        QSqlQuery(main_).exec(u"PRAGMA busy_timeout=8000"_s);
+        TempStation::setLockWait(main_, 8000);
     }
 
 private:
