@@ -11,7 +11,7 @@ namespace wd::books {
 namespace {
 
 // A stored REAL as the moves' whole units of 1/10000.
-QString units(const QString& column) { return u"cast(round(coalesce(%1,0)*10000) as integer)"_s.arg(column); }
+QString units(const QString& column) { return u"cast(round(coalesce(%1,0)*10000) as bigint)"_s.arg(column); }
 
 QString amount(qint64 u) { return Money::fromUnits(u).toString(); }
 
@@ -189,7 +189,7 @@ void checkRows(QSqlDatabase db, QList<AuditFinding>& out)
         // ... and deposits paid back on returns not above those taken, per customer and dispenser.
         Sql q(db, u"select k,p,sum(taken),sum(back) from ("
                   "select 客户编号 as k,品牌 as p,"_s + units(u"押金"_s) + u" as taken,0 as back from 饮水机租借明细表 "
-                  "union all select 客户编号,品牌,0,"_s + units(u"押金"_s) + u" from 饮水机归还明细表) "
+                  "union all select 客户编号,品牌,0,"_s + units(u"押金"_s) + u" from 饮水机归还明细表) as u "
                   "group by k,p having sum(back)>sum(taken)"_s);
         for (const QSqlRecord& r : q.all())
             out.append({u"饮水机押金返还"_s, customerText(db, r.value(0).toLongLong()) + u" "_s + r.value(1).toString(),

@@ -115,7 +115,9 @@ private slots:
         QTest::newRow("ticket row added") << u"insert into 客户水票总表 (客户编号,产品名称,还剩数量) values (1,'矿泉水票',5)"_s
                                           << u"水票余额"_s << u"K01 王小明 矿泉水票"_s;
         QTest::newRow("ticket stock") << u"update 水票库存表 set 数量=0"_s << u"水票库存"_s << u"纯净水票"_s;
-        QTest::newRow("product stock") << u"update 库存总表 set 数量=-1.8e19"_s << u"商品库存"_s << u"主库房 纯净水"_s;
+        // Beyond what a money figure holds in the file; a server's column refuses more than 1e15.
+        QTest::newRow("product stock") << (TempStation::onPostgres() ? u"update 库存总表 set 数量=-1e14"_s
+                                                                       : u"update 库存总表 set 数量=-1.8e19"_s) << u"商品库存"_s << u"主库房 纯净水"_s;
         QTest::newRow("stock row gone") << u"delete from 库存总表"_s << u"商品库存"_s << u"主库房 纯净水"_s;
         QTest::newRow("bucket stock") << u"update 空桶库存表 set 数量=数量+1"_s << u"空桶库存"_s << u"主库房 白桶"_s;
         QTest::newRow("rental out") << u"update 出租桶 set 未还数量=4"_s << u"租桶未还"_s << u"K01 王小明 白桶 出租桶#1"_s;
