@@ -293,7 +293,7 @@ bool ensureSchema(QSqlDatabase db, QString* error)
         upgrade::ensureCustomerSearchIndex(db);
         seedOneRowTables(db);
         seedStation(db, created);
-        if (!postgres && created.contains(u"账簿变动"_s) && !created.contains(u"客户资料"_s))
+        if (created.contains(u"账簿变动"_s) && !created.contains(u"客户资料"_s))
             upgrade::openBookMoves(db);
         if (tx)
             tx->commit();

@@ -413,7 +413,7 @@ void openBookMoves(QSqlDatabase db)
            {{u"时间"_s, dates::isoDateTime(Clock::instance().now())}});
     ev.run();
     const qint64 event = ev.lastInsertId().toLongLong();
-    const auto units = [](const char* column) { return u"cast(round(coalesce(%1,0)*10000) as integer)"_s.arg(QString::fromUtf8(column)); };
+    const auto units = [](const char* column) { return u"cast(round(coalesce(%1,0)*10000) as bigint)"_s.arg(QString::fromUtf8(column)); };
     struct Opening {
         const char* book;
         QString select;  // 客户编号, 名称, 库房名称, 记录id, 变动

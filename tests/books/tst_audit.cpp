@@ -172,7 +172,10 @@ private slots:
         st.exec(u"drop table 账簿变动"_s);
         QString error;
         QVERIFY2(schema::ensureSchema(st.db(), &error), qPrintable(error));
-        QVERIFY(books::auditBooks(st.db()).isEmpty());
+        const auto found = books::auditBooks(st.db());
+        for (const auto& f : found)
+            qWarning() << f.book << f.subject << f.stored << f.expected;
+        QVERIFY(found.isEmpty());
         QCOMPARE(st.scalar(u"select count(*) from 账簿事件 where 类型='期初'"_s).toInt(), 1);
     }
 

@@ -25,10 +25,14 @@ public:
             TempStation::holdWriteLock(db_);
             return;
         }
-        if (TempStation::onPostgres())
-            qFatal("a server has no lock that makes reads wait");
         QSqlQuery q(db_);
-        if (!q.exec(u"BEGIN EXCLUSIVE"_s))
+        // A server lets reads pass a writer; locking every table of the station stops them too.
+        const bool ok = TempStation::onPostgres()
+            ? q.exec(u"BEGIN"_s) && q.exec(u"select string_agg(quote_ident(tablename), ',') from pg_tables "
+                                          "where schemaname = current_schema()"_s) && q.next()
+                && QSqlQuery(db_).exec(u"lock table "_s + q.value(0).toString() + u" in access exclusive mode"_s)
+            : q.exec(u"BEGIN EXCLUSIVE"_s);
+        if (!ok)
             qFatal("the other desk cannot take the lock");
     }
     ~LockingDesk() { release(); }
