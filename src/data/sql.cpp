@@ -174,7 +174,10 @@ Sql::Sql(QSqlDatabase db, const QString& text) : text_(text)
         names_ = rw.names;
         returnsId_ = rw.returnsId;
         query_ = std::make_shared<QSqlQuery>(db);
-        query_->setForwardOnly(true);
+        // The server's driver reads a forward-only result row by row from the connection, and
+        // the next statement on it drops the rows not yet read: a loop that runs statements
+        // while it reads would silently stop. On a server the whole result is fetched at once.
+        query_->setForwardOnly(!isPostgres(db));
         if (!cacheable && names_.isEmpty() && isPostgres(db)) {
             // The server prepares only data statements; the rest run as they stand.
             direct_ = rw.text;

@@ -39,6 +39,64 @@ private slots:
         QCOMPARE(r.names, names);
     }
 
+    void rewriteForAServer_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<bool>("returnsId");
+        QTest::newRow("like ignores case") << "select id from 客户资料 where 手工编码 like :x or 客户姓名 LIKE :y"
+                                           << "select id from 客户资料 where 手工编码 ilike ? or 客户姓名 ilike ?" << false;
+        QTest::newRow("like inside a name or text stays") << "select likely, 'like' from t_like"
+                                                         << "select likely, 'like' from t_like" << false;
+        QTest::newRow("top n") << "select top 3 id from 客户资料 order by id desc"
+                               << "select id from 客户资料 order by id desc limit 3" << false;
+        QTest::newRow("insert returns its id") << "insert into 客户资料 (客户姓名) values (:n);"
+                                               << "insert into 客户资料 (客户姓名) values (?) returning \"id\"" << true;
+        QTest::newRow("own returning kept") << "insert into 客户资料 (客户姓名) values (:n) returning id"
+                                            << "insert into 客户资料 (客户姓名) values (?) returning id" << false;
+        QTest::newRow("table without ids") << "insert into 区域 (区域) values (:r)" << "insert into 区域 (区域) values (?)" << false;
+        QTest::newRow("upsert") << "insert into 编号计数 (类型,日期,值) values (:k,:d,1) on conflict (类型,日期) do update set 值=编号计数.值+1"
+                                << "insert into 编号计数 (类型,日期,值) values (?,?,1) on conflict (类型,日期) do update set 值=编号计数.值+1"
+                                << false;
+        QTest::newRow("cast stays") << "select :x::text" << "select ?::text" << false;
+    }
+    void rewriteForAServer()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QFETCH(bool, returnsId);
+        const RewrittenSql r = rewriteSql(in, u"QPSQL"_s);
+        QCOMPARE(r.text, out);
+        QCOMPARE(r.returnsId, returnsId);
+    }
+
+    void theDialectAnswersAlikeOnEitherEngine()
+    {
+        // The same statements on the file and on a server: limit, case-blind like, upsert, the
+        // new row's id, dates as text.
+        test::TempStation st;
+        for (const char* code : {"ab01", "AB02", "cd03"})
+            sqlRun(st.db(), u"insert into 客户资料 (手工编码, 最后订水时间) values (:c, :d)"_s,
+                   {{u"c"_s, code}, {u"d"_s, QDate(2026, 3, 4)}});
+        QCOMPARE(sqlColumn(st.db(), u"select top 2 手工编码 from 客户资料 order by id desc"_s),
+                 (QStringList{u"cd03"_s, u"AB02"_s}));
+        QCOMPARE(sqlScalar(st.db(), u"select count(*) from 客户资料 where 手工编码 like :x"_s, {{u"x"_s, u"Ab%"_s}}).toInt(), 2);
+        const QString upsert = u"insert into 编号计数 (类型,日期,值) values (:k,:d,1) "
+                               "on conflict (类型,日期) do update set 值=编号计数.值+1"_s;
+        for (int i = 0; i < 3; ++i)
+            sqlRun(st.db(), upsert, {{u"k"_s, u"发货"_s}, {u"d"_s, QDate(2026, 12, 12)}});
+        QCOMPARE(sqlScalar(st.db(), u"select 值 from 编号计数 where 日期=:d"_s, {{u"d"_s, u"2026-12-12"_s}}).toInt(), 3);
+        Sql add(st.db(), u"insert into 客户资料 (手工编码) values (:c)"_s, {{u"c"_s, u"ef04"_s}});
+        add.run();
+        QCOMPARE(add.lastInsertId().toLongLong(), sqlScalar(st.db(), u"select max(id) from 客户资料"_s).toLongLong());
+        // Dates bound as dates compare with the stored text, day ranges half-open.
+        QCOMPARE(sqlScalar(st.db(), u"select count(*) from 客户资料 where 最后订水时间>=:a and 最后订水时间<:b"_s,
+                           {{u"a"_s, QDate(2026, 3, 4)}, {u"b"_s, QDate(2026, 3, 5)}})
+                     .toInt(),
+                 3);
+        QCOMPARE(sqlScalar(st.db(), u"select 最后订水时间 from 客户资料 where 手工编码='ab01'"_s).toString(), u"2026-03-04"_s);
+    }
+
     void bindsByChineseNameAndTypes()
     {
         test::TempStation st;
@@ -57,7 +115,10 @@ private slots:
         // yes/no bound as bool is stored 0/1, never NULL
         sqlRun(st.db(), u"insert into 产品销售开票 (单据编号, 发货完毕) values ('x', :f)"_s, {{u"f"_s, true}});
         QCOMPARE(st.scalar(u"select 发货完毕 from 产品销售开票"_s).toInt(), 1);
-        QCOMPARE(st.scalar(u"select typeof(交款完毕) from 产品销售开票"_s).toString(), u"integer"_s);
+        QCOMPARE(st.scalar(test::TempStation::onPostgres() ? u"select pg_typeof(交款完毕)::text from 产品销售开票"_s
+                                                           : u"select typeof(交款完毕) from 产品销售开票"_s)
+                     .toString(),
+                 u"integer"_s);
     }
 
     void failuresAreReported()
@@ -110,10 +171,7 @@ private slots:
         // "max + 1" inside the transaction therefore never hands out one number twice.
         test::TempStation st;
         QSqlDatabase other = st.openSecondConnection();
-        {
-            QSqlQuery pragma(other);
-            pragma.exec(u"PRAGMA busy_timeout=50"_s);
-        }
+        test::TempStation::setLockWait(other, 50);
         Transaction first(st.db());
         QVERIFY(Transaction::isOpen(st.db()));
         QVERIFY(!Transaction::isOpen(other));
@@ -147,8 +205,9 @@ private slots:
         st.exec(u"insert into 小区域 (区域, 小区域) values ('东区', '一街')"_s);
         st.exec(u"insert into 小区域 (区域, 小区域) values ('东区', null)"_s);
         st.exec(u"insert into 小区域 (区域, 小区域) values ('西区', '')"_s);
-        const QString text = u"select 区域, 小区域, 12.5 as 单价, 3 as 数量, x'00ff' as 块 from 小区域 "
-                                            "where 区域<>:x order by 区域, 小区域"_s;
+        const QString text = u"select 区域, 小区域, 12.5 as 单价, 3 as 数量, %1 as 块 from 小区域 "
+                                            "where 区域<>:x order by 区域, 小区域 nulls first"_s
+                                 .arg(test::TempStation::onPostgres() ? u"'\\x00ff'::bytea"_s : u"x'00ff'"_s);
         Sql q(st.db(), text, {{u"x"_s, u""_s}});
         const RowSet rows = q.rowSet();
         QCOMPARE(rows.count(), 3);
@@ -206,10 +265,7 @@ private slots:
         test::TempStation st;
         st.exec(u"insert into 区域 (区域) values ('东区')"_s);
         QSqlDatabase other = st.openSecondConnection();
-        {
-            QSqlQuery pragma(other);
-            pragma.exec(u"PRAGMA busy_timeout=50"_s);
-        }
+        test::TempStation::setLockWait(other, 50);
         Sql none(st.db(), u"select 1 as Flag, 区域 from 区域 where 区域=:x"_s, {{u"x"_s, u"西区"_s}});
         const RowSet empty = none.rowSet();
         QVERIFY(empty.isEmpty());
