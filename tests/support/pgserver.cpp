@@ -147,9 +147,9 @@ bool PgServer::start()
         port_ = freePort();
     }
     // Throwaway data: no waiting for the disk.
-    const QString options = u"-k %1 -p %2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off "
-                            "-c full_page_writes=off"_s.arg(dir_->path())
-                                .arg(port_);
+    QString options = u"-k %1 -p %2 -c listen_addresses=127.0.0.1"_s.arg(dir_->path()).arg(port_);
+    if (!durable_)
+        options += u" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"_s;
     if (!run(bin + u"/pg_ctl"_s,
              {u"-D"_s, dir_->filePath(u"data"_s), u"-l"_s, dir_->filePath(u"server.log"_s), u"-o"_s, options, u"-w"_s,
               u"-t"_s, u"60"_s, u"start"_s},

@@ -19,6 +19,9 @@ public:
 
     // Creates the cluster on first use and starts the server; false with errorString().
     bool start();
+    // Before start(): the server waits for the disk at each commit as a station's server does
+    // (for timings); by default throwaway data is not flushed.
+    void setDurable(bool on) { durable_ = on; }
     // Stops the server (fast: open connections are cut); start() brings it back with its data.
     bool stop();
     bool running() const { return running_; }
@@ -46,6 +49,7 @@ private:
     bool created_ = false;
     bool running_ = false;
     bool watchdog_ = false;
+    bool durable_ = false;
 };
 
 }  // namespace wd::test
