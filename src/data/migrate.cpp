@@ -219,6 +219,8 @@ Result copyStation(QSqlDatabase source, QSqlDatabase target)
                 r.checked << compareTable(source, target, t, sourceColumns(source, t.name));
         tx.commit();
         r.ok = true;
+        // The planner's figures at once, not when the server's own vacuum gets round to it.
+        QSqlQuery(target).exec(u"analyze"_s);
     } catch (const SqlError& e) {
         r.error = e.text();
         r.checked.clear();
