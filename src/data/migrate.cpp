@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -114,21 +115,46 @@ void copyTable(QSqlDatabase source, QSqlDatabase target, const schema::Table& t,
     read.setForwardOnly(true);
     if (!read.exec(u"select %1 from %2 order by rowid"_s.arg(names.join(u','), quoted(t.name))))
         throw SqlError(t.name + u": "_s + errorText(read));
-    QSqlQuery write(target);
-    if (!write.prepare(u"insert into %1 (%2) values (%3)"_s.arg(quoted(t.name), names.join(u','), marks.join(u','))))
-        throw SqlError(t.name + u": "_s + errorText(write));
+    // Many rows to a statement: one round trip to the server per row would make a big station's
+    // copy take most of an hour.
     const int n = int(names.size());
+    const int rowsPerInsert = std::max(1, 8000 / n);
+    const QString tuple = QLatin1Char('(') + marks.join(u',') + QLatin1Char(')');
+    const auto prepared = [&](int rows) {
+        auto q = std::make_unique<QSqlQuery>(target);
+        QStringList tuples(rows, tuple);
+        if (!q->prepare(u"insert into %1 (%2) values %3"_s.arg(quoted(t.name), names.join(u','), tuples.join(u','))))
+            throw SqlError(t.name + u": "_s + errorText(*q));
+        return q;
+    };
+    std::unique_ptr<QSqlQuery> full;
+    QList<QVariant> pending;
+    const auto flush = [&] {
+        const int rows = int(pending.size()) / n;
+        if (rows == 0)
+            return;
+        std::unique_ptr<QSqlQuery> tail;
+        if (rows == rowsPerInsert && !full)
+            full = prepared(rowsPerInsert);
+        QSqlQuery& write = rows == rowsPerInsert ? *full : *(tail = prepared(rows));
+        for (qsizetype i = 0; i < pending.size(); ++i)
+            write.bindValue(int(i), pending.at(i));
+        if (!write.exec())
+            throw SqlError(t.name + u": "_s + errorText(write));
+        pending.clear();
+    };
     while (read.next()) {
         for (int i = 0; i < n; ++i) {
             QVariant v = read.value(i);
             if (i < cols.size() && !serverValue(v, cols.at(i).type, &v))
                 throw SqlError(u"%1 （%2）的 %3 不是数字：%4"_s.arg(t.name, read.value(0).toString(), cols.at(i).name,
                                                                    read.value(i).toString()));
-            write.bindValue(i, v);
+            pending << v;
         }
-        if (!write.exec())
-            throw SqlError(t.name + u": "_s + errorText(write));
+        if (pending.size() / n == rowsPerInsert)
+            flush();
     }
+    flush();
     // The server hands out ids after the last one the file ever handed out, never one again.
     const auto setSequence = [&](const QString& column, qint64 last) {
         QSqlQuery q(target);

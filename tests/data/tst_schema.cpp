@@ -14,14 +14,33 @@ using namespace Qt::StringLiterals;
 using namespace wd;
 
 namespace {
+// Each column's type as the engine reports it: the declared name on the file, the server's own
+// type name ("numeric(19,4)", "bigint") on a server.
 QMap<QString, QString> columnTypes(QSqlDatabase db, const QString& table)
 {
     QMap<QString, QString> cols;
     QSqlQuery q(db);
-    q.exec(u"PRAGMA table_info(\"%1\")"_s.arg(table));
+    if (isPostgres(db)) {
+        q.prepare(u"select a.attname, format_type(a.atttypid, a.atttypmod) from pg_attribute a "
+                  "where a.attrelid = to_regclass(quote_ident(?)) and a.attnum > 0 and not a.attisdropped"_s);
+        q.addBindValue(table);
+        q.exec();
+    } else {
+        q.exec(u"PRAGMA table_info(\"%1\")"_s.arg(table));
+    }
+    const bool server = isPostgres(db);
     while (q.next())
-        cols.insert(q.value(1).toString(), q.value(2).toString());
+        cols.insert(q.value(server ? 0 : 1).toString(), q.value(server ? 1 : 2).toString());
     return cols;
+}
+
+// The type name a column of this kind reports on the station's engine.
+QString reportedType(QSqlDatabase db, schema::ColType type)
+{
+    if (!isPostgres(db))
+        return schema::declaredType(type);
+    QString t = schema::serverColumnDeclaration(type).section(u" NOT NULL"_s, 0, 0).section(u" PRIMARY"_s, 0, 0);
+    return t == u"bigserial"_s ? u"bigint"_s : t;
 }
 
 QByteArray fileHash(const QString& path)
@@ -43,7 +62,7 @@ private slots:
             QVERIFY2(!cols.isEmpty(), qPrintable(t.name));
             for (const schema::Column& c : t.columns) {
                 QVERIFY2(cols.contains(c.name), qPrintable(t.name + QLatin1Char('.') + c.name));
-                QCOMPARE(cols.value(c.name), schema::declaredType(c.type));
+                QCOMPARE(cols.value(c.name), reportedType(st.db(), c.type));
             }
         }
     }
@@ -53,39 +72,45 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("type");
-        QTest::newRow("order number") << "产品销售开票" << "单据编号" << "TEXT";
-        QTest::newRow("order date") << "产品销售开票" << "购物日期" << "DATETIME";
-        QTest::newRow("paid flag") << "产品销售开票" << "交款完毕" << "INTEGER";
-        QTest::newRow("uploaded flag") << "产品销售开票" << "上传完毕" << "INTEGER";
-        QTest::newRow("price") << "产品销售开票" << "销售单价" << "REAL";
-        QTest::newRow("phone") << "客户资料" << "联系电话" << "TEXT";
-        QTest::newRow("prepaid") << "客户资料" << "预付款剩余" << "REAL";
-        QTest::newRow("stock") << "库存总表" << "数量" << "REAL";
-        QTest::newRow("money row") << "费用登记表" << "开票id" << "INTEGER";
-        QTest::newRow("ticket tracking") << "水票跟踪" << "消费时间" << "TEXT";
-        QTest::newRow("sms outbox") << "fasongneirong" << "fasongwanbi" << "INTEGER";
-        QTest::newRow("basket") << "销售临时表" << "电话号码" << "TEXT";
-        QTest::newRow("patches") << "命令表" << "sql语句" << "TEXT";
-        QTest::newRow("rights") << "登陆" << "right9" << "TEXT";
-        QTest::newRow("booking") << "预约设置" << "间隔分钟" << "INTEGER";
-        QTest::newRow("business switches") << "提成方式" << "发货功能" << "TEXT";
-        QTest::newRow("bucket loan") << "欠桶" << "库房名称" << "TEXT";
-        QTest::newRow("settlement") << "结帐总表" << "收支余额" << "REAL";
+        QTest::addColumn<QString>("serverType");
+        QTest::newRow("order number") << "产品销售开票" << "单据编号" << "TEXT" << "text";
+        QTest::newRow("order date") << "产品销售开票" << "购物日期" << "DATETIME" << "text";
+        QTest::newRow("paid flag") << "产品销售开票" << "交款完毕" << "INTEGER" << "integer";
+        QTest::newRow("uploaded flag") << "产品销售开票" << "上传完毕" << "INTEGER" << "integer";
+        QTest::newRow("price") << "产品销售开票" << "销售单价" << "REAL" << "numeric(19,4)";
+        QTest::newRow("phone") << "客户资料" << "联系电话" << "TEXT" << "text";
+        QTest::newRow("prepaid") << "客户资料" << "预付款剩余" << "REAL" << "numeric(19,4)";
+        QTest::newRow("stock") << "库存总表" << "数量" << "REAL" << "numeric(19,4)";
+        QTest::newRow("money row") << "费用登记表" << "开票id" << "INTEGER" << "bigint";
+        QTest::newRow("ticket tracking") << "水票跟踪" << "消费时间" << "TEXT" << "text";
+        QTest::newRow("sms outbox") << "fasongneirong" << "fasongwanbi" << "INTEGER" << "integer";
+        QTest::newRow("basket") << "销售临时表" << "电话号码" << "TEXT" << "text";
+        QTest::newRow("patches") << "命令表" << "sql语句" << "TEXT" << "text";
+        QTest::newRow("rights") << "登陆" << "right9" << "TEXT" << "text";
+        QTest::newRow("booking") << "预约设置" << "间隔分钟" << "INTEGER" << "bigint";
+        QTest::newRow("business switches") << "提成方式" << "发货功能" << "TEXT" << "text";
+        QTest::newRow("bucket loan") << "欠桶" << "库房名称" << "TEXT" << "text";
+        QTest::newRow("settlement") << "结帐总表" << "收支余额" << "REAL" << "numeric(19,4)";
     }
     void keyTablesAndColumns()
     {
         QFETCH(QString, table);
         QFETCH(QString, column);
         QFETCH(QString, type);
+        QFETCH(QString, serverType);
         test::TempStation st;
-        QCOMPARE(columnTypes(st.db(), table).value(column), type);
+        QCOMPARE(columnTypes(st.db(), table).value(column), test::TempStation::onPostgres() ? serverType : type);
     }
 
     void constraintsOfANewStation()
     {
         test::TempStation st;
         // the unique index on the customer number
-        QCOMPARE(st.scalar(u"select count(*) from sqlite_master where type='index' and name='sy' and sql like '%UNIQUE%'"_s).toInt(), 1);
+        QCOMPARE(st.scalar(test::TempStation::onPostgres()
+                               ? u"select count(*) from pg_indexes where indexname='sy' and indexdef like '%UNIQUE%'"_s
+                               : u"select count(*) from sqlite_master where type='index' and name='sy' and sql like '%UNIQUE%'"_s)
+                     .toInt(),
+                 1);
         // yes/no flags and repaired totals are never NULL
         st.exec(u"insert into 产品销售开票 (单据编号) values ('202612120001')"_s);
         QCOMPARE(st.scalar(u"select 发货完毕 + 交款完毕 + 是否预约 + 上传完毕 from 产品销售开票"_s).toInt(), 0);
@@ -124,6 +149,8 @@ private slots:
 
     void openingAgainChangesNothing()
     {
+        if (test::TempStation::onPostgres())
+            QSKIP("compares the station file's bytes");
         QTemporaryDir dir;
         const QString conn = u"again"_s;
         auto started = station::startDataModule(dir.path(), dir.path(), conn);
@@ -153,6 +180,8 @@ private slots:
 
     void unopenableDatabaseGivesTheConnectionMessage()
     {
+        if (test::TempStation::onPostgres())
+            QSKIP("a damaged station file");
         QTemporaryDir dir;
         QFile junk(dir.filePath(u"cjs.db"_s));
         junk.open(QIODevice::WriteOnly);
@@ -166,6 +195,8 @@ private slots:
 
     void workstationModeNeverCreatesADatabase()
     {
+        if (test::TempStation::onPostgres())
+            QSKIP("the station file through a shared folder");
         QTemporaryDir dir;
         QFile ini(dir.filePath(u"moshi.ini"_s));
         ini.open(QIODevice::WriteOnly);
