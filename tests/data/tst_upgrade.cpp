@@ -92,11 +92,14 @@ private slots:
             QCOMPARE(upgrade::runBeforeLogin(st.db()), QString());
             QCOMPARE(upgrade::runAfterLogin(st.db()), QStringList());
         }
-        QCOMPARE(declared(st, u"产品销售开票"_s, u"购物日期"_s), u"DATETIME"_s);
+        if (!test::TempStation::onPostgres())
+            QCOMPARE(declared(st, u"产品销售开票"_s, u"购物日期"_s), u"DATETIME"_s);
     }
 
     void repairsAnOlderLayout()
     {
+        if (test::TempStation::onPostgres())
+            QSKIP("older layouts exist only in station files; a server starts with today's");
         test::TempStation st;
         makeOlderLayout(st);
         // the order of a real start: missing columns are added when the file is opened, then login upgrades
@@ -146,6 +149,8 @@ private slots:
 
     void guardedBlockStopsAtTheFirstFailure()
     {
+        if (test::TempStation::onPostgres())
+            QSKIP("the login-time repairs are for station files; a server starts with today's layout");
         test::TempStation st;
         st.exec(u"insert into 员工列表 (姓名) values ('王师傅')"_s);
         st.exec(u"drop table 欠桶转借表"_s);
