@@ -4,11 +4,16 @@
 // copy holding only the one index "sy"); counts the pages each path reads from the file with a
 // cold cache; and times the program's start and memory.
 
+#include "fourdesks.h"
 #include "hotpaths.h"
 #include "replay.h"
 #include "stationgen.h"
 #ifdef WD_BENCH_UPLOADS
 #include "uploadpaths.h"
+#endif
+#ifdef WD_BENCH_SERVER
+#include "pgserver.h"
+#include "data/migrate.h"
 #endif
 
 #include "data/passwords.h"
@@ -156,7 +161,11 @@ int main(int argc, char** argv)
     p.addOption({u"seeds"_s, u"seeds of the books' model run"_s, u"n"_s, u"5"_s});
     p.addOption({u"first-seed"_s, u"first seed of the books' model run"_s, u"n"_s, u"1"_s});
 #endif
-    p.addOption({u"only"_s, u"time only the paths whose name contains text"_s, u"text"_s});
+    p.addOption({u"only"_s, u"time only the paths whose name contains text (several joined by |)"_s, u"text"_s});
+    p.addOption({u"no-server"_s, u"do not run the paths on a PostgreSQL server beside the file"_s});
+    p.addOption({u"server-at"_s, u"a station already migrated to a PostgreSQL server, instead of one the run starts and fills"_s,
+                 u"host:port/database"_s});
+    p.addOption({u"desk-seconds"_s, u"how long the four desks save at once, per engine (0: not at all)"_s, u"s"_s, u"10"_s});
     p.process(app);
 #ifdef WD_BOOKS_MODEL
     if (p.isSet(u"books-model"_s))
@@ -233,12 +242,63 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The same station on a PostgreSQL server of its own, which waits for the disk at each
+    // commit as the file does; the copy is taken before any path adds to the station.
+    const QString S = u"server"_s;
+    QSqlDatabase server;
+#ifdef WD_BENCH_SERVER
+    std::unique_ptr<test::PgServer> pg;
+    station::ServerSettings serverSettings;
+    if (p.isSet(u"server-at"_s)) {
+        const QString at = p.value(u"server-at"_s);
+        const QString hostPort = at.left(at.lastIndexOf(QLatin1Char('/')));
+        serverSettings = {hostPort.section(QLatin1Char(':'), 0, 0), hostPort.section(QLatin1Char(':'), 1).toInt(),
+                          at.mid(at.lastIndexOf(QLatin1Char('/')) + 1), u"postgres"_s, {}};
+        const QString e = station::openServer(serverSettings, S);
+        if (e.isEmpty())
+            server = QSqlDatabase::database(S);
+        else
+            say(u"PostgreSQL paths skipped: "_s + e);
+    } else if (!p.isSet(u"no-server"_s)) {
+        pg = std::make_unique<test::PgServer>();
+        pg->setDurable(true);
+        if (!pg->start() || !pg->psql(u"create database bench"_s)) {
+            say(u"PostgreSQL paths skipped: "_s + pg->errorString());
+        } else {
+            serverSettings = {pg->host(), pg->port(), u"bench"_s, pg->user(), {}};
+            const QString e = station::openServer(serverSettings, S);
+            if (!e.isEmpty()) {
+                say(u"PostgreSQL paths skipped: "_s + e);
+            } else {
+                say(u"migrating the station to PostgreSQL ..."_s);
+                QElapsedTimer t;
+                t.start();
+                const migrate::Result r = migrate::copyStation(project, QSqlDatabase::database(S));
+                if (!r.ok) {
+                    say(u"PostgreSQL paths skipped, the copy failed: "_s + r.error);
+                    station::closeDatabase(S);
+                } else {
+                    say(u"  copied and compared in %1 s"_s.arg(t.elapsed() / 1000.0, 0, 'f', 1));
+                    server = QSqlDatabase::database(S);
+                }
+            }
+        }
+    }
+#endif
+    struct ServerRow {
+        QString name;
+        Stats file, server;
+        double targetMs = 0;
+    };
+    QList<ServerRow> serverRows;
+
     QJsonArray results;
     std::printf("\n车站：%lld 客户，%lld 订单行；每条路径 %d 次\n\n", customerCount, lineCount, reps);
     std::printf("%-22s %8s %8s %9s %6s %9s %7s %7s %7s %10s  %s\n", "路径", "p50 ms", "p95 ms", "底线 p50", "倍数",
                 "索引底线", "倍数", "冷读页", "索引页", "原设计 p50", "目标");
     for (const HotPath& h : hotPaths(samples)) {
-        if (p.isSet(u"only"_s) && !h.name.contains(p.value(u"only"_s)))
+        const QStringList only = p.value(u"only"_s).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        if (!only.isEmpty() && std::none_of(only.begin(), only.end(), [&](const QString& o) { return h.name.contains(o); }))
             continue;
         say(u"timing "_s + h.name + u" ..."_s);
         auto timeOn = [&](QSqlDatabase db, int n) {
@@ -261,6 +321,11 @@ int main(int argc, char** argv)
             return stats(ms);
         };
         const Stats mine = timeOn(project, reps);
+        if (server.isValid() && h.onServer) {
+            say(u"timing "_s + h.name + u" on PostgreSQL ..."_s);
+            // The caller's lookup must stay quick enough for the ringing phone on a server too.
+            serverRows << ServerRow{h.name, mine, timeOn(server, reps), h.name == u"来电→订水单就绪"_s ? 3.0 : 0.0};
+        }
 
         // the floor: each repetition's own statements, replayed bare
         QList<QList<TracedStatement>> traces;
@@ -352,14 +417,76 @@ int main(int argc, char** argv)
                                    {u"target"_s, h.target},
                                    {u"met"_s, met}});
     }
+    QJsonArray serverResults;
+    if (!serverRows.isEmpty()) {
+        std::printf("\nPostgreSQL（同一车站迁移后，fsync 开）与 SQLite 文件\n\n");
+        std::printf("%-22s %11s %11s %11s %11s %10s  %s\n", "路径", "SQLite p50", "SQLite p95", "PG p50", "PG p95",
+                    "PG/SQLite", "目标");
+        for (const ServerRow& r : serverRows) {
+            const double ratio = r.file.p50 > 0 ? r.server.p50 / r.file.p50 : 0;
+            const bool met = ratio <= 3.0 && (r.targetMs <= 0 || r.server.p50 < r.targetMs);
+            const QString target = r.targetMs > 0 ? u"≤ 3×, < %1 ms"_s.arg(r.targetMs) : u"≤ 3×"_s;
+            std::printf("%-22s %11s %11s %11s %11s %9.2fx  %s %s\n", qPrintable(r.name), qPrintable(fmt(r.file.p50)),
+                        qPrintable(fmt(r.file.p95)), qPrintable(fmt(r.server.p50)), qPrintable(fmt(r.server.p95)), ratio,
+                        qPrintable(target), met ? "✓" : "✗");
+            serverResults.append(QJsonObject{{u"path"_s, r.name},
+                                             {u"sqlite_p50_ms"_s, r.file.p50},
+                                             {u"sqlite_p95_ms"_s, r.file.p95},
+                                             {u"postgres_p50_ms"_s, r.server.p50},
+                                             {u"postgres_p95_ms"_s, r.server.p95},
+                                             {u"ratio"_s, ratio},
+                                             {u"target"_s, target},
+                                             {u"met"_s, met}});
+        }
+        std::fflush(stdout);
+    }
+
+    // Four desks saving 3-line orders at once, each with its own connection, on each engine.
+    QJsonArray deskResults;
+    const double deskSeconds = p.value(u"desk-seconds"_s).toDouble();
+    if (deskSeconds > 0 && !p.isSet(u"only"_s)) {
+        std::printf("\n四台前台同时保存：每秒订单数（%.0f 秒，3 行订单）\n\n", deskSeconds);
+        std::printf("%-12s %8s %8s %10s  %s\n", "引擎", "订单", "失败", "单/秒", "第一个失败");
+        const auto report = [&](const QString& engine, const DeskLoad& l) {
+            std::printf("%-12s %8d %8d %10.1f  %s\n", qPrintable(engine), l.orders, l.failures, l.ordersPerSecond(),
+                        qPrintable(l.firstFailure));
+            std::fflush(stdout);
+            deskResults.append(QJsonObject{{u"engine"_s, engine},
+                                           {u"orders"_s, l.orders},
+                                           {u"failures"_s, l.failures},
+                                           {u"seconds"_s, l.seconds},
+                                           {u"orders_per_second"_s, l.ordersPerSecond()}});
+        };
+        say(u"four desks saving on the file ..."_s);
+        report(u"SQLite"_s, fourDesksSaving(
+                                [&](const QString& name) {
+                                    const auto o = station::openDatabase(projectDir, name, false);
+                                    return o.ok ? QString() : o.error;
+                                },
+                                [](const QString& name) { station::closeDatabase(name); }, samples, deskSeconds));
+#ifdef WD_BENCH_SERVER
+        if (server.isValid()) {
+            say(u"four desks saving on PostgreSQL ..."_s);
+            report(u"PostgreSQL"_s, fourDesksSaving(
+                                        [&](const QString& name) { return station::openServer(serverSettings, name); },
+                                        [](const QString& name) { station::closeDatabase(name); }, samples, deskSeconds));
+        }
+#endif
+    }
+
     // The head-office uploads, with the head office on a PostgreSQL server of this machine.
 #ifdef WD_BENCH_UPLOADS
     timeUploads(project, work, reps, results);
 #endif
     project = QSqlDatabase();
     original = QSqlDatabase();
+    server = QSqlDatabase();
     station::closeDatabase(P);
     station::closeDatabase(O);
+    station::closeDatabase(S);
+#ifdef WD_BENCH_SERVER
+    pg.reset();
+#endif
 
     QJsonObject startup;
     if (!p.isSet(u"skip-startup"_s)) {
@@ -409,6 +536,8 @@ int main(int argc, char** argv)
                                              {u"order_lines"_s, lineCount},
                                              {u"repetitions"_s, reps},
                                              {u"paths"_s, results},
+                                             {u"postgres_paths"_s, serverResults},
+                                             {u"four_desks"_s, deskResults},
                                              {u"startup"_s, startup}})
                        .toJson());
     std::printf("\n结果已写入 %s\n", qPrintable(json.fileName()));

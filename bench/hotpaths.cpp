@@ -175,6 +175,30 @@ QList<TracedStatement> withIndexFloorLookup(QList<TracedStatement> trace, const 
 
 }  // namespace
 
+void threeLineOrder(orders::OrderEntry& entry, orders::OrderInput& input, const Samples& samples, int rep)
+{
+    const qint64 id = samples.customers.at(rep % samples.customers.size());
+    const auto record = entry.customerById(id);
+    const orders::CustomerFacts f = entry.load(*record);
+    entry.setPaymentKind(QString::fromUtf8(orders::kCash));
+    for (qint64 p : samples.products)
+        entry.addProduct(p, f.type);
+    input = {};
+    input.name = f.name;
+    input.phone = f.phone;
+    input.code = f.code;
+    input.type = f.type;
+    input.company = f.company;
+    input.region = f.region;
+    input.subRegion = f.subRegion;
+    input.address = f.address;
+    input.remark = f.remark;
+    input.warehouse = samples.warehouse;
+    input.worker = QString::fromUtf8(orders::kNoWorker);
+    input.lastOrderTime = f.lastOrderTime;
+    input.prepaidShown = f.prepaidBalance;
+}
+
 QList<HotPath> hotPaths(const Samples& samples)
 {
     // The board comes before the paths that add order lines: it is to be timed on the day as the
@@ -186,6 +210,7 @@ QList<HotPath> hotPaths(const Samples& samples)
         auto entry = std::make_shared<std::unique_ptr<orders::OrderEntry>>();
         HotPath h;
         h.name = u"来电→订水单就绪"_s;
+        h.onServer = true;
         h.target = u"< 1.5 ms, ≤ 1.5× floor, < 100 pages"_s;
         h.targetMs = 1.5;
         h.targetRatio = 1.5;
@@ -270,6 +295,7 @@ QList<HotPath> hotPaths(const Samples& samples)
     {
         HotPath h;
         h.name = u"订单看板刷新"_s;
+        h.onServer = true;
         h.target = u"< 8 ms, ≤ 1.5× floor"_s;
         h.targetMs = 8;
         h.targetRatio = 1.5;
@@ -285,6 +311,7 @@ QList<HotPath> hotPaths(const Samples& samples)
     {
         HotPath h;
         h.name = u"客户模糊查询"_s;
+        h.onServer = true;
         h.target = u"< 2 ms"_s;
         h.targetMs = 2;
         h.indexFloor = [samples](const QList<TracedStatement>& trace, int rep) {
@@ -357,32 +384,14 @@ QList<HotPath> hotPaths(const Samples& samples)
         auto input = std::make_shared<orders::OrderInput>();
         HotPath h;
         h.name = u"保存3行订单"_s;
+        h.onServer = true;
         h.target = u"< 20 ms, ≤ 1.5× floor"_s;
         h.targetMs = 20;
         h.targetRatio = 1.5;
         h.readOnly = false;
         h.prepare = [entry, input, samples](QSqlDatabase db, int rep) {
             *entry = std::make_unique<orders::OrderEntry>(db);
-            const qint64 id = samples.customers.at(rep % samples.customers.size());
-            const auto record = (*entry)->customerById(id);
-            const orders::CustomerFacts f = (*entry)->load(*record);
-            (*entry)->setPaymentKind(QString::fromUtf8(orders::kCash));
-            for (qint64 p : samples.products)
-                (*entry)->addProduct(p, f.type);
-            *input = {};
-            input->name = f.name;
-            input->phone = f.phone;
-            input->code = f.code;
-            input->type = f.type;
-            input->company = f.company;
-            input->region = f.region;
-            input->subRegion = f.subRegion;
-            input->address = f.address;
-            input->remark = f.remark;
-            input->warehouse = samples.warehouse;
-            input->worker = QString::fromUtf8(orders::kNoWorker);
-            input->lastOrderTime = f.lastOrderTime;
-            input->prepaidShown = f.prepaidBalance;
+            threeLineOrder(**entry, *input, samples, rep);
         };
         h.run = [entry, input](QSqlDatabase, int) {
             const orders::SaveResult r = (*entry)->save(*input);
@@ -397,6 +406,7 @@ QList<HotPath> hotPaths(const Samples& samples)
         auto ids = std::make_shared<QList<qint64>>();
         HotPath h;
         h.name = u"成批发货50单"_s;
+        h.onServer = true;
         h.target = u"< 60 ms"_s;
         h.targetMs = 60;
         h.readOnly = false;
@@ -426,6 +436,7 @@ QList<HotPath> hotPaths(const Samples& samples)
         auto entry = std::make_shared<std::unique_ptr<orders::OrderEntry>>();
         HotPath h;
         h.name = u"打开订单修改"_s;
+        h.onServer = true;
         h.target = u"< 30 ms"_s;
         h.targetMs = 30;
         h.readOnly = false;

@@ -8,6 +8,11 @@
 #include <QStringList>
 #include <functional>
 
+namespace wd::orders {
+class OrderEntry;
+struct OrderInput;
+}  // namespace wd::orders
+
 namespace wd::bench {
 
 struct HotPath {
@@ -26,6 +31,8 @@ struct HotPath {
     std::function<QList<TracedStatement>(const QList<TracedStatement>& trace, int rep)> indexFloor;
     // Read-only paths are also timed on the copy with the original single index.
     bool readOnly = true;
+    // Also timed on the station migrated to a PostgreSQL server, beside the file.
+    bool onServer = false;
 };
 
 // Samples taken from the station before timing (phones, customers, names).
@@ -39,6 +46,10 @@ struct Samples {
 Samples takeSamples(QSqlDatabase db, int count);
 
 QList<HotPath> hotPaths(const Samples& samples);
+
+// Fills entry's basket with the three sampled products for the rep-th sampled customer, paid
+// in cash, and input with what the order form would hold: a 3-line order ready to save.
+void threeLineOrder(orders::OrderEntry& entry, orders::OrderInput& input, const Samples& samples, int rep);
 
 // The busy day that the settlement path fills with 500 orders and settles.
 inline constexpr int kBusyYear = 2031, kBusyMonth = 3, kBusyDayOfMonth = 15;
