@@ -237,50 +237,62 @@ void BoardService::computeFigures(const QDate& today, TodayFigures& figures) con
 {
     const QString rq = dates::isoDate(today);
     const dates::DayRange day = dates::dayRange(today);
-    const QString water = u"桶装水"_s;
-    auto set = [&figures](Figure f, const QVariant& v) { figures.values[size_t(f)] = Money::fromDb(v); };
-    auto one = [&](Figure f, const char* text, Params params) { set(f, sqlScalar(db_, QString::fromUtf8(text), params)); };
-    // Ledgers whose time column holds a date and time: from today to tomorrow, tomorrow excluded.
-    auto byTime = [&](Figure f, const char* text) {
-        set(f, sqlScalar(db_, QString::fromUtf8(text), {{u"sj1"_s, day.from}, {u"sj2"_s, day.to}}));
+    // Each figure's statement, in the board's order; the parameter names are unique across them,
+    // so that they can also be asked together.
+    struct Ask {
+        Figure figure;
+        const char* text;
     };
-
-    one(Figure::Ordered, "select sum(数量) as cc from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型",
-        {{u"rq"_s, rq}, {u"产品类型"_s, water}});
-    one(Figure::Shipped, "select sum(已发数量) as cc from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型",
-        {{u"rq"_s, rq}, {u"产品类型"_s, water}});
-    one(Figure::Unshipped,
-        "select (sum(数量)-sum(已发数量)) as cc from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型",
-        {{u"rq"_s, rq}, {u"产品类型"_s, water}});
-    // Cash collection writes the order's whole amount into each of its lines: count each order once.
-    one(Figure::Cash,
-        "select sum(实付货款) as cc from (select 单据编号,实付货款 from 产品销售开票 where 结算日期=:rq and "
-        "收款方式=:收款方式 and 交款完毕=:交款完毕 group by 单据编号,实付货款) a",
-        {{u"rq"_s, rq}, {u"收款方式"_s, u"现金"_s}, {u"交款完毕"_s, true}});
-    one(Figure::Tickets, "select sum(实付票数) as cc from 产品销售开票 where 结算日期=:rq and 收款方式=:收款方式",
-        {{u"rq"_s, rq}, {u"收款方式"_s, u"水票"_s}});
-    one(Figure::Signed, "select sum(签单数) as cc from 产品销售开票 where 签单日期=:rq", {{u"rq"_s, rq}});
-    one(Figure::Free, "select sum(数量) as cc from 产品销售开票 where 购物日期=:rq and 销售单价=0", {{u"rq"_s, rq}});
-    byTime(Figure::Rented, "select sum(桶数) as cc from 出租桶明细 where 时间>=:sj1 and 时间<:sj2");
-    byTime(Figure::RentalReturns, "select sum(桶数) as cc from 回收桶 where 回收桶时间>=:sj1 and 回收桶时间<:sj2");
-    byTime(Figure::Lent, "select sum(桶数) as cc from 欠桶明细表 where 时间>=:sj1 and 时间<:sj2");
-    byTime(Figure::LentReturns, "select sum(桶数) as cc from 还桶 where 时间>=:sj1 and 时间<:sj2");
+    static const Ask asks[] = {
+        {Figure::Ordered, "select sum(数量) from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型"},
+        {Figure::Shipped, "select sum(已发数量) from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型"},
+        {Figure::Unshipped, "select (sum(数量)-sum(已发数量)) from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型"},
+        // Cash collection writes the order's whole amount into each of its lines: count each order once.
+        {Figure::Cash, "select sum(实付货款) from (select 单据编号,实付货款 from 产品销售开票 where 结算日期=:rq and "
+                       "收款方式=:现金 and 交款完毕=:交款完毕 group by 单据编号,实付货款) a"},
+        {Figure::Tickets, "select sum(实付票数) from 产品销售开票 where 结算日期=:rq and 收款方式=:水票"},
+        {Figure::Signed, "select sum(签单数) from 产品销售开票 where 签单日期=:rq"},
+        {Figure::Free, "select sum(数量) from 产品销售开票 where 购物日期=:rq and 销售单价=0"},
+        // Ledgers whose time column holds a date and time: from today to tomorrow, tomorrow excluded.
+        {Figure::Rented, "select sum(桶数) from 出租桶明细 where 时间>=:sj1 and 时间<:sj2"},
+        {Figure::RentalReturns, "select sum(桶数) from 回收桶 where 回收桶时间>=:sj1 and 回收桶时间<:sj2"},
+        {Figure::Lent, "select sum(桶数) from 欠桶明细表 where 时间>=:sj1 and 时间<:sj2"},
+        {Figure::LentReturns, "select sum(桶数) from 还桶 where 时间>=:sj1 and 时间<:sj2"},
+        {Figure::TicketsSold, "select sum(购买数量) from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"},
+        {Figure::TicketMoney, "select sum(实付货款) from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"},
+        {Figure::TicketsGiven, "select sum(赠送水票数量) from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"},
+        // These ledgers keep the day; a range also finds rows written with a time of day.
+        {Figure::TicketsReturned, "select sum(回收数量) from 水票回收表 where 日期>=:sj1 and 日期<:sj2"},
+        {Figure::CreditTickets, "select sum(数量) from 签单还票明细表 where 日期>=:sj1 and 日期<:sj2"},
+        {Figure::CreditMoney, "select sum(金额) from 签单还款明细表 where 日期>=:sj1 and 日期<:sj2"},
+    };
+    const auto bindAll = [&](Sql& q) {
+        for (const Param& p : {Param(u"rq"_s, rq), Param(u"产品类型"_s, u"桶装水"_s), Param(u"现金"_s, u"现金"_s),
+                               Param(u"水票"_s, u"水票"_s), Param(u"交款完毕"_s, true), Param(u"sj1"_s, day.from),
+                               Param(u"sj2"_s, day.to)})
+            if (q.holds(p.name))
+                q.bind(p.name, p.value);
+    };
+    // One round trip for them all (a desk on a server pays one per statement); when that fails,
+    // they are asked one by one, so that the figures before the failing one still show.
+    QStringList parts;
+    for (const Ask& a : asks)
+        parts << u"("_s + QString::fromUtf8(a.text) + u")"_s;
     {
-        Sql q(db_, u"select sum(购买数量) as cc,sum(实付货款) as dd from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"_s,
-              {{u"sj1"_s, day.from}, {u"sj2"_s, day.to}});
-        q.run();
-        const bool row = q.next();
-        const QVariant cc = row ? q.value(0) : QVariant();
-        const QVariant dd = row ? q.value(1) : QVariant();
-        q.finish();
-        set(Figure::TicketsSold, cc);
-        set(Figure::TicketMoney, dd);
+        Sql q(db_, u"select "_s + parts.join(u", "_s));
+        bindAll(q);
+        if (q.exec() && q.next()) {
+            for (int i = 0; i < int(std::size(asks)); ++i)
+                figures.values[size_t(asks[i].figure)] = Money::fromDb(q.value(i));
+            q.finish();
+            return;
+        }
     }
-    byTime(Figure::TicketsGiven, "select sum(赠送水票数量) as cc from 水票销售明细 where 时间>=:sj1 and 时间<:sj2");
-    // These ledgers keep the day; a range also finds rows written with a time of day.
-    byTime(Figure::TicketsReturned, "select sum(回收数量) as cc from 水票回收表 where 日期>=:sj1 and 日期<:sj2");
-    byTime(Figure::CreditTickets, "select sum(数量) as cc from 签单还票明细表 where 日期>=:sj1 and 日期<:sj2");
-    byTime(Figure::CreditMoney, "select sum(金额) as cc from 签单还款明细表 where 日期>=:sj1 and 日期<:sj2");
+    for (const Ask& a : asks) {
+        Sql q(db_, QString::fromUtf8(a.text));
+        bindAll(q);
+        figures.values[size_t(a.figure)] = Money::fromDb(q.scalar());
+    }
 }
 
 BoardService::Refreshed BoardService::refresh(const BoardFilter& panel) const
