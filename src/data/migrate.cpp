@@ -24,14 +24,42 @@ QString errorText(const QSqlQuery& q)
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
 }
 
-QSet<QString> sourceColumns(QSqlDatabase db, const QString& table)
+// The last id a table's sequence handed out (0 when none).
+qint64 sequencePosition(QSqlDatabase db, const QString& table, const QString& column)
 {
-    QSet<QString> names;
-    QSqlQuery q(db);
-    if (q.exec(u"PRAGMA table_info(%1)"_s.arg(quoted(table))))
-        while (q.next())
-            names.insert(q.value(1).toString());
-    return names;
+    if (isPostgres(db)) {
+        // The sequence's name as the server quotes it, never typed text.
+        const QString seq = sqlScalar(db, u"select pg_get_serial_sequence(:t, :c)"_s,
+                                      {{u"t"_s, quoted(table)}, {u"c"_s, column}})
+                                .toString();
+        if (seq.isEmpty())
+            return 0;
+        return sqlScalar(db, u"select case when is_called then last_value else 0 end from "_s + seq).toLongLong();
+    }
+    QSqlQuery s(db);
+    s.prepare(u"select seq from sqlite_sequence where name=?"_s);
+    s.addBindValue(table);
+    return s.exec() && s.next() ? s.value(0).toLongLong() : 0;
+}
+
+// Moves the table's sequence to last: the next id handed out comes after it.
+void setSequence(QSqlDatabase db, const QString& table, const QString& column, qint64 last)
+{
+    if (isPostgres(db)) {
+        QSqlQuery q(db);
+        const QString seq = u"pg_get_serial_sequence('%1', '%2')"_s.arg(quoted(table), column);
+        const QString sql = last > 0 ? u"select setval(%1, %2)"_s.arg(seq).arg(last)
+                                     : u"select setval(%1, 1, false)"_s.arg(seq);
+        if (!q.exec(sql))
+            throw SqlError(table + u": "_s + errorText(q));
+        return;
+    }
+    // Only the tables with ids of their own have a row there; the others' rowids go on from their rows.
+    if (column == u"rowid"_s)
+        return;
+    sqlRun(db, u"delete from sqlite_sequence where name=:t"_s, {{u"t"_s, table}});
+    if (last > 0)
+        sqlRun(db, u"insert into sqlite_sequence (name, seq) values (:t, :n)"_s, {{u"t"_s, table}, {u"n"_s, last}});
 }
 
 bool isWhole(schema::ColType t)
@@ -90,7 +118,9 @@ bool sameSum(const schema::Column& c, const QVariant& a, const QVariant& b)
     return std::llround(a.toString().toDouble()) == std::llround(b.toString().toDouble());
 }
 
-void copyTable(QSqlDatabase source, QSqlDatabase target, const schema::Table& t, const QSet<QString>& have)
+// keepSequences: the target's sequences never go back (a station whose ids travelled elsewhere).
+void copyTable(QSqlDatabase source, QSqlDatabase target, const schema::Table& t, const QSet<QString>& have,
+               bool keepSequences)
 {
     QList<schema::Column> cols;
     QString autoId;
@@ -105,12 +135,13 @@ void copyTable(QSqlDatabase source, QSqlDatabase target, const schema::Table& t,
         names << quoted(c.name);
         marks << u"?"_s;
     }
-    // A table without ids of its own keeps the file's row order in its rowid.
+    // A table without ids of its own keeps the source's row order in its rowid.
     const bool ownRowid = autoId.isEmpty();
     if (ownRowid) {
         names << u"rowid"_s;
         marks << u"?"_s;
     }
+    const bool toServer = isPostgres(target);
     QSqlQuery read(source);
     read.setForwardOnly(true);
     if (!read.exec(u"select %1 from %2 order by rowid"_s.arg(names.join(u','), quoted(t.name))))
@@ -146,7 +177,7 @@ void copyTable(QSqlDatabase source, QSqlDatabase target, const schema::Table& t,
     while (read.next()) {
         for (int i = 0; i < n; ++i) {
             QVariant v = read.value(i);
-            if (i < cols.size() && !serverValue(v, cols.at(i).type, &v))
+            if (toServer && i < cols.size() && !serverValue(v, cols.at(i).type, &v))
                 throw SqlError(u"%1 （%2）的 %3 不是数字：%4"_s.arg(t.name, read.value(0).toString(), cols.at(i).name,
                                                                    read.value(i).toString()));
             pending << v;
@@ -155,26 +186,14 @@ void copyTable(QSqlDatabase source, QSqlDatabase target, const schema::Table& t,
             flush();
     }
     flush();
-    // The server hands out ids after the last one the file ever handed out, never one again.
-    const auto setSequence = [&](const QString& column, qint64 last) {
-        QSqlQuery q(target);
-        const QString seq = u"pg_get_serial_sequence('%1', '%2')"_s.arg(quoted(t.name), column);
-        const QString sql = last > 0 ? u"select setval(%1, %2)"_s.arg(seq).arg(last)
-                                     : u"select setval(%1, 1, false)"_s.arg(seq);
-        if (!q.exec(sql))
-            throw SqlError(t.name + u": "_s + errorText(q));
-    };
-    if (!autoId.isEmpty()) {
-        qint64 last = sqlScalar(source, u"select coalesce(max(%1),0) from %2"_s.arg(quoted(autoId), quoted(t.name))).toLongLong();
-        QSqlQuery s(source);
-        s.prepare(u"select seq from sqlite_sequence where name=?"_s);
-        s.addBindValue(t.name);
-        if (s.exec() && s.next())
-            last = std::max(last, s.value(0).toLongLong());
-        setSequence(autoId, last);
-    } else {
-        setSequence(u"rowid"_s, sqlScalar(source, u"select coalesce(max(rowid),0) from %1"_s.arg(quoted(t.name))).toLongLong());
-    }
+    // The target hands out ids after the last one the source ever handed out, never one again.
+    const QString column = ownRowid ? u"rowid"_s : autoId;
+    qint64 last = sqlScalar(source, u"select coalesce(max(%1),0) from %2"_s.arg(quoted(column), quoted(t.name))).toLongLong();
+    if (!ownRowid)
+        last = std::max(last, sequencePosition(source, t.name, autoId));
+    if (keepSequences)
+        last = std::max(last, sequencePosition(target, t.name, column));
+    setSequence(target, t.name, column, last);
 }
 
 // Compares one table on both sides; the line for the report, or throws with the difference.
@@ -185,8 +204,8 @@ QString compareTable(QSqlDatabase source, QSqlDatabase target, const schema::Tab
     for (const schema::Column& c : t.columns)
         if (have.contains(c.name)) {
             cols << c;
-            exprSource << sumExpression(c, false);
-            exprTarget << sumExpression(c, true);
+            exprSource << sumExpression(c, isPostgres(source));
+            exprTarget << sumExpression(c, isPostgres(target));
         }
     const auto row = [&](QSqlDatabase db, const QStringList& exprs) {
         QSqlQuery q(db);
@@ -209,6 +228,60 @@ QString compareTable(QSqlDatabase source, QSqlDatabase target, const schema::Tab
 
 }  // namespace
 
+namespace {
+
+// Every table of the station from source into target, inside the caller's transaction on target:
+// the target's rows (a new station's seed rows too) are replaced, then every table is compared.
+QStringList copyAll(QSqlDatabase source, QSqlDatabase target, bool keepSequences, const Progress& progress)
+{
+    const QSet<QString> sourceTables = schema::existingTables(source);
+    QString error;
+    if (!schema::ensureSchema(target, &error))
+        throw SqlError(error);
+    for (const schema::Table& t : schema::tables())
+        sqlRun(target, u"delete from %1"_s.arg(quoted(t.name)));
+    const qint64 total = schema::tables().size() * 2;
+    qint64 done = 0;
+    QHash<QString, QSet<QString>> columns;
+    for (const schema::Table& t : schema::tables()) {
+        if (sourceTables.contains(t.name)) {
+            columns.insert(t.name, schema::existingColumns(source, t.name));
+            copyTable(source, target, t, columns.value(t.name), keepSequences);
+        }
+        if (progress)
+            progress(++done, total);
+    }
+    QStringList checked;
+    for (const schema::Table& t : schema::tables()) {
+        if (sourceTables.contains(t.name))
+            checked << compareTable(source, target, t, columns.value(t.name));
+        if (progress)
+            progress(++done, total);
+    }
+    return checked;
+}
+
+// copyAll in one transaction of target: all of it, or nothing.
+Result copyInOneTransaction(QSqlDatabase source, QSqlDatabase target, bool keepSequences, const Progress& progress)
+{
+    Result r;
+    try {
+        Transaction tx(target);
+        r.checked = copyAll(source, target, keepSequences, progress);
+        tx.commit();
+        r.ok = true;
+        // The planner's figures at once, not when the server's own vacuum gets round to it.
+        if (isPostgres(target))
+            QSqlQuery(target).exec(u"analyze"_s);
+    } catch (const SqlError& e) {
+        r.error = e.text();
+        r.checked.clear();
+    }
+    return r;
+}
+
+}  // namespace
+
 Result copyStation(QSqlDatabase source, QSqlDatabase target)
 {
     Result r;
@@ -220,37 +293,34 @@ Result copyStation(QSqlDatabase source, QSqlDatabase target)
         QSet<QString> names;
         for (const schema::Table& t : schema::tables())
             names.insert(t.name);
-        for (const QString& have : sqlColumn(target, u"select table_name from information_schema.tables "
-                                                     "where table_schema=current_schema()"_s))
+        for (const QString& have : schema::existingTables(target))
             if (names.contains(have)) {
                 r.error = u"目标数据库不是空的（已有表 %1），只能复制到空的数据库"_s.arg(have);
                 return r;
             }
-        QSet<QString> sourceTables;
-        for (const QString& n : sqlColumn(source, u"select name from sqlite_master where type='table'"_s))
-            sourceTables.insert(n);
-
-        Transaction tx(target);
-        QString error;
-        if (!schema::ensureSchema(target, &error))
-            throw SqlError(error);
-        // The rows a new station starts with come from the file instead.
-        for (const schema::Table& t : schema::tables())
-            sqlRun(target, u"delete from %1"_s.arg(quoted(t.name)));
-        for (const schema::Table& t : schema::tables())
-            if (sourceTables.contains(t.name))
-                copyTable(source, target, t, sourceColumns(source, t.name));
-        for (const schema::Table& t : schema::tables())
-            if (sourceTables.contains(t.name))
-                r.checked << compareTable(source, target, t, sourceColumns(source, t.name));
-        tx.commit();
-        r.ok = true;
-        // The planner's figures at once, not when the server's own vacuum gets round to it.
-        QSqlQuery(target).exec(u"analyze"_s);
     } catch (const SqlError& e) {
         r.error = e.text();
-        r.checked.clear();
+        return r;
     }
+    return copyInOneTransaction(source, target, false, {});
+}
+
+Result replaceStation(QSqlDatabase source, QSqlDatabase target, const Progress& progress)
+{
+    return copyInOneTransaction(source, target, true, progress);
+}
+
+Result copyToFile(QSqlDatabase server, QSqlDatabase file, const Progress& progress)
+{
+    Result r;
+    QSqlQuery snapshot(server);
+    // One moment of the server: other desks go on writing, none of it half in the copy.
+    if (!snapshot.exec(u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s)) {
+        r.error = errorText(snapshot);
+        return r;
+    }
+    r = copyInOneTransaction(server, file, false, progress);
+    snapshot.exec(u"ROLLBACK"_s);
     return r;
 }
 

@@ -117,12 +117,6 @@ QString createIndexSql(const Index& index)
              index.where.isEmpty() ? QString() : u" WHERE "_s + index.where);
 }
 
-namespace {
-
-// Indexes of earlier versions that did more harm than good: (发货完毕, 交款完毕) told the
-// planner too little and led it away from the partial indexes.
-const char* const kRetiredIndexes[] = {"ix_orders_shipped_paid"};
-
 QSet<QString> existingTables(QSqlDatabase db)
 {
     QSet<QString> names;
@@ -150,6 +144,12 @@ QSet<QString> existingColumns(QSqlDatabase db, const QString& table)
             names.insert(q.value(1).toString());
     return names;
 }
+
+namespace {
+
+// Indexes of earlier versions that did more harm than good: (发货完毕, 交款完毕) told the
+// planner too little and led it away from the partial indexes.
+const char* const kRetiredIndexes[] = {"ix_orders_shipped_paid"};
 
 bool isEmpty(QSqlDatabase db, const QString& table)
 {

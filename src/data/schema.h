@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,10 @@ QString createIndexSql(const Index& index);
 // warehouse and the initial operator when the tables are empty. Running it on a complete
 // database changes nothing. Returns false with the database's error text on failure.
 bool ensureSchema(QSqlDatabase db, QString* error = nullptr);
+
+// The tables and the columns of a table the database holds now, on either engine.
+QSet<QString> existingTables(QSqlDatabase db);
+QSet<QString> existingColumns(QSqlDatabase db, const QString& table);
 
 // The initial operator of a new station; the login form's hint names them.
 inline constexpr const char* kInitialOperator = "管理员";
