@@ -2,8 +2,10 @@
 
 #include "data/clock.h"
 #include "data/dates.h"
+#include "data/migrate.h"
 #include "data/schema.h"
 #include "data/session.h"
+#include "data/station.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -76,28 +78,24 @@ void* handleOf(const QSqlDatabase& db)
 
 QString errorText(const QSqlError& e) { return e.databaseText().isEmpty() ? e.text() : e.databaseText(); }
 
-// A connection of its own to one file, gone with the object.
+// A connection of its own to one file, or to the station's server, gone with the object.
 class Connection {
 public:
     Connection(const QString& path, bool readOnly)
     {
-        static QAtomicInteger<int> counter;
-        name_ = u"wd-maintenance-%1"_s.arg(counter.fetchAndAddRelaxed(1));
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name_);
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, nextName());
         db.setDatabaseName(path);
         db.setConnectOptions(readOnly ? u"QSQLITE_BUSY_TIMEOUT=8000;QSQLITE_OPEN_READONLY"_s
                                       : u"QSQLITE_BUSY_TIMEOUT=8000"_s);
         if (!db.open())
             error_ = errorText(db.lastError());
     }
-    ~Connection()
+    struct OnServer {};
+    Connection(OnServer, const QString& stationFolder)
     {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name_, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name_);
+        error_ = station::openServer(station::serverSettings(stationFolder), nextName());
     }
+    ~Connection() { station::closeDatabase(name_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -105,6 +103,13 @@ public:
     const QString& error() const { return error_; }
 
 private:
+    const QString& nextName()
+    {
+        static QAtomicInteger<int> counter;
+        name_ = u"wd-maintenance-%1"_s.arg(counter.fetchAndAddRelaxed(1));
+        return name_;
+    }
+
     QString name_;
     QString error_;
 };
@@ -226,27 +231,13 @@ QString backupFileName(const QString& chosen)
 
 QString datedBackupName(const QDateTime& at) { return u"桶装水"_s + at.toString(u"yyyy-MM-dd hh-mm-ss"_s) + u".db"_s; }
 
-Copied copyDatabase(const QString& sourcePath, const QString& target, const Progress& progress)
+namespace {
+
+// The end of every copy: the part file flushed to disk and given its name, or removed when the
+// copy failed.
+Copied settle(const QString& part, const QString& target, Status s)
 {
     Copied out;
-    const QString part = target + u".part"_s;
-    QFile::remove(part);
-    Status s = Status::success();
-    {
-        Connection source(sourcePath, true);
-        Connection dest(part, false);
-        if (!source.error().isEmpty())
-            s = Status::failure(source.error());
-        else if (!dest.error().isEmpty())
-            s = Status::failure(dest.error());
-        if (s)
-            s = copyPages(source.db(), dest.db(), progress);
-        if (s) {
-            const QString check = quickCheck(dest.db());
-            if (check != u"ok"_s)
-                s = Status::failure(u"备份文件检查未通过（"_s + check + u"）"_s);
-        }
-    }
     if (s && !flushToDisk(part))
         s = Status::failure(u"无法写入 "_s + QDir::toNativeSeparators(part));
     if (s) {
@@ -262,7 +253,67 @@ Copied copyDatabase(const QString& sourcePath, const QString& target, const Prog
     return out;
 }
 
-Copied automaticBackup(const QString& databasePath, const QString& folder, int keepDays, const QDateTime& now,
+Status checkCopy(const QSqlDatabase& dest)
+{
+    const QString check = quickCheck(dest);
+    if (check != u"ok"_s)
+        return Status::failure(u"备份文件检查未通过（"_s + check + u"）"_s);
+    return Status::success();
+}
+
+Copied backupServer(const QString& stationFolder, const QString& target, const Progress& progress)
+{
+    const QString part = target + u".part"_s;
+    QFile::remove(part);
+    Status s = Status::success();
+    {
+        Connection server(Connection::OnServer{}, stationFolder);
+        Connection dest(part, false);
+        if (!server.error().isEmpty())
+            s = Status::failure(server.error());
+        else if (!dest.error().isEmpty())
+            s = Status::failure(dest.error());
+        if (s) {
+            const migrate::Result r = migrate::copyToFile(server.db(), dest.db(), progress);
+            if (!r.ok)
+                s = Status::failure(r.error);
+        }
+        if (s)
+            s = checkCopy(dest.db());
+    }
+    return settle(part, target, s);
+}
+
+}  // namespace
+
+Copied copyDatabase(const QString& sourcePath, const QString& target, const Progress& progress)
+{
+    const QString part = target + u".part"_s;
+    QFile::remove(part);
+    Status s = Status::success();
+    {
+        Connection source(sourcePath, true);
+        Connection dest(part, false);
+        if (!source.error().isEmpty())
+            s = Status::failure(source.error());
+        else if (!dest.error().isEmpty())
+            s = Status::failure(dest.error());
+        if (s)
+            s = copyPages(source.db(), dest.db(), progress);
+        if (s)
+            s = checkCopy(dest.db());
+    }
+    return settle(part, target, s);
+}
+
+Copied backupStation(const QString& stationFolder, const QString& target, const Progress& progress)
+{
+    if (station::usesServer(stationFolder))
+        return backupServer(stationFolder, target, progress);
+    return copyDatabase(station::databasePath(stationFolder), target, progress);
+}
+
+Copied automaticBackup(const QString& stationFolder, const QString& folder, int keepDays, const QDateTime& now,
                        const Progress& progress)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
@@ -270,7 +321,7 @@ Copied automaticBackup(const QString& databasePath, const QString& folder, int k
         c.status = Status::failure(u"目录不存在"_s);
         return c;
     }
-    Copied c = copyDatabase(databasePath, QDir(folder).filePath(datedBackupName(now)), progress);
+    Copied c = backupStation(stationFolder, QDir(folder).filePath(datedBackupName(now)), progress);
     if (c.status)
         removeOldBackups(folder, keepDays, now, c.path);
     return c;
@@ -323,6 +374,50 @@ QString safetyFolder(const QString& stationFolder)
     return QDir(stationFolder).filePath(u"数据备份"_s);
 }
 
+namespace {
+
+struct Prepared {
+    QString error;       // why the restore cannot go on
+    QString incoming;    // the chosen file, copied and checked
+    QString safetyCopy;  // the station as it was
+};
+
+// The steps every restore starts with. The chosen file is read once, into a copy of our own on
+// this computer, and checked again: a disk or a share that fails halfway through cannot reach the
+// live station. Then the station as it is goes into the safety folder through keepCurrent.
+Prepared prepareRestore(const QString& backupFile, const QString& incoming, const QString& safety,
+                        const std::function<Copied(const QString& target)>& keepCurrent, const Progress& progress)
+{
+    Prepared p;
+    if (const Status s = checkStationFile(backupFile); !s) {
+        p.error = s.message;
+        return p;
+    }
+    if (!QDir().mkpath(safety)) {
+        p.error = u"无法创建目录 "_s + QDir::toNativeSeparators(safety);
+        return p;
+    }
+    QFile::remove(incoming);
+    const Copied copy = copyDatabase(backupFile, incoming, progress);
+    if (!copy.status) {
+        p.error = copy.status.message;
+        return p;
+    }
+    const QDateTime now = Clock::instance().now();
+    const Copied before =
+        keepCurrent(QDir(safety).filePath(u"恢复前备份"_s + now.toString(u"yyyy-MM-dd hh-mm-ss"_s) + u".db"_s));
+    if (!before.status) {
+        QFile::remove(copy.path);
+        p.error = before.status.message;
+        return p;
+    }
+    p.incoming = copy.path;
+    p.safetyCopy = before.path;
+    return p;
+}
+
+}  // namespace
+
 Restored restoreDatabase(QSqlDatabase db, const QString& databasePath, const QString& backupFile,
                          const QString& safety, const Progress& progress)
 {
@@ -331,29 +426,25 @@ Restored restoreDatabase(QSqlDatabase db, const QString& databasePath, const QSt
         out.status = Status::failure(QString::fromUtf8(kRestoreFailed) + why);
         return out;
     };
-    if (const Status s = checkStationFile(backupFile); !s)
-        return fail(s.message);
-    if (!QDir().mkpath(safety))
-        return fail(u"无法创建目录 "_s + QDir::toNativeSeparators(safety));
+    const Prepared p = prepareRestore(
+        backupFile, databasePath + u".restore"_s, safety,
+        [&](const QString& target) { return copyDatabase(databasePath, target); }, progress);
+    if (!p.error.isEmpty())
+        return fail(p.error);
+    auto dropIncoming = qScopeGuard([&] { QFile::remove(p.incoming); });
+    out.safetyCopy = p.safetyCopy;
 
-    // The chosen file is read once, into a copy of our own beside the database, and checked again:
-    // a disk or a share that fails halfway through cannot reach the live database.
-    const QString incoming = databasePath + u".restore"_s;
-    QFile::remove(incoming);
-    const Copied copy = copyDatabase(backupFile, incoming, progress);
-    if (!copy.status)
-        return fail(copy.status.message);
-    auto dropIncoming = qScopeGuard([&] { QFile::remove(copy.path); });
-
-    const QDateTime now = Clock::instance().now();
-    const Copied before =
-        copyDatabase(databasePath, QDir(safety).filePath(u"恢复前备份"_s + now.toString(u"yyyy-MM-dd hh-mm-ss"_s) + u".db"_s));
-    if (!before.status)
-        return fail(before.status.message);
-    out.safetyCopy = before.path;
-
+    // Ids handed out since the backup may have travelled (order lines to head office): the
+    // restored station goes on after them, never hands one out again.
+    QList<std::pair<QString, qint64>> sequences;
     {
-        Connection source(copy.path, true);
+        QSqlQuery q(db);
+        if (q.exec(u"select name, seq from sqlite_sequence"_s))
+            while (q.next())
+                sequences.append({q.value(0).toString(), q.value(1).toLongLong()});
+    }
+    {
+        Connection source(p.incoming, true);
         Connection live(databasePath, false);
         if (!source.error().isEmpty())
             return fail(source.error());
@@ -366,14 +457,68 @@ Restored restoreDatabase(QSqlDatabase db, const QString& databasePath, const QSt
     QString error;
     if (!schema::ensureSchema(db, &error))
         return fail(error);
+    const Status kept = inTransaction(db, [&] {
+        for (const auto& [table, seq] : sequences) {
+            if (sqlRun(db, u"update sqlite_sequence set seq=:n where name=:t and seq<:n"_s, {{u"t"_s, table}, {u"n"_s, seq}}) == 0 &&
+                sqlScalar(db, u"select count(*) from sqlite_sequence where name=:t"_s, {{u"t"_s, table}}).toInt() == 0)
+                sqlRun(db, u"insert into sqlite_sequence (name, seq) values (:t, :n)"_s, {{u"t"_s, table}, {u"n"_s, seq}});
+        }
+    });
+    if (!kept)
+        return fail(kept.message);
 
     QSaveFile mark(restoreMarkPath(databasePath));
     if (mark.open(QIODevice::WriteOnly)) {
+        const QDateTime now = Clock::instance().now();
         mark.write((now.toString(Qt::ISODateWithMs) + u" "_s + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
         mark.commit();
     }
     out.status = Status::success();
     return out;
+}
+
+namespace {
+
+Restored restoreServer(QSqlDatabase db, const QString& stationFolder, const QString& backupFile,
+                       const QString& safety, const Progress& progress)
+{
+    Restored out;
+    auto fail = [&](const QString& why) {
+        out.status = Status::failure(QString::fromUtf8(kRestoreFailed) + why);
+        return out;
+    };
+    const Prepared p = prepareRestore(
+        backupFile, QDir(stationFolder).filePath(u"恢复中.db"_s), safety,
+        [&](const QString& target) { return backupServer(stationFolder, target, progress); }, progress);
+    if (!p.error.isEmpty())
+        return fail(p.error);
+    auto dropIncoming = qScopeGuard([&] { QFile::remove(p.incoming); });
+    out.safetyCopy = p.safetyCopy;
+
+    Connection source(p.incoming, true);
+    if (!source.error().isEmpty())
+        return fail(source.error());
+    const migrate::Result r = migrate::replaceStation(source.db(), db, progress);
+    if (!r.ok)
+        return fail(r.error);
+    out.status = Status::success();
+    return out;
+}
+
+}  // namespace
+
+Restored restoreStation(QSqlDatabase db, const QString& stationFolder, const QString& backupFile,
+                        const QString& safety, station::DeskPresence* desk, const Progress& progress)
+{
+    const station::AloneOnStation alone(desk);
+    if (!alone) {
+        Restored out;
+        out.status = Status::failure(QString::fromUtf8(kRestoreFailed) + alone.refusal(u"恢复"_s));
+        return out;
+    }
+    if (station::usesServer(stationFolder))
+        return restoreServer(db, stationFolder, backupFile, safety, progress);
+    return restoreDatabase(db, station::databasePath(stationFolder), backupFile, safety, progress);
 }
 
 }  // namespace wd::maintenance

@@ -3,6 +3,7 @@
 // before it gets its name; restoring one into the live database only after it was checked,
 // with the database as it was kept beside it.
 
+#include "data/desks.h"
 #include "data/settings.h"
 #include "data/sql.h"
 
@@ -48,9 +49,15 @@ QString backupFileName(const QString& chosen);
 // "桶装水yyyy-MM-dd hh-mm-ss.db": the name of a backup taken at that moment.
 QString datedBackupName(const QDateTime& at);
 
-// The automatic backup into folder under the dated name, then the automatic backups there older
-// than keepDays removed (never the one just made).
-Copied automaticBackup(const QString& databasePath, const QString& folder, int keepDays, const QDateTime& now,
+// Backs up the station of stationFolder into a new file named as copyDatabase names it, while
+// other desks go on writing: the station file copied page by page, or on a server station the
+// server's tables, read from one moment of the server, written into a station file of the same
+// layout (it restores on either kind of station) and compared table by table with the server.
+Copied backupStation(const QString& stationFolder, const QString& target, const Progress& progress = {});
+
+// The automatic backup of the station into folder under the dated name, then the automatic
+// backups there older than keepDays removed (never the one just made).
+Copied automaticBackup(const QString& stationFolder, const QString& folder, int keepDays, const QDateTime& now,
                        const Progress& progress = {});
 // Removes the dated backups of folder older than keepDays days before now, except keep; how many went.
 int removeOldBackups(const QString& folder, int keepDays, const QDateTime& now, const QString& keep = {});
@@ -70,6 +77,14 @@ struct Restored {
 };
 Restored restoreDatabase(QSqlDatabase db, const QString& databasePath, const QString& backupFile,
                          const QString& safetyFolder, const Progress& progress = {});
+
+// Restores backupFile into the station of stationFolder that db is connected to, refused while
+// other desks than desk are signed in (desk holds the station alone meanwhile). On a server
+// station the file is checked and copied to this computer, the server's station is backed up
+// into safetyFolder, and its tables are replaced by the file's in one transaction, compared
+// table by table before it commits.
+Restored restoreStation(QSqlDatabase db, const QString& stationFolder, const QString& backupFile,
+                        const QString& safetyFolder, station::DeskPresence* desk, const Progress& progress = {});
 
 // A file beside the database that changes with every restore: a desk that sees it change knows
 // the station under it was replaced and must start again.

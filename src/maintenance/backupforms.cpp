@@ -122,7 +122,7 @@ DataManagementForm::DataManagementForm(QSqlDatabase db, Mode mode, QWidget* pare
     text->setObjectName(u"warningText"_s);
     text->setReadOnly(true);
     text->setPlainText(u"该操作是将数据库进行备份和恢复\n执行前一定要确认，以避免造成不必要的损失\n"
-                       u"恢复前，当前的数据会另存一份在备份目录中；恢复后，其他工作站的程序请重新启动。"_s);
+                       u"恢复前，当前的数据会另存一份在备份目录中；恢复只在其他工作站都退出程序后进行。"_s);
     text->setMaximumHeight(90);
 
     auto* buttons = new QHBoxLayout;
@@ -144,10 +144,9 @@ void DataManagementForm::backup()
                                                             QDir(startFolder()).filePath(datedBackupName(now)));
     if (chosen.isEmpty())
         return;
-    const QString source = station::databasePath(Session::current().stationFolder);
     Copied copy;
     withProgress(this, u"正在备份数据……"_s, [&](const auto& progress) {
-        copy = copyDatabase(source, backupFileName(chosen), progress);
+        copy = backupStation(Session::current().stationFolder, backupFileName(chosen), progress);
     });
     if (!copy.status) {
         Prompter::instance().warn(QString::fromUtf8(kBackupFailed) + u"\n"_s + copy.status.message, u"错误"_s);
@@ -168,7 +167,7 @@ void DataManagementForm::restore()
     const QString live = station::databasePath(folder);
     Restored r;
     withProgress(this, u"正在恢复数据……"_s, [&](const auto& progress) {
-        r = restoreDatabase(db_, live, chosen, safetyFolder(folder), progress);
+        r = restoreStation(db_, folder, chosen, safetyFolder(folder), station::currentDesk(), progress);
     });
     if (!r.status) {
         Prompter::instance().warn(r.status.message, u"错误"_s);
@@ -284,7 +283,7 @@ void runAutomaticBackup(QWidget* mainWindow)
     const int keep = settings::get(s.stationFolder, AutoBackupKeepDays).toInt();
     Copied copy;
     withProgress(mainWindow, u"正在自动备份数据……"_s, [&](const auto& progress) {
-        copy = automaticBackup(station::databasePath(s.stationFolder), s.station.autoBackupPath, keep, now, progress);
+        copy = automaticBackup(s.stationFolder, s.station.autoBackupPath, keep, now, progress);
     });
     if (!copy.status) {
         Prompter::instance().warn(QString::fromUtf8(kBackupFailed) + u"\n"_s + copy.status.message, u"错误"_s);

@@ -1,6 +1,7 @@
 #include "maintenance/initforms.h"
 
 #include "data/clock.h"
+#include "data/desks.h"
 #include "data/referencelists.h"
 #include "data/session.h"
 #include "data/station.h"
@@ -196,9 +197,9 @@ bool DataInitialisationForm::backupFirst()
     const QDateTime now = Clock::instance().now();
     Copied copy;
     withProgress(this, u"正在备份数据……"_s, [&](const auto& progress) {
-        copy = copyDatabase(station::databasePath(folder),
-                            QDir(target).filePath(u"初始化前备份"_s + now.toString(u"yyyy-MM-dd hh-mm-ss"_s) + u".db"_s),
-                            progress);
+        copy = backupStation(folder,
+                             QDir(target).filePath(u"初始化前备份"_s + now.toString(u"yyyy-MM-dd hh-mm-ss"_s) + u".db"_s),
+                             progress);
     });
     if (!copy.status) {
         Prompter::instance().warn(u"备份失败，没有进行任何删除："_s + copy.status.message);
@@ -223,6 +224,12 @@ void DataInitialisationForm::clearData()
     g.orders = orders_->isChecked();
     if (!(g.customers || g.products || g.business || g.orders)) {
         Prompter::instance().warn(u"请选择要清除的数据！！"_s);
+        return;
+    }
+    // Desks still signed in would go on writing into a station that was emptied under them.
+    const station::AloneOnStation alone(station::currentDesk());
+    if (!alone) {
+        Prompter::instance().warn(alone.refusal(u"进行数据初始化"_s));
         return;
     }
     if (!backupFirst())

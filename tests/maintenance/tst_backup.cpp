@@ -65,6 +65,20 @@ void writeOrders(QSqlDatabase db, QAtomicInt& stop, QAtomicInt& written)
     }
 }
 
+// A backup file opened for reading, by path (one connection per file, kept until the program ends).
+QSqlDatabase fileDb(const QString& path)
+{
+    const QString name = u"file:"_s + path;
+    if (!QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (!db.open())
+            qFatal("cannot open %s", qPrintable(path));
+    }
+    return QSqlDatabase::database(name);
+}
+
 bool consistent(QSqlDatabase db)
 {
     QSqlQuery q(db);
@@ -98,7 +112,7 @@ void TestBackup::backupWhileAnotherDeskWritesRestoresConsistently()
         QTRY_VERIFY(written.loadRelaxed() > 0);
         const int before = written.loadRelaxed();
         int steps = 0;
-        copy = copyDatabase(ts.databasePath(), out.filePath(u"station.db"_s), [&](qint64, qint64) { ++steps; });
+        copy = backupStation(ts.folder(), out.filePath(u"station.db"_s), [&](qint64, qint64) { ++steps; });
         writtenDuringCopy = written.loadRelaxed() - before;
         stop.storeRelaxed(1);
         other.join();
@@ -111,39 +125,39 @@ void TestBackup::backupWhileAnotherDeskWritesRestoresConsistently()
     QVERIFY(checkStationFile(copy.path));
 
     // The copy restores into the live station: this desk and another one see the restored rows.
-    const qint64 linesInCopy = [&] {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"copyread"_s);
-        db.setDatabaseName(copy.path);
-        db.open();
-        const qint64 n = count(db, u"产品销售开票"_s);
-        if (!consistent(db))
-            qFatal("the copy is torn");
-        db.close();
-        return n;
-    }();
-    QSqlDatabase::removeDatabase(u"copyread"_s);
+    const qint64 linesInCopy = count(fileDb(copy.path), u"产品销售开票"_s);
+    QVERIFY2(consistent(fileDb(copy.path)), "the copy is torn");
     QVERIFY(count(ts.db(), u"产品销售开票"_s) > linesInCopy);
     QSqlDatabase otherDesk = ts.openSecondConnection(u"reader"_s);
     QCOMPARE(count(otherDesk, u"产品销售开票"_s), count(ts.db(), u"产品销售开票"_s));
 
     QTemporaryDir safety;
     const QString markBefore = readRestoreMark(ts.databasePath());
-    const Restored r = restoreDatabase(ts.db(), ts.databasePath(), copy.path, safety.path());
+    const qint64 lastId = ts.scalar(u"select max(id) from 产品销售开票"_s).toLongLong();
+    const Restored r = restoreStation(ts.db(), ts.folder(), copy.path, safety.path(), nullptr);
     QVERIFY2(r.status, qPrintable(r.status.message));
     QCOMPARE(count(ts.db(), u"产品销售开票"_s), linesInCopy);
     QCOMPARE(count(otherDesk, u"产品销售开票"_s), linesInCopy);
     QVERIFY(consistent(ts.db()));
-    QVERIFY(checkStationFile(ts.databasePath()));
+    // Ids handed out before the restore are never handed out again: they may have gone to head office.
+    ts.exec(u"insert into 产品销售开票 (单据编号, 购物日期) values ('恢复后', '2026-12-12')"_s);
+    QVERIFY(ts.scalar(u"select max(id) from 产品销售开票"_s).toLongLong() > lastId);
+    ts.exec(u"delete from 产品销售开票 where 单据编号='恢复后'"_s);
     QVERIFY(count(ts.db(), u"账簿变动"_s) >= 2 * linesInCopy);
     const QList<books::AuditFinding> findings = books::auditBooks(ts.db());
     for (const books::AuditFinding& f : findings)
         qWarning() << f.book << f.subject << f.stored << f.expected;
     QVERIFY(findings.isEmpty());
-    // The station as it was is kept, and other desks can see that a restore happened.
+    // The station as it was is kept.
     QVERIFY(checkStationFile(r.safetyCopy));
     QVERIFY(QFileInfo(r.safetyCopy).absolutePath() == QDir(safety.path()).absolutePath());
-    QVERIFY(readRestoreMark(ts.databasePath()) != markBefore);
-    QVERIFY(!QFileInfo::exists(ts.databasePath() + u".restore"_s));
+    QVERIFY(count(fileDb(r.safetyCopy), u"产品销售开票"_s) > linesInCopy);
+    QVERIFY(QDir(ts.folder()).entryList({u"*.part"_s, u"*.restore"_s, u"恢复中*"_s}, QDir::Files).isEmpty());
+    if (!test::TempStation::onPostgres()) {
+        // Other desks sharing the file can see that a restore happened.
+        QVERIFY(checkStationFile(ts.databasePath()));
+        QVERIFY(readRestoreMark(ts.databasePath()) != markBefore);
+    }
 }
 
 void TestBackup::badBackupIsRefusedAndChangesNothing_data()
@@ -166,7 +180,7 @@ void TestBackup::badBackupIsRefusedAndChangesNothing()
     fillStation(ts, 2000);
     ts.exec(u"insert into 客户资料 (客户姓名) values ('原来的客户')"_s);
     QTemporaryDir dir;
-    const Copied good = copyDatabase(ts.databasePath(), dir.filePath(u"good.db"_s));
+    const Copied good = backupStation(ts.folder(), dir.filePath(u"good.db"_s));
     QVERIFY(good.status);
     const QString bad = dir.filePath(u"bad.db"_s);
     QByteArray bytes;
@@ -199,12 +213,13 @@ void TestBackup::badBackupIsRefusedAndChangesNothing()
     QVERIFY(!checkStationFile(bad));
     const qint64 customers = count(ts.db(), u"客户资料"_s);
     QTemporaryDir safety;
-    const Restored r = restoreDatabase(ts.db(), ts.databasePath(), bad, safety.path());
+    const Restored r = restoreStation(ts.db(), ts.folder(), bad, safety.path(), nullptr);
     QVERIFY(!r.status);
     QVERIFY2(r.status.message.startsWith(QString::fromUtf8(kRestoreFailed)), qPrintable(r.status.message));
     QCOMPARE(count(ts.db(), u"客户资料"_s), customers);
-    QVERIFY(checkStationFile(ts.databasePath()));
-    QVERIFY(!QFileInfo::exists(ts.databasePath() + u".restore"_s));
+    QVERIFY(QDir(ts.folder()).entryList({u"*.part"_s, u"*.restore"_s, u"恢复中*"_s}, QDir::Files).isEmpty());
+    if (!test::TempStation::onPostgres())
+        QVERIFY(checkStationFile(ts.databasePath()));
 }
 
 void TestBackup::namesAndRetention()
@@ -226,8 +241,8 @@ void TestBackup::namesAndRetention()
     touch(u"周一.db"_s);                              // a backup taken by hand: never removed
 
     // Two closes within one second: the second copy takes a free name.
-    const Copied first = automaticBackup(ts.databasePath(), dir.path(), 30, now);
-    const Copied second = automaticBackup(ts.databasePath(), dir.path(), 30, now);
+    const Copied first = automaticBackup(ts.folder(), dir.path(), 30, now);
+    const Copied second = automaticBackup(ts.folder(), dir.path(), 30, now);
     QVERIFY(first.status && second.status);
     QCOMPARE(QFileInfo(first.path).fileName(), u"桶装水2026-12-12 18-05-09.db"_s);
     QCOMPARE(QFileInfo(second.path).fileName(), u"桶装水2026-12-12 18-05-09 (2).db"_s);
@@ -236,7 +251,7 @@ void TestBackup::namesAndRetention()
                                 u"桶装水2026-12-12 18-05-09.db"_s}));
 
     // A folder that is gone fails, and the date of the last backup stays.
-    const Copied gone = automaticBackup(ts.databasePath(), dir.filePath(u"没有"_s), 30, now);
+    const Copied gone = automaticBackup(ts.folder(), dir.filePath(u"没有"_s), 30, now);
     QVERIFY(!gone.status);
 }
 

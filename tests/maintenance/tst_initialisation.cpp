@@ -156,8 +156,12 @@ void TestInitialisation::openingFigures()
     line.count = u"3"_s;
     line.price = u"12"_s;
     QVERIFY(saveOpeningCredit(ts.db(), 0, line));
-    QCOMPARE(ts.scalar(u"select 收款方式 || 客户姓名 || 地址 || 签单数 || 交款完毕 from 产品销售开票"_s).toString(),
-             u"签单老王一号楼3.00"_s);
+    QSqlQuery q(ts.db());
+    QVERIFY(q.exec(u"select 收款方式, 客户姓名, 地址, 签单数, 交款完毕 from 产品销售开票"_s) && q.next());
+    QCOMPARE(q.value(0).toString() + q.value(1).toString() + q.value(2).toString(), u"签单老王一号楼"_s);
+    QCOMPARE(q.value(3).toDouble(), 3.0);
+    QCOMPARE(q.value(4).toInt(), 0);
+    q.finish();
     line.date = u"2008-1-1"_s;
     QCOMPARE(saveOpeningCredit(ts.db(), 0, line).message, u"日期格式必须为10位长度，如2008-01-01！！"_s);
 }

@@ -3,6 +3,7 @@
 #include "data/ini.h"
 #include "data/session.h"
 #include "data/settings.h"
+#include "data/station.h"
 #include "finance/financecommands.h"
 #include "maintenance/backup.h"
 #include "maintenance/backupforms.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,8 +93,13 @@ void TestMaintenanceForms::settingsPagesSaveTheirGroups()
     child<QRadioButton>(form, "recycleYes")->setChecked(true);
     click(form, "basicOkButton");
     QCOMPARE(prompter.texts(), QStringList{u"设置完毕"_s});
-    QCOMPARE(ts.scalar(u"select 方式 || '/' || 业务员提成单价 || '/' || 水票循环使用 || 允许多返空桶 from 提成方式"_s).toString(),
-             u"客户地区/0.5/是是"_s);
+    {
+        QSqlQuery q(ts.db());
+        QVERIFY(q.exec(u"select 方式, 业务员提成单价, 水票循环使用, 允许多返空桶 from 提成方式"_s) && q.next());
+        QCOMPARE(q.value(0).toString(), u"客户地区"_s);
+        QCOMPARE(q.value(1).toDouble(), 0.5);
+        QCOMPARE(q.value(2).toString() + q.value(3).toString(), u"是是"_s);
+    }
     QCOMPARE(Session::current().business.extraBuckets, u"是"_s);
     QCOMPARE(Session::current().business.commissionMode, u"客户地区"_s);
 
@@ -146,7 +153,7 @@ void TestMaintenanceForms::batchCommissionOpensItsForm()
     test::RecordingPrompter prompter;
     registerFinanceCommands();
     // The desk's commands read the program's own connection.
-    QSqlDatabase::addDatabase(u"QSQLITE"_s).setDatabaseName(ts.databasePath());
+    QVERIFY(station::openDatabase(ts.folder(), QLatin1String(QSqlDatabase::defaultConnection), false).ok);
     QVERIFY(QSqlDatabase::database().isOpen());
     const auto closeDefault = qScopeGuard([] {
         QSqlDatabase::database().close();
@@ -188,7 +195,8 @@ void TestMaintenanceForms::refusedSettingsChangeNothing()
     ts.exec(u"delete from 提成方式"_s);
     child<QLineEdit>(form, "salesmanRate")->setText(u"1"_s);
     click(form, "basicOkButton");
-    QCOMPARE(ts.scalar(u"select count(*) || 方式 from 提成方式"_s).toString(), u"1客户类型"_s);
+    QCOMPARE(ts.scalar(u"select count(*) from 提成方式"_s).toInt(), 1);
+    QCOMPARE(ts.scalar(u"select 方式 from 提成方式"_s).toString(), u"客户类型"_s);
 }
 
 void TestMaintenanceForms::workMode()
