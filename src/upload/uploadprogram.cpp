@@ -1,5 +1,6 @@
 #include "upload/uploadprogram.h"
 
+#include "data/station.h"
 #include "upload/uploaders.h"
 
 #include <QApplication>
@@ -30,6 +31,14 @@ bool UploaderProgram::begin()
     if (!lock_) {
         std::fprintf(stderr, "%s is already running for %s\n", qPrintable(name_), qPrintable(folder_));
         return false;
+    }
+    if (station::usesServer(folder_)) {
+        // A server that cannot be asked now is the uploader's own failure to report and retry.
+        serverLock_ = std::make_unique<station::ProgramOnServer>(folder_, name_);
+        if (!serverLock_->held() && serverLock_->error().isEmpty()) {
+            std::fprintf(stderr, "%s is already running for the station's server\n", qPrintable(name_));
+            return false;
+        }
     }
     return true;
 }

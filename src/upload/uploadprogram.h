@@ -2,6 +2,8 @@
 // The start both uploader programs share: the application (no display needed when no window
 // is asked for), the common options, the station folder and its one-copy lock.
 
+#include "data/desks.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLockFile>
@@ -15,8 +17,9 @@ public:
 
     // Add the program's own options here before begin().
     QCommandLineParser& options() { return parser_; }
-    // Reads the command line and takes the station's lock; false (with a line on the error
-    // stream) when another copy runs for that station.
+    // Reads the command line and takes the station's lock (on a server station the server's too,
+    // as its desks run on several computers); false (with a line on the error stream) when
+    // another copy runs for that station.
     bool begin();
 
     QCoreApplication& app() { return *app_; }
@@ -29,6 +32,7 @@ private:
     QCommandLineParser parser_;
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<station::ProgramOnServer> serverLock_;
 };
 
 }  // namespace wd::upload
