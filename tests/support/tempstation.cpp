@@ -8,6 +8,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QUuid>
 
@@ -124,6 +125,47 @@ void TempStation::exec(const QString& sql) const
     QSqlQuery q(db());
     if (!q.exec(sql))
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+QString TempStation::sqliteText(const QVariant& v)
+{
+    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
+        return v.toString();
+    QString t = QString::number(v.toDouble(), 'g', 15);
+    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')) && !t.contains(u"n"_s))
+        t += u".0"_s;
+    return t;
+}
+
+void TempStation::refuse(const QString& operation, const QString& table, const QString& message) const
+{
+    const QString name = u"refuse_%1_%2"_s.arg(operation, table);
+    if (onPostgres()) {
+        exec(u"create function \"%1\"() returns trigger language plpgsql as $$begin raise exception '%2'; end$$"_s.arg(name, message));
+        exec(u"create trigger \"%1\" before %2 on \"%3\" for each row execute function \"%1\"()"_s.arg(name, operation, table));
+    } else {
+        exec(u"create trigger \"%1\" before %2 on \"%3\" begin select raise(abort, '%4'); end"_s.arg(name, operation, table, message));
+    }
+}
+
+QString TempStation::joined(const QString& sql, const QString& separator) const
+{
+    QSqlQuery q(db());
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    const int columns = q.record().count();
+    QStringList rows;
+    while (q.next()) {
+        QString row;
+        bool null = false;
+        for (int c = 0; c < columns && !null; ++c) {
+            null = q.value(c).isNull();
+            row += sqliteText(q.value(c));
+        }
+        if (!null)
+            rows << row;
+    }
+    return rows.join(separator);
 }
 
 }  // namespace wd::test

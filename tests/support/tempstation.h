@@ -42,6 +42,15 @@ public:
     // Runs a statement and returns its first value; fails the test on error.
     QVariant scalar(const QString& sql) const;
     void exec(const QString& sql) const;
+    // The rows of sql as SQLite's group_concat(a||b||...) writes them, on either engine: each row's
+    // columns one after another, rows joined by separator, a row holding NULL left out, a real
+    // number with its ".0" (a server writes numeric(19,4) money as "30.0000").
+    QString joined(const QString& sql, const QString& separator = u","_s) const;
+    // One value as SQLite's || writes it.
+    static QString sqliteText(const QVariant& v);
+    // Makes every operation ("insert", "update" or "delete") on table fail with message, as a
+    // fault of the database would, on either engine.
+    void refuse(const QString& operation, const QString& table, const QString& message) const;
 
 private:
     QTemporaryDir dir_;
