@@ -605,7 +605,8 @@ const QList<Table>& tables()
           {u"电话号码"_s, Text},
           {u"来电时间"_s, DateTime},
           {u"客户名称"_s, Text},
-          {u"客户编号"_s, Integer},
+          // The form's customer-number label as shown: "无" for a caller on no customer's file.
+          {u"客户编号"_s, Text},
           {u"联系地址"_s, Text},
           {u"处理结果"_s, Text},
           {u"订单编号"_s, Text},

@@ -6,6 +6,7 @@
 #include "callerid/historyform.h"
 #include "callerid/playback.h"
 #include "data/session.h"
+#include "data/station.h"
 #include "support/recordingprompter.h"
 #include "support/tempstation.h"
 #include "ui/navigator.h"
@@ -180,19 +181,15 @@ void TestCallHistory::orderEditMarksItsCall()
 {
     test::TempStation st;
     seed(st);
-    {
-        QSqlDatabase d = QSqlDatabase::addDatabase(u"QSQLITE"_s);
-        d.setDatabaseName(st.databasePath());
-        QVERIFY(d.open());
-        registerCallerIdCommands();
-        registerCallerIdCommands();  // one mark however often the commands are registered
-        Navigator::instance().notifyOrderEditClosed(u"1381_9"_s, u"2026-12-12 08:10:00"_s);
-        Navigator::instance().notifyOrderEditClosed(u"13900000000"_s, u"2026-12-12 08:10:00"_s);
-        Navigator::instance().notifyOrderEditClosed(u"13900000000"_s, u"2026-12-12 08:20:01"_s);
-        d.close();
-    }
-    QSqlDatabase::removeDatabase(QString::fromLatin1(QSqlDatabase::defaultConnection));
-    QCOMPARE(st.scalar(u"select group_concat(电话号码 || ':' || 处理结果, ',') from (select * from 来电历史记录表 order by 编号)"_s).toString(),
+    // The program's own connection to the station, as the desk opens it.
+    QVERIFY(station::openDatabase(st.folder(), QString::fromLatin1(QSqlDatabase::defaultConnection), false).ok);
+    registerCallerIdCommands();
+    registerCallerIdCommands();  // one mark however often the commands are registered
+    Navigator::instance().notifyOrderEditClosed(u"1381_9"_s, u"2026-12-12 08:10:00"_s);
+    Navigator::instance().notifyOrderEditClosed(u"13900000000"_s, u"2026-12-12 08:10:00"_s);
+    Navigator::instance().notifyOrderEditClosed(u"13900000000"_s, u"2026-12-12 08:20:01"_s);
+    station::closeDatabase(QString::fromLatin1(QSqlDatabase::defaultConnection));
+    QCOMPARE(st.scalar(u"select group_concat(电话号码 || ':' || 处理结果, ',') from (select * from 来电历史记录表 order by 编号) t"_s).toString(),
              u"13812345678:订水,1381_9:订水,13900000000:直接关闭"_s);
 }
 

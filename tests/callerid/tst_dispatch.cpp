@@ -210,6 +210,7 @@ void TestDispatch::twoCallsInOneSecondKeepTwoRows()
     a->reject();
     QTRY_VERIFY(!d.recordPending());
     QList<Row> rows = history(st);
+    QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].outcome, u"未接电话"_s);
     QCOMPARE(rows[1].outcome, u"直接关闭"_s);
     QCOMPARE(rows[1].recording, QString());
@@ -232,12 +233,10 @@ void TestDispatch::failedSaveIsNotAnOrder()
 
     // Another desk holds the write lock: the save fails, the window and its basket stay.
     QSqlDatabase other = st.openSecondConnection();
-    QSqlQuery lock(other);
-    QVERIFY(lock.exec(u"pragma busy_timeout=0"_s));
-    QVERIFY(QSqlQuery(st.db()).exec(u"pragma busy_timeout=50"_s));
-    QVERIFY(lock.exec(u"begin immediate"_s));
+    test::TempStation::setLockWait(st.db(), 50);
+    test::TempStation::holdWriteLock(other);
     form->save();
-    QVERIFY(lock.exec(u"rollback"_s));
+    QVERIFY(QSqlQuery(other).exec(u"rollback"_s));
     QVERIFY(prompter.last().startsWith(u"下单失败："_s));
     QVERIFY(form && form->isVisible());
     QVERIFY(!form->ordered());
