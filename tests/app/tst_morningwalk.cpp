@@ -324,7 +324,7 @@ private slots:
 
         // The books: the order shipped by the first worker and paid in cash, its money and the
         // expense in the ledger, the day settled.
-        QCOMPARE(st.scalar(u"select count(*) from 产品销售开票 where 客户编号=%1 and 数量=3 and 发货完毕 and 交款完毕"_s.arg(wang)).toInt(), 2);
+        QCOMPARE(st.scalar(u"select count(*) from 产品销售开票 where 客户编号=%1 and 数量=3 and 发货完毕=1 and 交款完毕=1"_s.arg(wang)).toInt(), 2);
         QCOMPARE(st.scalar(u"select sum(金额) from 费用登记表 where 资金名称='送水收款'"_s).toDouble(), 45.0);
         QCOMPARE(st.scalar(u"select sum(金额) from 费用登记表 where 资金类型='支出'"_s).toDouble(), -50.0);
         // Ten tickets bought, three taken by the second order.

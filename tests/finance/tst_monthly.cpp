@@ -149,13 +149,13 @@ private slots:
         const monthly::Month nov = monthly::compute(st_->db(), 2026, 11);
         QVERIFY(monthly::save(st_->db(), nov));
         QSqlDatabase other = st_->openSecondConnection();
-        sqlRun(st_->db(), u"PRAGMA busy_timeout=50"_s);
-        sqlRun(other, u"BEGIN IMMEDIATE"_s);
+        test::TempStation::setLockWait(st_->db(), 50);
+        test::TempStation::holdWriteLock(other);
         sqlRun(other, u"delete from 月结明细表"_s);  // the other desk's uncommitted work
         const Status s = monthly::save(st_->db(), nov);
         sqlRun(other, u"ROLLBACK"_s);
         QVERIFY(!s.ok);
-        QVERIFY2(s.message.contains(u"locked"_s), qPrintable(s.message));
+        QVERIFY2(s.message.contains(test::TempStation::lockedWord()), qPrintable(s.message));
         QCOMPARE(savedRows(2026, 11), 3);
     }
 

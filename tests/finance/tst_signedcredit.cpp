@@ -32,9 +32,14 @@ qint64 signedLine(BooksStation& s, qint64 quantity, qint64 product = kPure)
 
 QString lineState(BooksStation& s, qint64 id)
 {
-    return s.st.scalar(u"select printf('%s/%d/%.2f/%d',收款方式,签单数,coalesce(实付货款,0),coalesce(实付票数,0)) "
-                       "from 产品销售开票 where id=%1"_s.arg(id))
-        .toString();
+    Sql q(s.st.db(), u"select 收款方式,签单数,实付货款,实付票数 from 产品销售开票 where id=:id"_s, {{u"id"_s, id}});
+    q.run();
+    if (!q.next())
+        return {};
+    return u"%1/%2/%3/%4"_s.arg(q.value(0).toString())
+        .arg(q.value(1).toLongLong())
+        .arg(Money::fromDb(q.value(2)).toString(2))
+        .arg(q.value(3).toLongLong());
 }
 
 Money ledger(BooksStation& s, const char* name)
@@ -103,15 +108,11 @@ private slots:
         const Status r = service.repay({mode, service.linesFor(ids), {}, {}, false, {}});
         QVERIFY2(r, qPrintable(r.message));
         if (mode == RepayMode::Money) {
-            QCOMPARE(s.st.scalar(u"select group_concat(金额,',') from (select 金额 from 费用登记表 where 资金名称='签单还款' order by 编号)"_s)
-                         .toString(),
-                     u"62.5,60.0"_s);
-            QCOMPARE(s.st.scalar(u"select group_concat(产品名称||数量||'/'||金额,',') from 签单还款明细表"_s).toString(),
+            QCOMPARE(s.st.joined(u"select 金额 from 费用登记表 where 资金名称='签单还款' order by 编号"_s), u"62.5,60.0"_s);
+            QCOMPARE(s.st.joined(u"select 产品名称,数量,'/',金额 from 签单还款明细表 order by rowid"_s),
                      u"纯净水5/62.5,矿泉水4/60.0"_s);
         } else {
-            QCOMPARE(s.st.scalar(u"select group_concat(产品名称||还剩数量,',') from (select * from 客户水票总表 order by 产品名称)"_s)
-                         .toString(),
-                     u"矿泉水-4,纯净水5"_s);
+            QCOMPARE(s.st.joined(u"select 产品名称,还剩数量 from 客户水票总表 order by 产品名称"_s), u"矿泉水-4,纯净水5"_s);
         }
         for (qint64 id : ids)
             QVERIFY(lineState(s, id).startsWith(mode == RepayMode::Money ? u"签单还款/"_s : u"签单还票/"_s));

@@ -378,6 +378,8 @@ void TestLogin::sessionValues()
 
 void TestLogin::upgradeFailureDoesNotStopLogin()
 {
+    if (test::TempStation::onPostgres())
+        QSKIP("the login-time repairs of an older station file run on the file alone");
     test::TempStation ts;
     ts.exec(u"drop table 供货商列表"_s);
     resetSession(ts);

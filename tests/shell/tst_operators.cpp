@@ -80,26 +80,37 @@ private slots:
     void ownPassword_data();
     void ownPassword();
     void initialOperatorHasEveryRight();
+    void olderSeedIsFilledAtLogin();
 };
+
+namespace {
+void logInInitialOperator(test::TempStation& ts)
+{
+    Session::current() = Session{};
+    Session::current().stationFolder = ts.folder();
+    LoginRequest request;
+    request.user = kAdmin;
+    request.password = QString::fromUtf8(schema::kInitialPassword);
+    QVERIFY(login(ts.db(), request, Session::current()).ok);
+}
+}  // namespace
 
 void TestOperators::initialOperatorHasEveryRight()
 {
     test::TempStation ts;
-    auto logIn = [&] {
-        Session::current() = Session{};
-        Session::current().stationFolder = ts.folder();
-        LoginRequest request;
-        request.user = kAdmin;
-        request.password = QString::fromUtf8(schema::kInitialPassword);
-        QVERIFY(login(ts.db(), request, Session::current()).ok);
-    };
     // A new station: every group as long as its list of rights, all granted.
-    logIn();
+    logInInitialOperator(ts);
     const QList<RightsGroup>& groups = rightsGroups();
     for (int g = 0; g < groups.size(); ++g)
         QCOMPARE(Session::current().rights.at(g), QString(groups.at(g).rights.size(), QLatin1Char('1')));
     QVERIFY(Session::current().hasRight(3, 32));  // 客户剩余水票修改
+}
 
+void TestOperators::olderSeedIsFilledAtLogin()
+{
+    if (test::TempStation::onPostgres())
+        QSKIP("the login-time repairs of an older station file run on the file alone");
+    test::TempStation ts;
     // A station seeded with 31 "1"s in every group: the login fills the initial operator's
     // missing positions, and only where the group is still that seed.
     const QString old(31, QLatin1Char('1'));
@@ -109,7 +120,7 @@ void TestOperators::initialOperatorHasEveryRight()
     QVERIFY(OperatorService(ts.db()).create(u"小王"_s, u"w1"_s, u"w1"_s, &other));
     sqlRun(ts.db(), u"update 登陆 set right3=:old where id=:id"_s,
            {{u"old"_s, old}, {u"id"_s, other}});
-    logIn();
+    logInInitialOperator(ts);
     QVERIFY(Session::current().hasRight(3, 32));
     QCOMPARE(Session::current().rights.at(2), QString(32, QLatin1Char('1')));
     QCOMPARE(Session::current().rights.at(0), old);  // longer than its group: left alone
