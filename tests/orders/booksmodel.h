@@ -148,7 +148,7 @@ private:
              "收款方式='现金' group by 单据编号) o where round(paid-coalesce((select sum(金额) from 费用登记表 where 资金名称='送水收款' "
              "and 单据编号=o.单据编号),0),4)<>0"_s},
             {"同一订单两次收款记录", u"select group_concat(单据编号) from (select 单据编号 from 费用登记表 where 资金名称='送水收款' "
-                                  "group by 单据编号 having count(*)>1)"_s},
+                                  "group by 单据编号 having count(*)>1) twice"_s},
         };
         return list;
     }

@@ -37,6 +37,12 @@ inline void resetSession()
     se.station.printOnSave = u"是"_s;
 }
 
+// The engine's whole message when a desk gives up waiting for another desk's write.
+inline QString lockedMessage()
+{
+    return TempStation::onPostgres() ? u"canceling statement due to lock timeout"_s : u"database is locked"_s;
+}
+
 // Seeds the station; returns the id of the existing customer 王五 (phone 13912345678,
 // address 东区1号, code A001, rate 0.8, prepaid 50, last order 2026-12-01).
 inline qint64 seedStation(TempStation& st)

@@ -781,12 +781,7 @@ private slots:
     {
         TempStation st;
         const qint64 wang = seedStation(st);
-        if (TempStation::onPostgres()) {
-            st.exec(u"create function refuse() returns trigger language plpgsql as 'begin raise exception ''x''; end'"_s);
-            st.exec(u"create trigger refuse_lines before insert on 产品销售开票 for each row execute function refuse()"_s);
-        } else {
-            st.exec(u"create trigger refuse_lines before insert on 产品销售开票 begin select raise(abort,'x'); end"_s);
-        }
+        st.refuse(u"insert"_s, u"产品销售开票"_s, u"x"_s);
         OrderEntry e(st.db());
         loadWang(e);
         e.setPaymentKind(u"现金"_s);
@@ -822,6 +817,8 @@ private slots:
 
     void basketNumbersThatAreNotNumbersAreRefused()
     {
+        if (TempStation::onPostgres())
+            QSKIP("a server's number columns refuse text: only the station file can hold it");
         TempStation st;
         seedStation(st);
         OrderEntry e(st.db());
@@ -1175,7 +1172,7 @@ private slots:
         TempStation st;
         seedStation(st);
         QSqlDatabase third = st.openSecondConnection(u"third"_s);
-        QSqlQuery(third).exec(u"BEGIN IMMEDIATE"_s);
+        TempStation::holdWriteLock(third);
         QStringList outcomes;
         std::mutex outcomesLock;
         const auto work = [&](QSqlDatabase db) {
@@ -1221,7 +1218,7 @@ private slots:
             LockingDesk other(st, false);
             const Status s1 = e.setQuantity(row, u"3"_s);
             QVERIFY(!s1.ok);
-            QCOMPARE(s1.message, u"database is locked"_s);
+            QCOMPARE(s1.message, lockedMessage());
         }
         QCOMPARE(e.lines().first().quantity, money("2"));
         QVERIFY(e.setQuantity(row, u"3"_s).ok);

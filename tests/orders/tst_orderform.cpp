@@ -390,7 +390,7 @@ private slots:
         TempStation st;
         RecordingPrompter prompter;
         seedStation(st);
-        st.exec(u"create trigger refuse_lines before insert on 产品销售开票 begin select raise(abort,'x'); end"_s);
+        st.refuse(u"insert"_s, u"产品销售开票"_s, u"x"_s);
         ManualOrderForm form(st.db());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -427,7 +427,7 @@ private slots:
             LockingDesk other(st, true);
             form = std::make_unique<ManualOrderForm>(st.db());
             QVERIFY(!prompter.messages().isEmpty());
-            QCOMPARE(prompter.last(), u"database is locked"_s);
+            QCOMPARE(prompter.last(), lockedMessage());
         }
         form = std::make_unique<ManualOrderForm>(st.db());
         form->show();
@@ -443,7 +443,7 @@ private slots:
             LockingDesk other(st, exclusive);
             prompter.clear();
             QVERIFY(!basket->setData(basket->index(0, 1), u"3"_s));
-            QCOMPARE(prompter.texts(), QStringList{u"database is locked"_s});
+            QCOMPARE(prompter.texts(), QStringList{lockedMessage()});
             kind->setCurrentIndex(kind->findText(u"免费"_s));
             QCOMPARE(kind->currentText(), u"现金"_s);
             QCOMPARE(form->entry().paymentKind(), u"现金"_s);
@@ -456,7 +456,7 @@ private slots:
             LockingDesk other(st, false);
             prompter.clear();
             typeAndEnter(child<QLineEdit>(*form, "Edit9"), u"13912345678"_s);
-            QCOMPARE(prompter.last(), u"database is locked"_s);
+            QCOMPARE(prompter.last(), lockedMessage());
             QCOMPARE(form->entry().customerId(), 0);
             QCOMPARE(child<QLabel>(*form, "Label14")->text(), u"无"_s);
         }

@@ -91,7 +91,7 @@ int holdingDesk(const QString& folder)
     if (!station::openDatabase(folder, u"hold"_s, false).ok)
         return 2;
     QSqlDatabase db = QSqlDatabase::database(u"hold"_s);
-    sqlRun(db, u"BEGIN IMMEDIATE"_s);
+    TempStation::holdWriteLock(db);
     sqlRun(db, u"update 产品销售开票 set 发货完毕=1,发货单号='202612120001' where 单据编号='H'"_s);
     QTextStream(stdout) << "held" << Qt::endl;
     QThread::msleep(700);

@@ -38,6 +38,9 @@ public:
     ~LockingDesk() { release(); }
     void release()
     {
+        if (released_)
+            return;
+        released_ = true;
         QSqlQuery(db_).exec(u"ROLLBACK"_s);
         TempStation::setLockWait(main_, 8000);
     }
@@ -45,6 +48,7 @@ public:
 private:
     QSqlDatabase main_;
     QSqlDatabase db_;
+    bool released_ = false;
 };
 
 // A second desk: its own connection to the station, opened and used on a thread of its own, so
