@@ -20,10 +20,9 @@ private slots:
     {
         TempStation st;
         seedStation(st);
-        const QString path = st.databasePath();
         // A desk that died left its basket; a running desk holds its own.
         st.exec(u"insert into 销售临时表 (电话号码,产品名称,数量) values ('篮-dead','纯净水','1')"_s);
-        auto running = std::make_unique<DeskPresence>(path);
+        auto running = std::make_unique<DeskPresence>(st.db());
         QVERIFY(running->held() && running->first());
         QVERIFY(clearOrphanBaskets(st.db(), *running).ok);
         OrderEntry live(st.db());
@@ -32,7 +31,7 @@ private slots:
 
         // Another desk starts while one runs: nothing is touched.
         {
-            DeskPresence second(path);
+            DeskPresence second(st.db());
             QVERIFY(second.held() && !second.first());
             QVERIFY(clearOrphanBaskets(st.db(), second).ok);
             QCOMPARE(count(st), 2);
@@ -40,12 +39,12 @@ private slots:
         // Every desk has gone (the system drops a dead program's lock with its files): the next
         // one to start is the first and clears what is left.
         running.reset();
-        DeskPresence next(path);
+        DeskPresence next(st.db());
         QVERIFY(next.first());
         QVERIFY(clearOrphanBaskets(st.db(), next).ok);
         QCOMPARE(count(st), 0);
         // Having cleared, it shares the station with the desks that come after it.
-        DeskPresence after(path);
+        DeskPresence after(st.db());
         QVERIFY(after.held() && !after.first());
     }
 
