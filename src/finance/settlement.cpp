@@ -245,7 +245,7 @@ SettleOutcome settle(QSqlDatabase db, const QDate& day, bool overwrite)
         for (const auto& [target, source] : {std::pair{"结帐明细表", "库存总表"}, std::pair{"空桶结账明细表", "空桶库存表"}})
             sqlRun(db,
                    u"insert into "_s + u8(target) + u" (日期,产品名称,数量,操作时间,库房名称) select :日期,产品名称,数量,"
-                   ":操作时间,库房名称 from "_s + u8(source),
+                   ":操作时间,库房名称 from "_s + u8(source) + u" order by rowid"_s,
                    {{u"日期"_s, dayText}, {u"操作时间"_s, stamp}});
     });
     return out;
@@ -270,19 +270,19 @@ Status remove(QSqlDatabase db, const QDate& day)
 
 RowSet stockSnapshot(QSqlDatabase db, const QDate& day)
 {
-    return dayRows(db, u"select * from 结帐明细表 where "_s + kDayRange, day);
+    return dayRows(db, u"select * from 结帐明细表 where "_s + kDayRange + u" order by rowid"_s, day);
 }
 
 RowSet bucketSnapshot(QSqlDatabase db, const QDate& day)
 {
-    return dayRows(db, u"select * from 空桶结账明细表 where "_s + kDayRange, day);
+    return dayRows(db, u"select * from 空桶结账明细表 where "_s + kDayRange + u" order by rowid"_s, day);
 }
 
 RowSet deliverySummary(QSqlDatabase db, const QDate& day)
 {
     return dayRows(db,
                    u"select 产品名称,sum(数量) as 总数量 from 产品销售开票 where 购物日期>=:sj1 and 购物日期<:sj2 "
-                   "group by 产品名称"_s,
+                   "group by 产品名称 order by 产品名称"_s,
                    day);
 }
 
@@ -291,7 +291,7 @@ RowSet cardSummary(QSqlDatabase db, const QDate& day)
     // A range in place of a "contains the date" match: the same rows, and the index serves it.
     return dayRows(db,
                    u"select 商品名称,sum(购买数量) as 总数量 from 水卡销售明细 where 时间>=:sj1 and 时间<:sj2 "
-                   "group by 商品名称"_s,
+                   "group by 商品名称 order by 商品名称"_s,
                    day);
 }
 
@@ -299,13 +299,15 @@ RowSet receiptSummary(QSqlDatabase db, const QDate& day)
 {
     return dayRows(db,
                    u"select 产品名称,sum(数量) as 总数量 from 入库明细表 where 单据日期>=:sj1 and 单据日期<:sj2 "
-                   "group by 产品名称"_s,
+                   "group by 产品名称 order by 产品名称"_s,
                    day);
 }
 
-RowSet currentStock(QSqlDatabase db) { return Sql(db, u"select * from 库存总表"_s).rowSet(); }
+// In the rows' own order: a server moves a row it updates, so without an order the grids and
+// the settled snapshot would reshuffle after each sale.
+RowSet currentStock(QSqlDatabase db) { return Sql(db, u"select * from 库存总表 order by rowid"_s).rowSet(); }
 
-RowSet currentBucketStock(QSqlDatabase db) { return Sql(db, u"select * from 空桶库存表"_s).rowSet(); }
+RowSet currentBucketStock(QSqlDatabase db) { return Sql(db, u"select * from 空桶库存表 order by rowid"_s).rowSet(); }
 
 QList<QPair<QString, Money>> sales(QSqlDatabase db, const QDate& from, const QDate& to, SalesBy by)
 {

@@ -96,7 +96,7 @@ RowSet SignedCreditService::ticketSalesOnCredit(const CreditFilter& f) const
 RowSet SignedCreditService::summaryByCustomer() const
 {
     Sql q(db_, u"select 客户编号,客户姓名,sum(签单数) as 签单数,sum(应付货款) as 应付货款 from 产品销售开票 "
-               "where 收款方式=:收款方式 group by 客户编号,客户姓名"_s,
+               "where 收款方式=:收款方式 group by 客户编号,客户姓名 order by 客户编号,客户姓名"_s,
           {{u"收款方式"_s, QString::fromUtf8(kSigned)}});
     return q.rowSet();
 }

@@ -609,10 +609,11 @@ RowSet trackingRows(QSqlDatabase db, const TrackingFilter& f)
     }
     addDays(where, values, u"购买时间"_s, f.bought, u"sj"_s);
     addDays(where, values, u"消费时间"_s, f.used, u"xf"_s);
-    return rowsOf(db, u"select * from 水票跟踪"_s + where, values);
+    return rowsOf(db, u"select * from 水票跟踪"_s + where + u" order by rowid"_s, values);
 }
 
-RowSet stockRows(QSqlDatabase db) { return Sql(db, u"select * from 水票库存表 where 数量<>0"_s).rowSet(); }
+// A server moves a row it updates: the rows' own order keeps the list still between sales.
+RowSet stockRows(QSqlDatabase db) { return Sql(db, u"select * from 水票库存表 where 数量<>0 order by rowid"_s).rowSet(); }
 RowSet registrationRows(QSqlDatabase db) { return Sql(db, u"select * from 水票登记表 order by id"_s).rowSet(); }
 RowSet stockOutRows(QSqlDatabase db) { return Sql(db, u"select * from 水票出库表 order by 编号"_s).rowSet(); }
 
@@ -625,7 +626,7 @@ RowSet creditTicketRows(QSqlDatabase db, std::optional<QPair<QDate, QDate>> days
         where += u" and 客户名称=:客户名称"_s;
         values.append({u"客户名称"_s, customerName});
     }
-    return rowsOf(db, u"select * from 签单还票明细表"_s + where, values);
+    return rowsOf(db, u"select * from 签单还票明细表"_s + where + u" order by rowid"_s, values);
 }
 
 }  // namespace wd::prepaid

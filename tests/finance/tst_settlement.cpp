@@ -219,6 +219,9 @@ private slots:
     {
         TempStation st;
         seedDay(st);
+        // A sale rewrites a stock row (a server moves the row it rewrites): the lists keep the
+        // rows' own order all the same.
+        st.exec(u"update 库存总表 set 数量=数量 where 产品名称='纯净水'"_s);
         const QHash<QString, double> expected = expectedDay();
         QCOMPARE(expected.size(), settlement::figures().size());
 
@@ -235,6 +238,10 @@ private slots:
         QCOMPARE(count(st, u"结帐明细表"_s), 2);
         QCOMPARE(count(st, u"空桶结账明细表"_s), 1);
         QCOMPARE(st.scalar(u"select 数量 from 结帐明细表 where 产品名称='纯净水'"_s).toDouble(), 80.0);
+        for (const RowSet& stock : {settlement::currentStock(st.db()), settlement::stockSnapshot(st.db(), kDay)}) {
+            QCOMPARE(stock.count(), 2);
+            QCOMPARE(stock.value(0, u"产品名称"_s).toString(), u"纯净水"_s);
+        }
 
         // The day before has only its own rows.
         const settlement::DayFigures before = settlement::compute(st.db(), kDay.addDays(-1));
