@@ -359,43 +359,27 @@ CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
     if (narrowWorkers)
         f.workers = regionWorkers(f.region);
 
-    // 5. owed buckets
-    f.owedBuckets = sqlScalar(db_, u"select sum(未还数量) as cc from 欠桶 where 客户编号=:客户编号"_s,
-                              {{u"客户编号"_s, f.id}})
-                        .toLongLong();
-
-    // 6. dispensers
-    {
-        Sql q(db_, u"select sum(数量) as sl,sum(租金) as cc from 饮水机租借表 where 客户编号=:客户编号"_s,
-              {{u"客户编号"_s, f.id}});
-        q.run();
-        Money count, rent;
-        if (q.next()) {
-            count = Money::fromDb(q.value(0));
-            rent = Money::fromDb(q.value(1));
-        }
-        q.finish();
-        f.dispensers = count.isZero() ? u"无"_s : (rent.isZero() ? u"借用"_s : u"出租"_s);
-    }
-
-    // 7. signed credit outstanding
-    f.signedCount = Money::fromDb(
-        sqlScalar(db_, u"select sum(签单数) as cc from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"_s,
-                  {{u"客户编号"_s, f.id}, {u"收款方式"_s, QString::fromUtf8(kSigned)}}));
-
-    // 8. deposits
-    f.deposits = Money::fromDb(
-        sqlScalar(db_, u"select sum(收取押金) as cc from 出租桶 where 客户编号=:bh"_s, {{u"bh"_s, f.id}}));
-
-    // 9. last order
+    // 5.-9. owed buckets, dispensers, signed credit outstanding, deposits and the last order, in
+    // one statement: a desk on a server pays a round trip per statement while the phone rings.
     {
         Sql q(db_,
-              u"select top 1 产品名称,单据编号 from 产品销售开票 where 客户编号=:bh and 产品类型<>:产品类型  order by id desc"_s,
-              {{u"bh"_s, f.id}, {u"产品类型"_s, kEmptyBucket}});
+              u"select (select sum(未还数量) from 欠桶 where 客户编号=:bh), "
+              "(select sum(数量) from 饮水机租借表 where 客户编号=:bh), "
+              "(select sum(租金) from 饮水机租借表 where 客户编号=:bh), "
+              "(select sum(签单数) from 产品销售开票 where 客户编号=:bh and 收款方式=:收款方式), "
+              "(select sum(收取押金) from 出租桶 where 客户编号=:bh), "
+              "(select 产品名称 from 产品销售开票 where 客户编号=:bh and 产品类型<>:产品类型 order by id desc limit 1), "
+              "(select 单据编号 from 产品销售开票 where 客户编号=:bh and 产品类型<>:产品类型 order by id desc limit 1)"_s,
+              {{u"bh"_s, f.id}, {u"收款方式"_s, QString::fromUtf8(kSigned)}, {u"产品类型"_s, kEmptyBucket}});
         q.run();
         if (q.next()) {
-            f.lastProduct = q.value(0).toString();
-            f.lastOrderNumber = q.value(1).toString();
+            f.owedBuckets = q.value(0).toLongLong();
+            const Money count = Money::fromDb(q.value(1)), rent = Money::fromDb(q.value(2));
+            f.dispensers = count.isZero() ? u"无"_s : (rent.isZero() ? u"借用"_s : u"出租"_s);
+            f.signedCount = Money::fromDb(q.value(3));
+            f.deposits = Money::fromDb(q.value(4));
+            f.lastProduct = q.value(5).toString();
+            f.lastOrderNumber = q.value(6).toString();
         }
         q.finish();
     }
