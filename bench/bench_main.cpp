@@ -165,7 +165,7 @@ int main(int argc, char** argv)
     p.addOption({u"no-server"_s, u"do not run the paths on a PostgreSQL server beside the file"_s});
     p.addOption({u"server-at"_s, u"a station already migrated to a PostgreSQL server, instead of one the run starts and fills"_s,
                  u"host:port/database"_s});
-    p.addOption({u"desk-seconds"_s, u"how long the four desks save at once, per engine (0: not at all)"_s, u"s"_s, u"10"_s});
+    p.addOption({u"desk-seconds"_s, u"how long the four desks save at once, per engine (0: not at all; with --only, when it names 四台)"_s, u"s"_s, u"10"_s});
     p.process(app);
 #ifdef WD_BOOKS_MODEL
     if (p.isSet(u"books-model"_s))
@@ -444,7 +444,7 @@ int main(int argc, char** argv)
     // Four desks saving 3-line orders at once, each with its own connection, on each engine.
     QJsonArray deskResults;
     const double deskSeconds = p.value(u"desk-seconds"_s).toDouble();
-    if (deskSeconds > 0 && !p.isSet(u"only"_s)) {
+    if (deskSeconds > 0 && (!p.isSet(u"only"_s) || p.value(u"only"_s).contains(u"四台"_s))) {
         std::printf("\n四台前台同时保存：每秒订单数（%.0f 秒，3 行订单）\n\n", deskSeconds);
         std::printf("%-12s %8s %8s %10s  %s\n", "引擎", "订单", "失败", "单/秒", "第一个失败");
         const auto report = [&](const QString& engine, const DeskLoad& l) {

@@ -42,6 +42,9 @@ DeskLoad fourDesksSaving(const std::function<QString(const QString&)>& open, con
             }
             {
                 QSqlDatabase db = QSqlDatabase::database(name);
+                // Stock enough for every desk's orders: a refusal for want of stock is not what is timed.
+                if (d == 0)
+                    sqlRun(db, u"update 库存总表 set 数量=数量+1000000"_s);
                 ready.arrive_and_wait();
                 qint64 expected = 0;
                 startNs.compare_exchange_strong(expected, clock.nsecsElapsed());
@@ -53,13 +56,21 @@ DeskLoad fourDesksSaving(const std::function<QString(const QString&)>& open, con
                         entry = std::make_unique<orders::OrderEntry>(db);
                     }
                     orders::OrderInput input;
-                    threeLineOrder(*entry, input, samples, rep);
-                    const orders::SaveResult r = entry->save(input);
-                    if (r.status.ok) {
-                        ++desk.orders;
-                    } else if (desk.failures++ == 0) {
-                        desk.firstFailure = r.status.message;
+                    QString failure;
+                    try {
+                        // Loading the customer and filling the basket read and write too: on the
+                        // file another desk's commit may refuse them as it may refuse the save.
+                        threeLineOrder(*entry, input, samples, rep);
+                        const orders::SaveResult r = entry->save(input);
+                        if (!r.status.ok)
+                            failure = r.status.message;
+                    } catch (const SqlError& e) {
+                        failure = e.text();
                     }
+                    if (failure.isEmpty())
+                        ++desk.orders;
+                    else if (desk.failures++ == 0)
+                        desk.firstFailure = failure;
                     const QMutexLocker turn(&baskets);
                     entry.reset();
                 }
