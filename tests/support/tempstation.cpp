@@ -7,6 +7,7 @@
 #include "pgserver.h"
 
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -118,6 +119,60 @@ QVariant TempStation::scalar(const QString& sql) const
     QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish();
     return v;
+}
+
+QString TempStation::valueText(const QVariant& value, QMetaType columnType)
+{
+    if (!value.isValid() || value.isNull())
+        return u"null"_s;
+    const int type = value.typeId();
+    const auto isNumber = [](int t) {
+        return t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::LongLong || t == QMetaType::ULongLong ||
+               t == QMetaType::Double;
+    };
+    if (type == QMetaType::Double || (type == QMetaType::QString && columnType.id() == QMetaType::Double)) {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        return ok ? QString::number(d, 'g', 15) : value.toString();
+    }
+    if (isNumber(type) || isNumber(columnType.id()))
+        return QString::number(value.toLongLong());
+    return value.toString();
+}
+
+QString TempStation::rowText(const QString& sql, const QString& sep) const
+{
+    QSqlQuery q(db());
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    if (!q.next())
+        return {};
+    const QSqlRecord r = q.record();
+    QStringList values;
+    for (int i = 0; i < r.count(); ++i)
+        values << valueText(q.value(i), r.field(i).metaType());
+    q.finish();
+    return values.join(sep);
+}
+
+QString TempStation::columnText(const QString& sql, const QString& sep) const
+{
+    QSqlQuery q(db());
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    QStringList values;
+    while (q.next())
+        values << valueText(q.value(0), q.record().field(0).metaType());
+    return values.join(sep);
+}
+
+void TempStation::syncIds(const QString& table) const
+{
+    if (!onPostgres())
+        return;
+    const QString t = QString(table).replace(u"'"_s, u"''"_s);
+    exec(u"select setval(pg_get_serial_sequence('\"%1\"', 'id'), coalesce((select max(id) from \"%1\"), 0) + 1, false)"_s
+             .arg(t));
 }
 
 void TempStation::exec(const QString& sql) const

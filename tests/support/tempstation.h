@@ -51,6 +51,16 @@ public:
     // Makes every operation ("insert", "update" or "delete") on table fail with message, as a
     // fault of the database would, on either engine.
     void refuse(const QString& operation, const QString& table, const QString& message) const;
+    // The first row's values as text joined by sep, or the first value of every row joined by
+    // sep: numbers written by their value ("150", "0.5"), whether the engine keeps them as REAL or
+    // numeric(19,4), NULL as "null". For checks that would otherwise join numbers into text in SQL.
+    QString rowText(const QString& sql, const QString& sep = u"/"_s) const;
+    QString columnText(const QString& sql, const QString& sep = u","_s) const;
+    // After rows were inserted with ids of their own: a server's id sequence of that table moves
+    // past them, as the file's AUTOINCREMENT does by itself (nothing to do on the file).
+    void syncIds(const QString& table) const;
+    // A value as those two write it.
+    static QString valueText(const QVariant& value, QMetaType columnType = {});
 
 private:
     QTemporaryDir dir_;
