@@ -346,6 +346,23 @@ bool serverSearchIndexExists(QSqlDatabase db)
                .toLongLong() > 0;
 }
 
+// The schema pg_trgm was made in, quoted; empty while the database does not have it. A keeper of
+// the server may have put it in a schema of its own, outside the station's search path.
+QString serverTrigramSchema(QSqlDatabase db)
+{
+    return sqlScalar(db, u"select quote_ident(n.nspname) from pg_extension e join pg_namespace n on n.oid=e.extnamespace "
+                         "where e.extname='pg_trgm'"_s)
+        .toString();
+}
+
+// Whether the station's user may make the extension in its database.
+bool serverMayMakeTrigrams(QSqlDatabase db)
+{
+    return sqlScalar(db, u"select rolsuper or has_database_privilege(current_database(), 'CREATE') from pg_roles "
+                         "where rolname=current_user"_s)
+        .toBool();
+}
+
 void ensureServerSearchIndex(QSqlDatabase db)
 {
     if (serverSearchIndexExists(db) || !serverTrigramsAvailable(db))
@@ -354,16 +371,17 @@ void ensureServerSearchIndex(QSqlDatabase db)
     // the savepoint keeps the refusal from spoiling the transaction.
     QSqlQuery q(db);
     q.exec(u"savepoint trigrams"_s);
-    if (!q.exec(u"create extension if not exists pg_trgm"_s)) {
-        q.exec(u"rollback to savepoint trigrams"_s);
-        return;
+    QString where = serverTrigramSchema(db);
+    bool made = !where.isEmpty() || (q.exec(u"create extension if not exists pg_trgm"_s) &&
+                                     !(where = serverTrigramSchema(db)).isEmpty());
+    if (made) {
+        QStringList ops;
+        for (const QString& c : schema::customerSearchColumns())
+            ops << u"\"%1\" %2.gin_trgm_ops"_s.arg(c, where);
+        made = q.exec(u"create index \"%1\" on \"客户资料\" using gin (%2)"_s.arg(
+            QString::fromUtf8(schema::kCustomerSearchTable), ops.join(u", "_s)));
     }
-    q.exec(u"release savepoint trigrams"_s);
-    QStringList ops;
-    for (const QString& c : schema::customerSearchColumns())
-        ops << u"\"%1\" gin_trgm_ops"_s.arg(c);
-    sqlRun(db, u"create index \"%1\" on \"客户资料\" using gin (%2)"_s.arg(
-                   QString::fromUtf8(schema::kCustomerSearchTable), ops.join(u", "_s)));
+    q.exec(made ? u"release savepoint trigrams"_s : u"rollback to savepoint trigrams"_s);
 }
 
 }  // namespace
@@ -371,7 +389,8 @@ void ensureServerSearchIndex(QSqlDatabase db)
 bool customerSearchIndexComplete(QSqlDatabase db)
 {
     if (isPostgres(db))
-        return serverSearchIndexExists(db) || !serverTrigramsAvailable(db);
+        return serverSearchIndexExists(db) || !serverTrigramsAvailable(db) ||
+               (serverTrigramSchema(db).isEmpty() && !serverMayMakeTrigrams(db));
     const QHash<QString, QString> found = customerSearchObjects(db);
     if (found.value(QString::fromUtf8(schema::kCustomerSearchTable)) != schema::customerSearchTableSql())
         return false;

@@ -25,6 +25,9 @@ QStringList runAfterLogin(QSqlDatabase db);
 // index from 客户资料 (a station of an earlier version, or one whose triggers went missing and so
 // may have missed writes); changes nothing on a complete database. Runs in the caller's
 // transaction. Both throw SqlError.
+// On a PostgreSQL server it is a pg_trgm GIN index, made through the extension wherever the
+// server keeps it; where the extension is not to be had, or the station's user may not make it,
+// there is none (searches then scan) and the database counts as complete.
 bool customerSearchIndexComplete(QSqlDatabase db);
 void ensureCustomerSearchIndex(QSqlDatabase db);
 

@@ -3,11 +3,18 @@
 
 #include "customers/customersearch.h"
 #include "data/halfwidth.h"
+#include "data/schema.h"
 #include "data/schema_search.h"
 #include "data/sql.h"
+#include "data/station.h"
+#include "data/upgrade.h"
 #include "support/tempstation.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 using namespace wd;
 using namespace wd::customers;
@@ -33,10 +40,11 @@ void addCustomers(QSqlDatabase db, const QList<QStringList>& rows)
                {{u"a"_s, r.at(0)}, {u"b"_s, r.at(1)}, {u"c"_s, r.at(2)}, {u"d"_s, r.at(3)}, {u"e"_s, r.at(4)}});
 }
 
-// What a plain scan finds, the reference.
+// What a plain scan finds, the reference: the column inside an expression, so that no index
+// can answer for it.
 QList<qint64> scan(QSqlDatabase db, const QString& column, const QString& text)
 {
-    Sql q(db, u"select id from 客户资料 where %1 like :v escape '\\' order by id"_s.arg(column),
+    Sql q(db, u"select id from 客户资料 where %1||'' like :v escape '\\' order by id"_s.arg(column),
           {{u"v"_s, containsPattern(text)}});
     QList<qint64> ids;
     for (const QSqlRecord& r : q.all())
@@ -82,6 +90,29 @@ void checkAgainstScan(QSqlDatabase db, const QString& column, const QString& tex
         QCOMPARE(idsOf(customersByPhone(db, text)), scan(db, column, halfWidth(text)));
 }
 
+// A server would scan a handful of rows whatever index it has: told not to, it answers every
+// search it can through its trigram index, which is then what the checks compare with a scan.
+QSqlDatabase preferIndexes(QSqlDatabase db)
+{
+    if (isPostgres(db))
+        sqlRun(db, u"set enable_seqscan = off"_s);
+    return db;
+}
+
+// The server's plan for the search's like on that column.
+QString serverPlan(QSqlDatabase db, const QString& column, const QString& text)
+{
+    // A server prepares no explain: the pattern is written as a quoted literal.
+    const QString literal = u"'"_s + containsPattern(text).replace(u"'"_s, u"''"_s) + u"'"_s;
+    QSqlQuery q(db);
+    if (!q.exec(u"explain select id from 客户资料 where %1 ilike %2 escape '\\'"_s.arg(column, literal)))
+        return q.lastError().text();
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString();
+    return lines.join(u'\n');
+}
+
 // The index's own view of a text, without the like that follows it.
 QList<qint64> indexCandidates(QSqlDatabase db, const QString& column, const QString& text)
 {
@@ -117,7 +148,8 @@ private slots:
         QTest::newRow("CJK two characters") << u"客户姓名"_s << u"张三"_s << 2;
         QTest::newRow("quote") << u"客户姓名"_s << u"O'B"_s << 1;
         QTest::newRow("ASCII either case") << u"客户姓名"_s << u"ABCdef"_s << 1;
-        QTest::newRow("full-width letters other case") << u"客户姓名"_s << u"ａｂｃ"_s << 0;
+        // a server folds the case of every letter, the file only that of ASCII letters
+        QTest::newRow("full-width letters other case") << u"客户姓名"_s << u"ａｂｃ"_s << (TempStation::onPostgres() ? 1 : 0);
         QTest::newRow("code either case") << u"手工编码"_s << u"A-0"_s << 2;
         QTest::newRow("code with underscore") << u"手工编码"_s << u"B_0"_s << 1;
         QTest::newRow("code with percent") << u"手工编码"_s << u"B%0"_s << 1;
@@ -137,13 +169,17 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, expected);
         TempStation st;
-        QSqlDatabase db = st.db();
+        QSqlDatabase db = preferIndexes(st.db());
         addCustomers(db, kCustomers);
         QCOMPARE(scan(db, column, text).size(), expected);
         checkAgainstScan(db, column, text, "fresh");
         if (QTest::currentTestFailed())
             return;
-        if (schema::indexable(text)) {
+        if (TempStation::onPostgres()) {
+            // the server asks the trigram index whatever the text
+            const QString plan = serverPlan(db, column, text);
+            QVERIFY2(plan.contains(QString::fromUtf8(schema::kCustomerSearchTable)), qPrintable(plan));
+        } else if (schema::indexable(text)) {
             // the index does narrow: it offers every row the scan finds and no row without the text
             const QList<qint64> candidates = indexCandidates(db, column, text);
             for (qint64 id : scan(db, column, text))
@@ -177,7 +213,74 @@ private slots:
             addCustomers(db, {{u"0311%5550_123,13812345678"_s, u"O'Brien张三"_s, u"B_01"_s, u"1栋2单元"_s, u"a_b"_s}});
             tx.commit();
         }
-        checkAgainstScan(st.openSecondConnection(), column, text, "second desk");
+        checkAgainstScan(preferIndexes(st.openSecondConnection()), column, text, "second desk");
+    }
+
+    // A server where the station's user may not make pg_trgm, and one whose keeper made it in a
+    // schema of its own: the station opens either way and its searches give the scan's rows.
+    void serverWithoutTheExtensionAtHand_data()
+    {
+        QTest::addColumn<bool>("elsewhere");  // pg_trgm made beforehand in another schema
+        QTest::newRow("the user may not make it") << false;
+        QTest::newRow("made in another schema") << true;
+    }
+    void serverWithoutTheExtensionAtHand()
+    {
+        QFETCH(bool, elsewhere);
+        if (!TempStation::onPostgres())
+            QSKIP("the station file's contains-index needs no extension");
+        TempStation st;  // on the server's own superuser
+        const QString id = QUuid::createUuid().toString(QUuid::Id128);
+        const QString role = u"clerk_"_s + id;
+        const QString database = u"nt_"_s + id;
+        st.exec(u"create role %1 login"_s.arg(role));
+        // owned by the superuser: the clerk may make tables in it but no extension
+        st.exec(u"create database %1"_s.arg(database));
+        station::ServerSettings settings = station::serverSettings(st.folder());
+        settings.database = database;
+        const QString admin = u"admin-"_s + id;
+        QCOMPARE(station::openServer(settings, admin), QString());
+        {
+            QSqlQuery q(QSqlDatabase::database(admin));
+            QVERIFY(q.exec(u"grant create on schema public to %1"_s.arg(role)));
+            if (elsewhere)
+                QVERIFY(q.exec(u"create schema helpers"_s) && q.exec(u"create extension pg_trgm schema helpers"_s) &&
+                        q.exec(u"grant usage on schema helpers to %1"_s.arg(role)));
+        }
+        station::closeDatabase(admin);
+
+        QTemporaryDir folder;
+        settings.user = role;
+        QVERIFY(station::saveServerSettings(folder.path(), settings));
+        const QString clerk = u"clerk-"_s + id;
+        const auto opened = station::openDatabase(folder.path(), clerk, true);
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        {
+            QSqlDatabase db = preferIndexes(QSqlDatabase::database(clerk));
+            QString error;
+            QVERIFY2(schema::ensureSchema(db, &error), qPrintable(error));
+            const QString index = QString::fromUtf8(schema::kCustomerSearchTable);
+            QCOMPARE(sqlScalar(db, u"select count(*) from pg_indexes where indexname=:n"_s, {{u"n"_s, index}}).toInt(),
+                     elsewhere ? 1 : 0);
+            // nothing left to make: the next start does not take the write lock for it
+            QVERIFY(upgrade::customerSearchIndexComplete(db));
+            addCustomers(db, kCustomers);
+            if (elsewhere)
+                QVERIFY(serverPlan(db, u"客户姓名"_s, u"张三丰"_s).contains(index));
+            const QList<QPair<QString, QString>> probes = {
+                {u"联系电话"_s, u"1381234567"_s}, {u"联系电话"_s, u"１３８１２"_s}, {u"客户姓名"_s, u"张三丰"_s},
+                {u"手工编码"_s, u"B_0"_s},        {u"手工编码"_s, u"c\\0"_s},      {u"客户单位"_s, u"100%纯"_s},
+                {u"联系地址"_s, u"1栋2单元"_s}};
+            for (const auto& [column, text] : probes) {
+                QVERIFY(!scan(db, column, text).isEmpty());
+                checkAgainstScan(db, column, text, "without the index at hand");
+                if (QTest::currentTestFailed())
+                    break;
+            }
+        }
+        station::closeDatabase(clerk);
+        st.exec(u"drop database %1 with (force)"_s.arg(database));
+        st.exec(u"drop role %1"_s.arg(role));
     }
 
     void lookupTakesAtMostTheLimit()
