@@ -523,7 +523,7 @@ RowSet dispenserSales(QSqlDatabase db, bool byTime, const QDate& from, const QDa
     QString sql =
         u"select * from (select 客户编号,客户姓名,电话 as 联系电话,地址 as 联系地址,产品名称 as 品牌,数量,销售单价 as 单价,"
         "应付货款 as 金额,操作员 as 销售人员,购物日期 as 销售日期,发货备注 as 备注 from 产品销售开票 where 销售类型='饮水机销售' "
-        "union all select 客户编号,客户姓名,联系电话,联系地址,品牌,数量,单价,金额,销售人员,销售日期,备注 from 饮水机销售) where 1=1"_s;
+        "union all select 客户编号,客户姓名,联系电话,联系地址,品牌,数量,单价,金额,销售人员,销售日期,备注 from 饮水机销售) s where 1=1"_s;
     if (byTime)
         sql += u" and 销售日期>=:sj1 and 销售日期<:sj2"_s;
     if (!name.trimmed().isEmpty())

@@ -124,10 +124,14 @@ SearchStatement searchStatement(const CustomerFilter& f, const QDate& today, con
                              : u" and (订水周期 is not null and julianday(最后订水时间)+订水周期<julianday(:现在))"_s;
         st.values.append({u"现在"_s, dates::isoDate(today)});
     }
-    const QString base = f.orderByLastOrder ? u"最后订水时间,id"_s : u"id"_s;
+    // Empty values sort first going up and last going down, as the station file sorts them; a
+    // server would sort them the other way round unless told.
+    const QString up = postgres ? u"asc nulls first"_s : u"asc"_s;
+    const QString down = postgres ? u"desc nulls last"_s : u"desc"_s;
+    const QString base = f.orderByLastOrder ? (postgres ? u"最后订水时间 nulls first,id"_s : u"最后订水时间,id"_s) : u"id"_s;
     // Only a column of the list itself may name the order; nothing typed reaches this text.
     if (!sortField.isEmpty() && listColumns().contains(sortField) && sortField != u"id"_s)
-        st.orderBy = u" order by %1 %2,%3"_s.arg(sortField, sortOrder == Qt::DescendingOrder ? u"desc"_s : u"asc"_s, base);
+        st.orderBy = u" order by %1 %2,%3"_s.arg(sortField, sortOrder == Qt::DescendingOrder ? down : up, base);
     else if (sortField == u"id"_s)
         st.orderBy = sortOrder == Qt::DescendingOrder ? u" order by id desc"_s : u" order by id"_s;
     else

@@ -74,7 +74,7 @@ PurchaseResult customerPurchases(QSqlDatabase db, const PurchaseFilter& f)
         bindAll(totals);
         // Money received: every line of an order holds the whole order's amount, so each order once.
         Sql paid(db, u"select "_s + groups + u",sum(实付货款) as 付款 from (select distinct 单据编号,实付货款,"_s + groups +
-                         u" from 产品销售开票"_s + where + u") group by "_s + groups);
+                         u" from 产品销售开票"_s + where + u") t group by "_s + groups);
         bindAll(paid);
         QHash<QString, Money> paidBy;
         for (const QSqlRecord& r : paid.all())

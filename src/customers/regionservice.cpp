@@ -65,7 +65,7 @@ QList<QSqlRecord> subRegionRows(QSqlDatabase db)
 void repairTypeCommissions(QSqlDatabase db)
 {
     // An empty commission of older files is text, not NULL; both mean 0.
-    sqlRun(db, u"update 客户类型 set 提成=0 where 提成 is null or 提成=''"_s);
+    sqlRun(db, u"update 客户类型 set 提成=0 where 提成 is null or cast(提成 as text)=''"_s);
 }
 
 Status addCustomerType(QSqlDatabase db, const QString& type, const QString& commissionText)

@@ -209,7 +209,7 @@ private slots:
         prompter.answer(false);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(prompter.last(), u"押金收取完毕，是否继续租桶？"_s);
-        QCOMPARE(st.scalar(u"select sum(未还数量)||'/'||sum(收取押金) from 出租桶"_s).toString(), u"5/150.0"_s);
+        QCOMPARE(st.rowText(u"select sum(未还数量),sum(收取押金) from 出租桶"_s), u"5/150"_s);
     }
 
     void everyEntryAnswersToItsRight_data()

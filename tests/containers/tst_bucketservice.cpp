@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(st.scalar(u"select group_concat(出库备注||'@'||substr(时间,1,10)||'@'||库房名称) from 空桶出库明细表"_s).toString(),
                  u"空桶出库：返厂@2026-12-11@%1,空桶出库：返厂@2026-12-11@%1"_s.arg(wh));
         QVERIFY(containers::receiveByHand(st.db(), {{u"白桶"_s, u"4"_s}}, wh, u"新购"_s, QDate(2026, 12, 12), kOp));
-        QCOMPARE(st.scalar(u"select group_concat(产品名称||数量) from (select * from 空桶库存表 order by 产品名称)"_s).toString(),
+        QCOMPARE(st.scalar(u"select group_concat(产品名称||数量) from (select * from 空桶库存表 order by 产品名称) t"_s).toString(),
                  u"白桶2,蓝桶-3"_s);
     }
 

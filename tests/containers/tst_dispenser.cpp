@@ -30,15 +30,19 @@ struct Station : BooksStation {
 // (rows/out/deposit), lending history, returns, cleanings, order lines, money (sum/rows).
 QString books_(const BooksStation& s)
 {
-    return s.st
-        .scalar(u"select 'stock '||(select 数量 from 库存总表 where 产品名称='立式饮水机' and 库房名称='主库房')||'/'||"
-                "(select 数量 from 库存总表 where 产品名称='立式饮水机' and 库房名称='副库房')||"
-                "' lent '||(select count(*) from 饮水机租借表)||'/'||coalesce((select sum(未还数量) from 饮水机租借表),0)||'/'||"
-                "coalesce((select sum(押金) from 饮水机租借表),0)||' hist '||(select count(*) from 饮水机租借明细表)||"
-                "' back '||(select count(*) from 饮水机归还明细表)||' clean '||(select count(*) from 饮水机清洗记录表)||"
-                "' lines '||(select count(*) from 产品销售开票)||"
-                "' money '||coalesce((select sum(金额) from 费用登记表),0)||'/'||(select count(*) from 费用登记表)"_s)
-        .toString();
+    const QStringList v =
+        s.st.rowText(u"select (select 数量 from 库存总表 where 产品名称='立式饮水机' and 库房名称='主库房'),"
+                     "(select 数量 from 库存总表 where 产品名称='立式饮水机' and 库房名称='副库房'),"
+                     "(select count(*) from 饮水机租借表),coalesce((select sum(未还数量) from 饮水机租借表),0),"
+                     "coalesce((select sum(押金) from 饮水机租借表),0),(select count(*) from 饮水机租借明细表),"
+                     "(select count(*) from 饮水机归还明细表),(select count(*) from 饮水机清洗记录表),"
+                     "(select count(*) from 产品销售开票),"
+                     "coalesce((select sum(金额) from 费用登记表),0),(select count(*) from 费用登记表)"_s,
+                     u"|"_s)
+            .split(u'|');
+    return u"stock %1/%2 lent %3/%4/%5 hist %6 back %7 clean %8 lines %9"_s.arg(v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                                                                                v[7], v[8]) +
+           u" money %1/%2"_s.arg(v[9], v[10]);
 }
 
 containers::DispenserLending lending(qint64 customer, const QString& count, const QString& deposit)
@@ -59,10 +63,10 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("after");
         QTest::newRow("lend") << u"lend"_s << QString();
-        QTest::newRow("loan without deposit") << u"loan"_s << u"stock 5.0/1.0 lent 2/3/100.0 hist 2 back 0 clean 0 lines 0 money 100.0/1"_s;
-        QTest::newRow("return 1 of 2") << u"return1"_s << u"stock 4.0/1.0 lent 1/1/50.0 hist 1 back 1 clean 0 lines 0 money 70.0/3"_s;
-        QTest::newRow("return both") << u"return2"_s << u"stock 5.0/1.0 lent 0/0/0 hist 1 back 1 clean 0 lines 0 money 20.0/3"_s;
-        QTest::newRow("return into 副库房") << u"returnOther"_s << u"stock 3.0/2.0 lent 1/1/50.0 hist 1 back 1 clean 0 lines 0 money 70.0/3"_s;
+        QTest::newRow("loan without deposit") << u"loan"_s << u"stock 5/1 lent 2/3/100 hist 2 back 0 clean 0 lines 0 money 100/1"_s;
+        QTest::newRow("return 1 of 2") << u"return1"_s << u"stock 4/1 lent 1/1/50 hist 1 back 1 clean 0 lines 0 money 70/3"_s;
+        QTest::newRow("return both") << u"return2"_s << u"stock 5/1 lent 0/0/0 hist 1 back 1 clean 0 lines 0 money 20/3"_s;
+        QTest::newRow("return into 副库房") << u"returnOther"_s << u"stock 3/2 lent 1/1/50 hist 1 back 1 clean 0 lines 0 money 70/3"_s;
     }
     void eventsAndUndo()
     {
@@ -71,20 +75,20 @@ private slots:
         Station s;
         // 王五 rents 2 against a deposit of 100 first.
         QVERIFY(containers::lendDispensers(s.db(), lending(s.wang, u"2"_s, u"100"_s), kOp));
-        QCOMPARE(books_(s), u"stock 3.0/1.0 lent 1/2/100.0 hist 1 back 0 clean 0 lines 0 money 100.0/1"_s);
+        QCOMPARE(books_(s), u"stock 3/1 lent 1/2/100 hist 1 back 0 clean 0 lines 0 money 100/1"_s);
         const QString before = books_(s);
         const QStringList balances = s.balances();
         Status undo;
         if (op == u"lend"_s) {
             undo = containers::undoLending(s.db(), s.st.scalar(u"select rowid from 饮水机租借明细表"_s).toLongLong());
             QVERIFY2(undo, qPrintable(undo.message));
-            QCOMPARE(books_(s), u"stock 5.0/1.0 lent 0/0/0 hist 0 back 0 clean 0 lines 0 money 0/0"_s);
+            QCOMPARE(books_(s), u"stock 5/1 lent 0/0/0 hist 0 back 0 clean 0 lines 0 money 0/0"_s);
             QVERIFY2(s.findings().isEmpty(), qPrintable(s.findings().join(u'\n')));
             return;
         }
         if (op == u"loan"_s) {
             QVERIFY(containers::lendDispensers(s.db(), lending(s.li, u"1"_s, u"0"_s), kOp));
-            QCOMPARE(books_(s), u"stock 2.0/1.0 lent 2/3/100.0 hist 2 back 0 clean 0 lines 0 money 100.0/1"_s);
+            QCOMPARE(books_(s), u"stock 2/1 lent 2/3/100 hist 2 back 0 clean 0 lines 0 money 100/1"_s);
             QVERIFY2(s.findings().isEmpty(), qPrintable(s.findings().join(u'\n')));
             undo = containers::undoLending(s.db(), s.st.scalar(u"select max(rowid) from 饮水机租借明细表"_s).toLongLong());
             QVERIFY2(undo, qPrintable(undo.message));
@@ -105,7 +109,7 @@ private slots:
         QVERIFY2(undo, qPrintable(undo.message));
         QCOMPARE(books_(s), before);
         QCOMPARE(s.balances(), balances);
-        QCOMPARE(s.st.scalar(u"select 未还数量||'/'||押金 from 饮水机租借表"_s).toString(), u"2/100.0"_s);
+        QCOMPARE(s.st.rowText(u"select 未还数量,押金 from 饮水机租借表"_s), u"2/100"_s);
         QVERIFY2(s.findings().isEmpty(), qPrintable(s.findings().join(u'\n')));
     }
 
@@ -147,15 +151,15 @@ private slots:
         QString number;
         QVERIFY(containers::sellDispensers(s.db(), sale, kOp, &number));
         QCOMPARE(number, u"202612120001"_s);
-        QCOMPARE(books_(s), u"stock 3.0/1.0 lent 0/0/0 hist 0 back 0 clean 0 lines 1 money 600.0/1"_s);
-        QCOMPARE(s.st.scalar(u"select 发货完毕||交款完毕||销售类型||产品类型||实付货款 from 产品销售开票"_s).toString(),
-                 u"11饮水机销售饮水机600.0"_s);
+        QCOMPARE(books_(s), u"stock 3/1 lent 0/0/0 hist 0 back 0 clean 0 lines 1 money 600/1"_s);
+        QCOMPARE(s.st.rowText(u"select 发货完毕,交款完毕,销售类型,产品类型,实付货款 from 产品销售开票"_s, {}),
+                 u"11饮水机销售饮水机600"_s);
         sale.gift = true;
         sale.quantity = u"1"_s;
         QVERIFY(containers::sellDispensers(s.db(), sale, kOp, &number));
         QCOMPARE(number, u"202612120002"_s);
-        QCOMPARE(books_(s), u"stock 2.0/1.0 lent 0/0/0 hist 0 back 0 clean 0 lines 2 money 600.0/1"_s);
-        QCOMPARE(s.st.scalar(u"select 应付货款||'/'||交款完毕 from 产品销售开票 where 单据编号='202612120002'"_s).toString(), u"0.0/1"_s);
+        QCOMPARE(books_(s), u"stock 2/1 lent 0/0/0 hist 0 back 0 clean 0 lines 2 money 600/1"_s);
+        QCOMPARE(s.st.rowText(u"select 应付货款,交款完毕 from 产品销售开票 where 单据编号='202612120002'"_s), u"0/1"_s);
         QCOMPARE(containers::dispenserSales(s.db(), true, QDate(2026, 12, 12), QDate(2026, 12, 12), {}, 0, 2).count(), 1);
         QCOMPARE(containers::dispenserSales(s.db(), false, {}, {}, u"王"_s, 0, 0).count(), 2);
         QVERIFY2(s.findings().isEmpty(), qPrintable(s.findings().join(u'\n')));

@@ -4,6 +4,7 @@
 #include "customers/regionforms.h"
 #include "data/session.h"
 #include "data/sql.h"
+#include "support/desks.h"
 #include "support/recordingprompter.h"
 #include "support/tempstation.h"
 #include "ui/navigator.h"
@@ -183,10 +184,7 @@ private slots:
         emit region->activated(region->currentIndex());
         QCOMPARE(sub->count(), 3);
 
-        QSqlDatabase other = st.openSecondConnection();
-        QSqlQuery lock(other);
-        QVERIFY(QSqlQuery(st.db()).exec(u"pragma busy_timeout=50"_s));
-        QVERIFY(lock.exec(u"begin exclusive"_s));
+        auto lock = std::make_unique<wd::test::LockingDesk>(st, true);
         choose(&form, "region", u"西区"_s);
         emit region->activated(region->currentIndex());
         QCOMPARE(prompter.messages().size(), 1);
@@ -194,7 +192,7 @@ private slots:
         QCOMPARE(prompter.messages().size(), 2);
         QCOMPARE(prompter.messages().first().kind, u"warn"_s);
         QCOMPARE(sub->count(), 3);  // still 东区's list
-        QVERIFY(lock.exec(u"rollback"_s));
+        lock.reset();
 
         emit region->activated(region->currentIndex());
         QCOMPARE(sub->count(), 2);  // "无" and 三街
@@ -354,9 +352,8 @@ private slots:
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(st.scalar(u"select 客户姓名 from 欠桶"_s).toString(), u"王大明"_s);
         QCOMPARE(st.scalar(u"select 客户姓名 from 产品销售开票"_s).toString(), u"王大明"_s);
-        QCOMPARE(st.scalar(u"select 订水总数量||'/'||订水总金额||'/'||订水总次数||'/'||预付款剩余||'/'||积分||'/'||联系电话 "
-                             "from 客户资料 where id=%1"_s.arg(id)).toString(),
-                 u"12/150.5/3/80.0/35.0/13900000000"_s);
+        QCOMPARE(st.rowText(u"select 订水总数量,订水总金额,订水总次数,预付款剩余,积分,联系电话 from 客户资料 where id=%1"_s.arg(id)),
+                 u"12/150.5/3/80/35/13900000000"_s);
     }
 
     void rightsOfTheForm()
@@ -421,8 +418,8 @@ private slots:
         QCOMPARE(prompter.last(), u"单价必须是数字！！"_s);
         auto* prices = child<QTableView>(&form, "priceGrid");
         QCOMPARE(prices->model()->rowCount(), 1);
-        QCOMPARE(st.scalar(u"select 特价||'/'||客户名称 from 特价表 where 客户编号=%1 and 产品名称='纯净水'"_s.arg(id)).toString(),
-                 u"9.0/王小明"_s);
+        QCOMPARE(st.rowText(u"select 特价,客户名称 from 特价表 where 客户编号=%1 and 产品名称='纯净水'"_s.arg(id)),
+                 u"9/王小明"_s);
         clickRow(prices, 0);
         click(&form, "priceRemove");
         QCOMPARE(prices->model()->rowCount(), 0);
@@ -458,8 +455,7 @@ private slots:
         fillRequired(&form, "李四", "西街2号");
         click(&form, "okButton");
         QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.last()));
-        QCOMPARE(st.scalar(u"select group_concat(客户姓名) from (select 客户姓名 from 客户资料 order by id)"_s).toString(),
-                 u"王小明,李四"_s);
+        QCOMPARE(st.columnText(u"select 客户姓名 from 客户资料 order by id"_s), u"王小明,李四"_s);
     }
 
     void deletingFromTheList()
@@ -545,7 +541,7 @@ private slots:
 
         click(&form, "batchCommission");
         QCOMPARE(prompter.last(), u"全部修改完毕"_s);
-        QCOMPARE(st.scalar(u"select group_concat(提成) from (select 提成 from 客户资料 order by id)"_s).toString(), u"0.5,0.0"_s);
+        QCOMPARE(st.columnText(u"select 提成 from 客户资料 order by id"_s), u"0.5,0"_s);
 
         prompter.answer(false);
         click(&form, "typeRemove");

@@ -96,6 +96,7 @@ void seedCustomers(TempStation& st)
               "(3,'王五','0571-8888_6666','A_1','西区','三街','居民','西区三街8号','','纯净水',null,null,1.5,0,0),"
               "(4,'赵六','13700003333',null,'西区','三街','单位','西区50%折扣店','禾沐','矿泉水','2026-11-01',null,0.5,0,0),"
               "(5,'钱七',null,'K005','北区','','居民','北区_小巷','','','2026-12-12 08:00:00',30,null,0,0)"_s);
+    st.syncIds(u"客户资料"_s);
     st.exec(u"insert into 客户水票总表 (客户编号,客户名称,产品名称,还剩数量) values (1,'张三','纯净水',8),(1,'张三','矿泉水',2)"_s);
 }
 
@@ -269,6 +270,7 @@ private slots:
         TempStation st;
         st.exec(u"with recursive n(i) as (select 1 union all select i+1 from n where i<450) "
                   "insert into 客户资料 (id,客户姓名,联系电话,联系地址) select i,'客户'||i,'138'||i,'地址'||i from n"_s);
+        st.syncIds(u"客户资料"_s);
         CustomerListModel model(st.db());
         model.search({});
         QCOMPARE(model.rowCount(), 450);
@@ -1079,14 +1081,13 @@ private slots:
         QCOMPARE(st.scalar(u"select count(*) from 客户资料"_s).toInt(), 0);
         // Another desk holding the write lock: the import fails whole, and says so.
         QSqlDatabase other = st.openSecondConnection();
-        QSqlQuery lock(other);
-        QVERIFY(lock.exec(u"pragma busy_timeout=0"_s));
-        QVERIFY(QSqlQuery(st.db()).exec(u"pragma busy_timeout=50"_s));
-        QVERIFY(lock.exec(u"begin immediate"_s));
+        TempStation::setLockWait(st.db(), 50);
+        TempStation::holdWriteLock(other);
         const ImportResult failed = importCustomers(st.db(), check);
         QVERIFY(!failed.status.ok);
-        QVERIFY(failed.status.message.startsWith(u"导入失败，没有导入任何客户："_s));
-        QVERIFY(lock.exec(u"rollback"_s));
+        QVERIFY2(failed.status.message.startsWith(u"导入失败，没有导入任何客户："_s), qPrintable(failed.status.message));
+        QVERIFY(failed.status.message.contains(TempStation::lockedWord()));
+        QVERIFY(QSqlQuery(other).exec(u"rollback"_s));
         QCOMPARE(importCustomers(st.db(), check).imported, 120);
     }
 

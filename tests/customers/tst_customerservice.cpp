@@ -184,15 +184,16 @@ private slots:
     {
         TempStation st;
         // Numbers are never handed out again, even after the newest customer was deleted.
-        st.exec(u"insert into 客户资料 (id,客户姓名,联系地址) values (41,'旧','旧地址')"_s);
-        st.exec(u"delete from 客户资料 where id=41"_s);
+        st.exec(u"insert into 客户资料 (客户姓名,联系地址) values ('旧','旧地址')"_s);
+        const qint64 newest = st.scalar(u"select max(id) from 客户资料"_s).toLongLong();
+        st.exec(u"delete from 客户资料 where id=%1"_s.arg(newest));
         CustomerInput in = basicCustomer();
         in.cleaningInterval = u"30"_s;
         in.commission = u"0.5"_s;
         in.orderCycle = u""_s;
         in.lastOrderTime = QDateTime(QDate(2026, 12, 1), QTime(8, 0));
         const qint64 id = create(st, in);
-        QCOMPARE(id, 42);
+        QCOMPARE(id, newest + 1);
         Sql q(st.db(), u"select 客户姓名,订水总数量,订水总金额,订水总次数,预付款剩余,积分,洗机频率,提成,订水周期,最后订水时间 "
                          "from 客户资料 where id=:id"_s,
               {{u"id"_s, id}});

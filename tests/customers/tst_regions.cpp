@@ -60,10 +60,13 @@ private slots:
         QCOMPARE(addCustomerType(st.db(), u"单位"_s, u"-1"_s).message, u"提成不能小于0！！"_s);
         QVERIFY(addCustomerType(st.db(), u"单位"_s, QString()).ok);
         QCOMPARE(st.scalar(u"select 提成 from 客户类型 where 客户类型='单位'"_s).toDouble(), 0.0);
-        QCOMPARE(st.scalar(u"select typeof(提成) from 客户类型 where 客户类型='单位'"_s).toString(), u"real"_s);
+        // (a server's numeric column holds nothing else)
+        if (!TempStation::onPostgres())
+            QCOMPARE(st.scalar(u"select typeof(提成) from 客户类型 where 客户类型='单位'"_s).toString(), u"real"_s);
 
-        // Older files: no commission at all, or an empty text.
-        st.exec(u"insert into 客户类型 (客户类型,提成) values ('老甲',null),('老乙','')"_s);
+        // Older files: no commission at all, or an empty text (which a server's column refuses).
+        st.exec(TempStation::onPostgres() ? u"insert into 客户类型 (客户类型,提成) values ('老甲',null),('老乙',null)"_s
+                                          : u"insert into 客户类型 (客户类型,提成) values ('老甲',null),('老乙','')"_s);
         repairTypeCommissions(st.db());
         QCOMPARE(st.scalar(u"select count(*) from 客户类型 where 提成=0"_s).toInt(), 3);
 
@@ -79,12 +82,13 @@ private slots:
         st.exec(u"insert into 客户资料 (客户姓名,客户类型,提成) values ('甲','居民',2),('乙','单位',3),('丙','学校',4),('丁','居民',null)"_s);
         const Status done = applyTypeCommissions(st.db());
         QVERIFY2(done.ok, qPrintable(done.message));
-        QCOMPARE(st.scalar(u"select group_concat(提成) from (select 提成 from 客户资料 order by id)"_s).toString(),
-                 u"0.5,0.0,4.0,0.5"_s);
+        QCOMPARE(st.columnText(u"select 提成 from 客户资料 order by id"_s), u"0.5,0,4,0.5"_s);
     }
 
     void batchCommissionChangeRefusesARateThatIsNoNumber()
     {
+        if (TempStation::onPostgres())
+            QSKIP("a server's numeric column cannot hold a text");
         TempStation st;
         QVERIFY(addCustomerType(st.db(), u"居民"_s, u"0.5"_s).ok);
         st.exec(u"insert into 客户类型 (客户类型,提成) values ('单位','abc')"_s);
@@ -92,8 +96,7 @@ private slots:
         const Status refused = applyTypeCommissions(st.db());
         QVERIFY(!refused.ok);
         QCOMPARE(refused.message, u"客户类型[单位]的提成不是数字，没有修改任何客户！！"_s);
-        QCOMPARE(st.scalar(u"select group_concat(提成) from (select 提成 from 客户资料 order by id)"_s).toString(),
-                 u"2.0,3.0"_s);
+        QCOMPARE(st.columnText(u"select 提成 from 客户资料 order by id"_s), u"2,3"_s);
     }
 };
 

@@ -373,7 +373,13 @@ void TestProducts::deleteIsAllOrNothing()
     TempStation st;
     const qint64 id = insertProduct(st, u"纯净水"_s);
     st.exec(u"insert into 库存总表 (库房名称, 产品名称, 数量) values ('主库房', '纯净水', 5)"_s);
-    st.exec(u"create trigger keep_products before delete on 产品列表 begin select raise(abort, 'kept'); end"_s);
+    if (TempStation::onPostgres()) {
+        st.exec(u"create function keep_products() returns trigger language plpgsql as "
+                "'begin raise exception ''kept''; end'"_s);
+        st.exec(u"create trigger keep_products before delete on 产品列表 for each row execute function keep_products()"_s);
+    } else {
+        st.exec(u"create trigger keep_products before delete on 产品列表 begin select raise(abort, 'kept'); end"_s);
+    }
     const Status done = products::deleteProduct(st.db(), id);
     QVERIFY(!done.ok);
     QVERIFY(done.message.contains(u"kept"_s));

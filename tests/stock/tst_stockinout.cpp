@@ -144,10 +144,9 @@ private slots:
         QCOMPARE(stock(kSecond, u"纯净水"_s), Money::fromYuan(4));
         QCOMPARE(st_->scalar(u"select 单据日期||' '||入库时间 from 入库明细表 where 入库单号='202612130001'"_s).toString(),
                  u"2026-12-13 2026-12-13"_s);
-        QCOMPARE(st_->scalar(u"select 金额||' '||资金类型||' '||录入类型||' '||单据编号||' '||开票id||' '||时间 "
-                             "from 费用登记表 where 资金名称='进货付款' order by 编号 limit 1"_s)
-                     .toString(),
-                 u"-50.0 支出 业务生成 GH-1 202612120001 2026-12-12"_s);
+        QCOMPARE(st_->rowText(u"select 金额,资金类型,录入类型,单据编号,开票id,时间 "
+                              "from 费用登记表 where 资金名称='进货付款' order by 编号 limit 1"_s, u" "_s),
+                 u"-50 支出 业务生成 GH-1 202612120001 2026-12-12"_s);
         QCOMPARE(st_->scalar(u"select 未付货款 from 供货商列表"_s).toDouble(), 10.0);
     }
 
@@ -225,8 +224,8 @@ private slots:
         QCOMPARE(stock(kMain, u"纯净水"_s), Money::fromYuan(7));
         QCOMPARE(stock(kMain, u"纯净水"_s, u"金额"_s), Money::fromYuan(30));
         QCOMPARE(stock(kSecond, u"纯净水"_s), Money::fromYuan(10));
-        QCOMPARE(st_->scalar(u"select 金额||' '||资金类型||' '||单据编号 from 费用登记表 where 资金名称='出货返款'"_s).toString(),
-                 u"30.0 收入 CK-1"_s);
+        QCOMPARE(st_->rowText(u"select 金额,资金类型,单据编号 from 费用登记表 where 资金名称='出货返款'"_s, u" "_s),
+                 u"30 收入 CK-1"_s);
         st_->exec(u"update 库存总表 set 数量=1 where 库房名称='主库房'"_s);
         const Status s = stockinout::saveIssue(st_->db(), issue(kMain, u"纯净水"_s, u"3"_s));
         QCOMPARE(s.message, u"纯净水库存数量不足了"_s);
@@ -241,8 +240,8 @@ private slots:
         QVERIFY(stockinout::saveReceipt(st_->db(), receipt(kMain, {receiptLine(u"纯净水"_s, u"10"_s, u"6"_s)}), &first));
         const QString before = books();
         QSqlDatabase other = st_->openSecondConnection();
-        sqlRun(st_->db(), u"PRAGMA busy_timeout=50"_s);
-        sqlRun(other, u"BEGIN IMMEDIATE"_s);
+        TempStation::setLockWait(st_->db(), 50);
+        TempStation::holdWriteLock(other);
         const Status r = stockinout::saveReceipt(st_->db(), receipt(kMain, {receiptLine(u"纯净水"_s, u"1"_s, u"6"_s)}));
         const Status i = stockinout::saveIssue(st_->db(), issue(kMain, u"纯净水"_s, u"1"_s));
         const Status d = stockinout::deleteReceipt(st_->db(), first.number, kMain);
@@ -250,7 +249,7 @@ private slots:
         QVERIFY(r.message.startsWith(u"入库数据产生错误！！\n"_s));
         for (const Status& s : {r, i, d}) {
             QVERIFY(!s.ok);
-            QVERIFY2(s.message.contains(u"locked"_s), qPrintable(s.message));
+            QVERIFY2(s.message.contains(TempStation::lockedWord()), qPrintable(s.message));
         }
         QCOMPARE(books(), before);
     }
