@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -165,6 +166,9 @@ int main(int argc, char** argv)
     p.addOption({u"no-server"_s, u"do not run the paths on a PostgreSQL server beside the file"_s});
     p.addOption({u"server-at"_s, u"a station already migrated to a PostgreSQL server, instead of one the run starts and fills"_s,
                  u"host:port/database"_s});
+    p.addOption({u"keep-server"_s, u"keep the PostgreSQL cluster in this folder between runs: the first run copies the station into it, "
+                                   "later runs of the same station start from that copy instead of copying again"_s,
+                 u"dir"_s});
     p.addOption({u"desk-seconds"_s, u"how long the four desks save at once, per engine (0: not at all; with --only, when it names 四台)"_s, u"s"_s, u"10"_s});
     p.process(app);
 #ifdef WD_BOOKS_MODEL
@@ -255,6 +259,52 @@ int main(int argc, char** argv)
         serverSettings = {hostPort.section(QLatin1Char(':'), 0, 0), hostPort.section(QLatin1Char(':'), 1).toInt(),
                           at.mid(at.lastIndexOf(QLatin1Char('/')) + 1), u"postgres"_s, {}};
         const QString e = station::openServer(serverSettings, S);
+        if (e.isEmpty())
+            server = QSqlDatabase::database(S);
+        else
+            say(u"PostgreSQL paths skipped: "_s + e);
+    } else if (!p.isSet(u"no-server"_s) && p.isSet(u"keep-server"_s)) {
+        // The copy is kept as database "station" of the kept cluster, stamped with the station
+        // it came from; each run measures a fresh database made from it, so runs do not add up.
+        pg = std::make_unique<test::PgServer>();
+        pg->setDurable(true);
+        pg->keepIn(p.value(u"keep-server"_s));
+        const QFileInfo from(QDir(source).filePath(u"cjs.db"_s));
+        const QString stamp = u"%1\t%2\t%3"_s.arg(from.absoluteFilePath()).arg(from.size()).arg(from.lastModified().toMSecsSinceEpoch());
+        QFile stampFile(QDir(p.value(u"keep-server"_s)).filePath(u"station.txt"_s));
+        const bool kept = stampFile.open(QIODevice::ReadOnly) && QString::fromUtf8(stampFile.readAll()) == stamp;
+        stampFile.close();
+        QString e;
+        if (!pg->start())
+            e = pg->errorString();
+        if (e.isEmpty() && !kept) {
+            say(u"migrating the station to PostgreSQL (kept in %1) ..."_s.arg(pg->host()));
+            stampFile.remove();
+            if (!pg->psql(u"drop database if exists station"_s) || !pg->psql(u"create database station"_s))
+                e = pg->errorString();
+            else if (!(e = station::openServer({pg->host(), pg->port(), u"station"_s, pg->user(), {}}, S)).isEmpty()) {
+            } else {
+                QElapsedTimer t;
+                t.start();
+                const migrate::Result r = migrate::copyStation(project, QSqlDatabase::database(S));
+                station::closeDatabase(S);
+                if (!r.ok)
+                    e = u"the copy failed: "_s + r.error;
+                else if (!stampFile.open(QIODevice::WriteOnly) || stampFile.write(stamp.toUtf8()) < 0 || !stampFile.flush())
+                    e = u"cannot write "_s + stampFile.fileName();
+                else
+                    say(u"  copied and compared in %1 s"_s.arg(t.elapsed() / 1000.0, 0, 'f', 1));
+            }
+        } else if (e.isEmpty()) {
+            say(u"reusing the station kept on PostgreSQL in %1"_s.arg(pg->host()));
+        }
+        if (e.isEmpty() && (!pg->psql(u"drop database if exists bench"_s) ||
+                            !pg->psql(u"create database bench template station strategy file_copy"_s)))
+            e = pg->errorString();
+        if (e.isEmpty()) {
+            serverSettings = {pg->host(), pg->port(), u"bench"_s, pg->user(), {}};
+            e = station::openServer(serverSettings, S);
+        }
         if (e.isEmpty())
             server = QSqlDatabase::database(S);
         else

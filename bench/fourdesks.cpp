@@ -43,21 +43,28 @@ DeskLoad fourDesksSaving(const std::function<QString(const QString&)>& open, con
             {
                 QSqlDatabase db = QSqlDatabase::database(name);
                 // Stock enough for every desk's orders: a refusal for want of stock is not what is timed.
-                if (d == 0)
-                    sqlRun(db, u"update 库存总表 set 数量=数量+1000000"_s);
+                // A refusal here is counted like a refused save; the desks go on.
+                if (d == 0) {
+                    try {
+                        sqlRun(db, u"update 库存总表 set 数量=数量+1000000"_s);
+                    } catch (const SqlError& e) {
+                        desk.failures = 1;
+                        desk.firstFailure = u"库存：%1"_s.arg(e.text());
+                    }
+                }
                 ready.arrive_and_wait();
                 qint64 expected = 0;
                 startNs.compare_exchange_strong(expected, clock.nsecsElapsed());
                 const qint64 until = startNs.load() + qint64(seconds * 1e9);
                 for (int rep = d; clock.nsecsElapsed() < until; rep += kDesks) {
                     std::unique_ptr<orders::OrderEntry> entry;
-                    {
-                        const QMutexLocker turn(&baskets);
-                        entry = std::make_unique<orders::OrderEntry>(db);
-                    }
                     orders::OrderInput input;
                     QString failure;
                     try {
+                        {
+                            const QMutexLocker turn(&baskets);
+                            entry = std::make_unique<orders::OrderEntry>(db);
+                        }
                         // Loading the customer and filling the basket read and write too: on the
                         // file another desk's commit may refuse them as it may refuse the save.
                         threeLineOrder(*entry, input, samples, rep);
@@ -66,6 +73,9 @@ DeskLoad fourDesksSaving(const std::function<QString(const QString&)>& open, con
                             failure = r.status.message;
                     } catch (const SqlError& e) {
                         failure = e.text();
+                    } catch (const std::exception& e) {
+                        // Whatever a desk meets is a failed save to count, never the end of the run.
+                        failure = QString::fromUtf8(e.what());
                     }
                     if (failure.isEmpty())
                         ++desk.orders;

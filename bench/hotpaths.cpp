@@ -322,8 +322,7 @@ QList<HotPath> hotPaths(const Samples& samples)
         h.run = [samples](QSqlDatabase db, int rep) {
             customers::CustomerFilter f;
             f.name = samples.nameParts.at(rep % samples.nameParts.size());
-            const QList<qint64> ids = customers::searchCustomerIds(db, f);
-            (void)customers::customerListRows(db, ids.mid(0, 200));
+            (void)customers::searchCustomers(db, f, 200);
         };
         paths << h;
     }

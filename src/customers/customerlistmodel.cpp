@@ -29,13 +29,16 @@ CustomerListModel::CustomerListModel(QSqlDatabase db, QObject* parent) : QAbstra
 void CustomerListModel::search(const CustomerFilter& filter)
 {
     const QString field = sortColumn_ >= 0 ? listColumns().value(sortColumn_) : QString();
-    QList<qint64> ids = searchCustomerIds(db_, filter, field, sortOrder_);
+    // The first screen comes with the search: one trip to a server instead of two.
+    CustomerSearch found = searchCustomers(db_, filter, kPageRows, field, sortOrder_);
     beginResetModel();
     filter_ = filter;
-    ids_ = std::move(ids);
+    ids_ = std::move(found.ids);
     pages_.clear();
     recent_.clear();
     readError_.clear();
+    if (!ids_.isEmpty())
+        keepPage(0, found.firstRows);
     endResetModel();
 }
 
@@ -64,23 +67,27 @@ const QList<QSqlRecord>& CustomerListModel::page(int pageIndex) const
         }
         return *it;
     }
-    const int first = pageIndex * kPageRows;
-    const QList<qint64> ids = ids_.mid(first, kPageRows);
-    QList<QSqlRecord> rows;
+    QList<QSqlRecord> found;
     try {
-        const QList<QSqlRecord> found = customerListRows(db_, ids);
-        // A customer deleted since the search keeps its place as an empty row.
-        qsizetype at = 0;
-        const int idColumn = columnOf(u"id"_s);
-        for (qint64 id : ids) {
-            if (at < found.size() && found.at(at).value(idColumn).toLongLong() == id)
-                rows.append(found.at(at++));
-            else
-                rows.append(QSqlRecord());
-        }
+        found = customerListRows(db_, ids_.mid(pageIndex * kPageRows, kPageRows));
     } catch (const SqlError& e) {
         readError_ = e.text();
-        rows = QList<QSqlRecord>(ids.size());
+    }
+    return keepPage(pageIndex, found);
+}
+
+const QList<QSqlRecord>& CustomerListModel::keepPage(int pageIndex, const QList<QSqlRecord>& found) const
+{
+    const QList<qint64> ids = ids_.mid(pageIndex * kPageRows, kPageRows);
+    QList<QSqlRecord> rows;
+    // A customer deleted since the search keeps its place as an empty row.
+    qsizetype at = 0;
+    const int idColumn = columnOf(u"id"_s);
+    for (qint64 id : ids) {
+        if (at < found.size() && found.at(at).value(idColumn).toLongLong() == id)
+            rows.append(found.at(at++));
+        else
+            rows.append(QSqlRecord());
     }
     while (recent_.size() >= kPagesKept)
         pages_.remove(recent_.takeFirst());

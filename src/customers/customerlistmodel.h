@@ -49,6 +49,8 @@ public:
 
 private:
     const QList<QSqlRecord>& page(int pageIndex) const;
+    // Keeps a page of rows read (in the page's order; missing customers become empty rows).
+    const QList<QSqlRecord>& keepPage(int pageIndex, const QList<QSqlRecord>& found) const;
 
     QSqlDatabase db_;
     CustomerFilter filter_;

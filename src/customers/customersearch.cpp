@@ -228,6 +228,46 @@ QList<QSqlRecord> customerListRows(QSqlDatabase db, const QList<qint64>& ids)
     return rows;
 }
 
+CustomerSearch searchCustomers(QSqlDatabase db, const CustomerFilter& filter, int firstRows, const QString& sortField,
+                               Qt::SortOrder sortOrder)
+{
+    CustomerSearch found;
+    if (!isPostgres(db)) {
+        // On the file a statement costs no trip: the narrow search, then the screen's rows.
+        found.ids = searchCustomerIds(db, filter, sortField, sortOrder);
+        found.firstRows = customerListRows(db, found.ids.mid(0, std::max(firstRows, 0)));
+        return found;
+    }
+    // The numbers are numbered in the list's order; only the first firstRows of them are joined
+    // to their rows, the rest come back as numbers alone.
+    const SearchStatement st = searchStatement(filter, Clock::instance().now().date(), sortField, sortOrder, true);
+    static const QString columns = [] {
+        QStringList c;
+        for (const QString& name : listColumns())
+            c << u"c."_s + name;
+        return c.join(QLatin1Char(','));
+    }();
+    const QString orderKeys = st.orderBy.mid(st.orderBy.indexOf(u"order by"_s) + 8);
+    Sql q(db, u"select "_s + columns + u",s.id from (select id,row_number() over (order by"_s + orderKeys +
+                  u") as n from 客户资料"_s + st.where + u") s left join 客户资料 c on c.id=case when s.n<=:first then s.id end"
+                  " order by s.n"_s);
+    for (const auto& [name, value] : st.values)
+        q.bind(name, value);
+    q.bind(u"first"_s, qint64(std::max(firstRows, 0)));
+    q.run();
+    const int idColumn = int(listColumns().size());
+    while (q.next()) {
+        found.ids.append(q.value(idColumn).toLongLong());
+        if (found.ids.size() <= firstRows) {
+            QSqlRecord r = q.record();
+            r.remove(idColumn);
+            found.firstRows.append(r);
+        }
+    }
+    q.finish();
+    return found;
+}
+
 void fillEmptyCodes(QSqlDatabase db)
 {
     // Opening the list should not take the write lock when there is nothing to fill.

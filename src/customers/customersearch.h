@@ -89,6 +89,17 @@ QList<qint64> searchCustomerIds(QSqlDatabase db, const CustomerFilter& filter, c
 // deleted meanwhile are missing. Throws SqlError.
 QList<QSqlRecord> customerListRows(QSqlDatabase db, const QList<qint64>& ids);
 
+// A search with the rows of its first screen: every number found in the list's order, and the
+// list's rows (columns of listColumns()) of the first firstRows of them. Exactly what
+// searchCustomerIds and then customerListRows give; on a server it is one statement, as each
+// statement there is a round trip to the server. Throws SqlError.
+struct CustomerSearch {
+    QList<qint64> ids;
+    QList<QSqlRecord> firstRows;
+};
+CustomerSearch searchCustomers(QSqlDatabase db, const CustomerFilter& filter, int firstRows, const QString& sortField = {},
+                               Qt::SortOrder sortOrder = Qt::AscendingOrder);
+
 // Every customer matches a "contains" search on the manual code once it holds text, not NULL.
 void fillEmptyCodes(QSqlDatabase db);
 

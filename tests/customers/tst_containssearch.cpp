@@ -85,9 +85,23 @@ void checkAgainstScan(QSqlDatabase db, const QString& column, const QString& tex
         qWarning() << when << column << text << "found" << found << "scan" << expected;
     QCOMPARE(found, expected);
     QCOMPARE(searchCustomerIds(db, filterOn(column, text)), expected);
+    QCOMPARE(searchCustomers(db, filterOn(column, text), 1).ids, expected);
     // A caller's number is read as its half-width digits.
     if (column == u"联系电话"_s)
         QCOMPARE(idsOf(customersByPhone(db, text)), scan(db, column, halfWidth(text)));
+}
+
+// Every value of every row, to compare rows read by different statements.
+QStringList valuesOf(const QList<QSqlRecord>& rows)
+{
+    QStringList out;
+    for (const QSqlRecord& r : rows) {
+        QStringList values;
+        for (int i = 0; i < r.count(); ++i)
+            values << r.fieldName(i) + u"="_s + (r.isNull(i) ? u"NULL"_s : r.value(i).toString());
+        out << values.join(u"|"_s);
+    }
+    return out;
 }
 
 // A server would scan a handful of rows whatever index it has: told not to, it answers every
@@ -281,6 +295,53 @@ private slots:
         station::closeDatabase(clerk);
         st.exec(u"drop database %1 with (force)"_s.arg(database));
         st.exec(u"drop role %1"_s.arg(role));
+    }
+
+    // The search that brings its first screen gives the numbers, the order and the rows of the
+    // search followed by a read of that screen, whatever the order and wherever the screen ends.
+    void firstScreenComesWithTheSearch_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sortField");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<bool>("byLastOrder");
+        QTest::addColumn<int>("firstRows");
+        QTest::newRow("everyone, screen inside") << QString() << QString() << false << false << 3;
+        QTest::newRow("everyone, screen past the end") << QString() << QString() << false << false << 200;
+        QTest::newRow("no screen") << QString() << QString() << false << false << 0;
+        QTest::newRow("contains, screen of one") << u"张三"_s << QString() << false << false << 1;
+        QTest::newRow("contains via index") << u"张三丰"_s << QString() << false << false << 5;
+        QTest::newRow("nobody") << u"不存在的人"_s << QString() << false << false << 5;
+        QTest::newRow("by last order, empty ones first") << QString() << QString() << false << true << 4;
+        QTest::newRow("title sort up, ties and empties") << QString() << u"手工编码"_s << false << false << 4;
+        QTest::newRow("title sort down") << QString() << u"最后订水时间"_s << true << true << 4;
+        QTest::newRow("by number down") << QString() << u"id"_s << true << false << 2;
+    }
+    void firstScreenComesWithTheSearch()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, sortField);
+        QFETCH(bool, descending);
+        QFETCH(bool, byLastOrder);
+        QFETCH(int, firstRows);
+        TempStation st;
+        QSqlDatabase db = st.db();
+        addCustomers(db, kCustomers);
+        addCustomers(db, kCustomers);
+        // some last orders, equal ones among them, the rest left empty
+        sqlRun(db, u"update 客户资料 set 最后订水时间='2026-03-01 10:00:00' where id in (2, 5, 9)"_s);
+        sqlRun(db, u"update 客户资料 set 最后订水时间='2025-12-31 08:00:00' where id in (3, 11)"_s);
+        CustomerFilter f;
+        f.name = name;
+        f.orderByLastOrder = byLastOrder;
+        const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+        const QList<qint64> ids = searchCustomerIds(db, f, sortField, order);
+        const CustomerSearch found = searchCustomers(db, f, firstRows, sortField, order);
+        QCOMPARE(found.ids, ids);
+        QCOMPARE(valuesOf(found.firstRows), valuesOf(customerListRows(db, ids.mid(0, firstRows))));
+        QCOMPARE(found.firstRows.size(), std::min<qsizetype>(firstRows, ids.size()));
+        if (!found.firstRows.isEmpty())
+            QCOMPARE(found.firstRows.first().count(), listColumns().size());
     }
 
     void lookupTakesAtMostTheLimit()

@@ -75,7 +75,7 @@ PgServer::~PgServer()
         stop();
 }
 
-QString PgServer::host() const { return dir_ ? dir_->path() : QString(); }
+QString PgServer::host() const { return !kept_.isEmpty() ? kept_ : dir_ ? dir_->path() : QString(); }
 
 bool PgServer::run(const QString& program, const QStringList& args, int timeoutMs, QString* output)
 {
@@ -87,7 +87,7 @@ bool PgServer::run(const QString& program, const QStringList& args, int timeoutM
     for (const char* v : {"PGHOST", "PGPORT", "PGDATA", "PGUSER", "PGDATABASE"})
         env.remove(QString::fromLatin1(v));
     p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir_->path());
+    p.setWorkingDirectory(host());
     if (asRoot())
         p.start(u"runuser"_s, QStringList{u"-u"_s, u"postgres"_s, u"--"_s, program} + args);
     else
@@ -121,6 +121,29 @@ bool PgServer::start()
         error_ = missingMessage();
         return false;
     }
+    if (!created_ && !kept_.isEmpty()) {
+        // A kept folder: the folder itself stands in for the temporary one and stays afterwards.
+        kept_ = QDir(kept_).absolutePath();
+        reused_ = QFile::exists(kept_ + u"/data/PG_VERSION"_s);
+        if (!QDir().mkpath(kept_)) {
+            error_ = u"cannot make the folder "_s + kept_;
+            return false;
+        }
+        if (asRoot()) {
+            const passwd* pg = ::getpwnam("postgres");
+            if (!pg || ::chown(QFile::encodeName(kept_).constData(), pg->pw_uid, pg->pw_gid) != 0) {
+                error_ = u"cannot hand the folder "_s + kept_ + u" to postgres"_s;
+                return false;
+            }
+        }
+        if (!reused_ && !run(bin + u"/initdb"_s,
+                             {u"-D"_s, kept_ + u"/data"_s, u"-A"_s, u"trust"_s, u"-U"_s, u"postgres"_s, u"-E"_s,
+                              u"UTF8"_s, u"--locale=C.UTF-8"_s, u"--no-sync"_s},
+                             120000))
+            return false;
+        created_ = true;
+        port_ = freePort();
+    }
     if (!created_) {
         dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/wd-pg-XXXXXX"_s);
         if (!dir_->isValid()) {
@@ -147,14 +170,14 @@ bool PgServer::start()
         port_ = freePort();
     }
     // Throwaway data: no waiting for the disk.
-    QString options = u"-k %1 -p %2 -c listen_addresses=127.0.0.1"_s.arg(dir_->path()).arg(port_);
+    QString options = u"-k %1 -p %2 -c listen_addresses=127.0.0.1"_s.arg(host()).arg(port_);
     if (!durable_)
         options += u" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"_s;
     if (!run(bin + u"/pg_ctl"_s,
-             {u"-D"_s, dir_->filePath(u"data"_s), u"-l"_s, dir_->filePath(u"server.log"_s), u"-o"_s, options, u"-w"_s,
+             {u"-D"_s, host() + u"/data"_s, u"-l"_s, host() + u"/server.log"_s, u"-o"_s, options, u"-w"_s,
               u"-t"_s, u"60"_s, u"start"_s},
              90000)) {
-        QFile log(dir_->filePath(u"server.log"_s));
+        QFile log(host() + u"/server.log"_s);
         if (log.open(QIODevice::ReadOnly))
             error_ += u"\n"_s + QString::fromUtf8(log.readAll().right(2000));
         return false;
@@ -177,11 +200,11 @@ while kill -0 "$pid" 2>/dev/null; do sleep 1; done
 [ -d "$dir/data" ] || exit 0
 if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$pgctl" -D "$dir/data" -m immediate -w stop
 else "$pgctl" -D "$dir/data" -m immediate -w stop; fi
-rm -rf "$dir")sh"_s;
+[ "$4" = keep ] || rm -rf "$dir")sh"_s;
     QProcess w;
     w.setProgram(u"setsid"_s);
     w.setArguments({u"sh"_s, u"-c"_s, script, u"wd-pg-watchdog"_s, QString::number(QCoreApplication::applicationPid()),
-                    binDir() + u"/pg_ctl"_s, dir_->path()});
+                    binDir() + u"/pg_ctl"_s, host(), kept_.isEmpty() ? u"remove"_s : u"keep"_s});
     // Not holding the test's output pipes open, or the runner would wait for the watchdog.
     w.setStandardInputFile(QProcess::nullDevice());
     w.setStandardOutputFile(QProcess::nullDevice());
@@ -194,7 +217,7 @@ bool PgServer::stop()
     if (!running_)
         return true;
     running_ = false;
-    return run(binDir() + u"/pg_ctl"_s, {u"-D"_s, dir_->filePath(u"data"_s), u"-m"_s, u"fast"_s, u"-w"_s, u"stop"_s},
+    return run(binDir() + u"/pg_ctl"_s, {u"-D"_s, host() + u"/data"_s, u"-m"_s, u"fast"_s, u"-w"_s, u"stop"_s},
                60000);
 }
 

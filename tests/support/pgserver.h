@@ -22,6 +22,11 @@ public:
     // Before start(): the server waits for the disk at each commit as a station's server does
     // (for timings); by default throwaway data is not flushed.
     void setDurable(bool on) { durable_ = on; }
+    // Before start(): keep the cluster in this folder instead of a temporary one, made there on
+    // first use and reused by later runs (a long copy is made once); never removed.
+    void keepIn(const QString& folder) { kept_ = folder; }
+    // After start(): the kept folder already held a cluster.
+    bool reused() const { return reused_; }
     // Stops the server (fast: open connections are cut); start() brings it back with its data.
     bool stop();
     bool running() const { return running_; }
@@ -50,6 +55,8 @@ private:
     bool running_ = false;
     bool watchdog_ = false;
     bool durable_ = false;
+    QString kept_;
+    bool reused_ = false;
 };
 
 }  // namespace wd::test
