@@ -351,43 +351,52 @@ CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
     if (Money::fromDb(balance) > Money())
         f.paymentKind = QString::fromUtf8(kPrepaid);
 
-    // 3. addresses
-    f.addresses << f.address;
-    f.addresses << sqlColumn(db_, u"select 客户地址 from 多个地址 where 客户编号=:客户编号"_s, {{u"客户编号"_s, f.id}});
-
-    // 4. workers of the customer's region
+    // 3. workers of the customer's region
     if (narrowWorkers)
         f.workers = regionWorkers(f.region);
 
-    // 5.-9. owed buckets, dispensers, signed credit outstanding, deposits and the last order, in
-    // one statement: a desk on a server pays a round trip per statement while the phone rings.
+    // 4.-10. owed buckets, dispensers, signed credit outstanding, deposits, the last order, the
+    // further addresses and the tickets left, in one statement: a desk on a server pays a round
+    // trip per statement while the phone rings. Row 0 holds the figures, rows 1 the addresses,
+    // rows 2 the tickets (each kind in the order it was written), row 3 the last order.
+    f.addresses << f.address;
     {
         Sql q(db_,
-              u"select (select sum(未还数量) from 欠桶 where 客户编号=:bh), "
-              "(select sum(数量) from 饮水机租借表 where 客户编号=:bh), "
-              "(select sum(租金) from 饮水机租借表 where 客户编号=:bh), "
-              "(select sum(签单数) from 产品销售开票 where 客户编号=:bh and 收款方式=:收款方式), "
-              "(select sum(收取押金) from 出租桶 where 客户编号=:bh), "
-              "(select 产品名称 from 产品销售开票 where 客户编号=:bh and 产品类型<>:产品类型 order by id desc limit 1), "
-              "(select 单据编号 from 产品销售开票 where 客户编号=:bh and 产品类型<>:产品类型 order by id desc limit 1)"_s,
+              u"select 0,(select sum(未还数量) from 欠桶 where 客户编号=:bh),"
+              "(select sum(数量) from 饮水机租借表 where 客户编号=:bh),"
+              "(select sum(租金) from 饮水机租借表 where 客户编号=:bh),"
+              "(select sum(签单数) from 产品销售开票 where 客户编号=:bh and 收款方式=:收款方式),"
+              "(select sum(收取押金) from 出租桶 where 客户编号=:bh),"
+              "null,null,cast(null as bigint),0 "
+              "union all select 1,null,null,null,null,null,客户地址,null,null,rowid from 多个地址 where 客户编号=:bh "
+              "union all select 2,null,null,null,null,null,产品名称,null,还剩数量,id from 客户水票总表 where 客户编号=:bh "
+              "union all select 3,null,null,null,null,null,产品名称,单据编号,null,0 from (select 产品名称,单据编号 "
+              "from 产品销售开票 where 客户编号=:bh and 产品类型<>:产品类型 order by id desc limit 1) lo "
+              "order by 1,10"_s,
               {{u"bh"_s, f.id}, {u"收款方式"_s, QString::fromUtf8(kSigned)}, {u"产品类型"_s, kEmptyBucket}});
         q.run();
-        if (q.next()) {
-            f.owedBuckets = q.value(0).toLongLong();
-            const Money count = Money::fromDb(q.value(1)), rent = Money::fromDb(q.value(2));
-            f.dispensers = count.isZero() ? u"无"_s : (rent.isZero() ? u"借用"_s : u"出租"_s);
-            f.signedCount = Money::fromDb(q.value(3));
-            f.deposits = Money::fromDb(q.value(4));
-            f.lastProduct = q.value(5).toString();
-            f.lastOrderNumber = q.value(6).toString();
+        while (q.next()) {
+            const int kind = q.value(0).toInt();
+            if (kind == 1) {
+                f.addresses << q.value(6).toString();
+            } else if (kind == 2) {
+                f.tickets << TicketBalance{q.value(6).toString(), q.value(8).toLongLong()};
+                f.ticketSum += f.tickets.last().remaining;
+            } else if (kind == 3) {
+                f.lastProduct = q.value(6).toString();
+                f.lastOrderNumber = q.value(7).toString();
+            } else {
+                f.owedBuckets = q.value(1).toLongLong();
+                const Money count = Money::fromDb(q.value(2)), rent = Money::fromDb(q.value(3));
+                f.dispensers = count.isZero() ? u"无"_s : (rent.isZero() ? u"借用"_s : u"出租"_s);
+                f.signedCount = Money::fromDb(q.value(4));
+                f.deposits = Money::fromDb(q.value(5));
+            }
         }
         q.finish();
     }
 
-    // 10. tickets left; they win over the prepaid balance
-    f.tickets = tickets(f.id);
-    for (const TicketBalance& t : f.tickets)
-        f.ticketSum += t.remaining;
+    // tickets left win over the prepaid balance
     if (f.ticketSum > 0)
         f.paymentKind = QString::fromUtf8(kTickets);
 

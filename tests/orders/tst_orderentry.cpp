@@ -151,6 +151,26 @@ private slots:
         QCOMPARE(f.tickets.size(), 1);
         QCOMPARE(f.paymentKind, u"水票"_s);
 
+        // Several addresses and tickets come in the order they were written, also after a server
+        // rewrote one of them, and the tickets as the form's own refresh lists them.
+        st.exec(u"insert into 多个地址 (客户编号,客户地址) values (%1,'仓库')"_s.arg(id));
+        st.exec(u"update 多个地址 set 客户地址='公司4楼' where 客户地址='公司3楼'"_s);
+        st.exec(u"insert into 客户水票总表 (客户编号,产品名称,还剩数量) values (%1,'矿泉水票',2)"_s.arg(id));
+        st.exec(u"update 客户水票总表 set 还剩数量=5 where 产品名称='纯净水票'"_s);
+        f = loadWang(e);
+        QCOMPARE(f.addresses, QStringList({u"东区1号"_s, u"公司4楼"_s, u"仓库"_s}));
+        QCOMPARE(f.ticketSum, 7);
+        QCOMPARE(f.tickets.size(), 2);
+        const QList<TicketBalance> refreshed = e.tickets(wang);
+        QCOMPARE(refreshed.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(f.tickets.at(i).product, refreshed.at(i).product);
+            QCOMPARE(f.tickets.at(i).remaining, refreshed.at(i).remaining);
+        }
+        QCOMPARE(f.tickets.first().product, u"纯净水票"_s);
+        QCOMPARE(f.lastProduct, u"矿泉水"_s);
+        QCOMPARE(f.lastOrderNumber, u"202611010001"_s);
+
         // A customer with nothing: cash, "0" balance, no dispensers.
         st.exec(u"insert into 客户资料 (客户姓名,联系电话,联系地址) values ('钱七','555','北区2号')"_s);
         f = e.load(*e.customerById(wang + 1));
