@@ -242,22 +242,34 @@ void undoRental(QSqlDatabase db, qint64 customerId, const QDateTime& time, const
         return;
     }
 
-    // The history row and the deposit row of this rental alone.
-    const QString histWarehouse =
-        sqlScalar(db, u"select 库房名称 from 出租桶明细 where 客户编号=:客户编号 and 时间=:时间 and 产品名称=:产品名称"_s,
-                  {{u"客户编号"_s, customerId}, {u"时间"_s, t}, {u"产品名称"_s, kind}})
-            .toString();
+    // The history row and the deposit row of this rental alone: rentals of one second (two
+    // orders collected at once) share time, customer and kind, so the row is matched by its
+    // order, event, count and deposit too, and only one row goes.
+    const QVariant rentalEvent = r.value(11);
+    const QString sameEvent = rentalEvent.isNull() ? u"事件号 is null"_s : u"事件号=:事件号"_s;
+    Sql history(db, u"select min(id),min(库房名称) from 出租桶明细 where 客户编号=:客户编号 and 时间=:时间 and 产品名称=:产品名称 "
+                    "and coalesce(单据编号,'')=:单据编号 and 桶数=:桶数 and coalesce(收取押金,0)=:收取押金 and "_s + sameEvent,
+                {{u"客户编号"_s, customerId}, {u"时间"_s, t}, {u"产品名称"_s, kind}, {u"单据编号"_s, orderNumber},
+                 {u"桶数"_s, count}, {u"收取押金"_s, Money::fromDb(r.value(4))}});
+    if (!rentalEvent.isNull())
+        history.bind(u"事件号"_s, rentalEvent);
+    const auto historyRows = history.all();
+    const QVariant historyId = historyRows.isEmpty() ? QVariant() : historyRows.first().value(0);
+    const QString histWarehouse = historyRows.isEmpty() ? QString() : historyRows.first().value(1).toString();
     sqlRun(db, u"delete from 出租桶 where id=:id"_s, {{u"id"_s, id}});
     recordCount(db, Book::RentalOut, {customerId, kind, {}, id}, -count);
     recordMove(db, Book::RentalDeposit, {customerId, kind, {}, id}, -Money::fromDb(r.value(4)));
-    sqlRun(db, u"delete from 出租桶明细 where 客户编号=:客户编号 and 时间=:时间 and 产品名称=:产品名称"_s,
-           {{u"客户编号"_s, customerId}, {u"时间"_s, t}, {u"产品名称"_s, kind}});
+    if (!historyId.isNull())
+        sqlRun(db, u"delete from 出租桶明细 where id=:id"_s, {{u"id"_s, historyId}});
     if (!orderNumber.isEmpty()) {
         // An order's rental: its deposit row is keyed by the order and its line.
-        sqlRun(db, u"delete from 费用登记表 where 编号=(select min(编号) from 费用登记表 where 资金名称=:资金名称 "
-                   "and 单据编号=:单据编号 and 金额=:金额 and 时间=:时间)"_s,
-               {{u"资金名称"_s, kDepositTaken}, {u"单据编号"_s, orderNumber}, {u"金额"_s, Money::fromDb(r.value(4))},
-                {u"时间"_s, time.date()}});
+        Sql money(db, u"delete from 费用登记表 where 编号=(select min(编号) from 费用登记表 where 资金名称=:资金名称 "
+                      "and 单据编号=:单据编号 and 金额=:金额 and 时间=:时间 and "_s + sameEvent + u")"_s,
+                  {{u"资金名称"_s, kDepositTaken}, {u"单据编号"_s, orderNumber}, {u"金额"_s, Money::fromDb(r.value(4))},
+                   {u"时间"_s, time.date()}});
+        if (!rentalEvent.isNull())
+            money.bind(u"事件号"_s, rentalEvent);
+        money.run();
     } else {
         sqlRun(db, u"delete from 费用登记表 where 资金名称=:资金名称 and 时间=:时间"_s,
                {{u"资金名称"_s, kDepositTaken}, {u"时间"_s, t}});

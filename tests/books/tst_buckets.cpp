@@ -1,3 +1,4 @@
+#include "books/audit.h"
 #include "books/buckets.h"
 #include "data/sql.h"
 #include "support/tempstation.h"
@@ -151,6 +152,52 @@ private slots:
         const Status undone = inTransaction(db, undo);
         QVERIFY2(undone.ok, qPrintable(undone.message));
         QCOMPARE(books_(st), before);
+    }
+
+    // Rentals left with orders at one second share customer, kind and time (two orders collected
+    // at once, or two lines of one order): undoing one leaves the other's history and deposit, so
+    // its deposit can still be paid back in full.
+    void undoingAnOrderRentalLeavesItsTwinOfTheSameSecond_data()
+    {
+        QTest::addColumn<bool>("oneOrder");
+        QTest::newRow("two orders") << false;
+        QTest::newRow("two lines of one order") << true;
+    }
+    void undoingAnOrderRentalLeavesItsTwinOfTheSameSecond()
+    {
+        QFETCH(bool, oneOrder);
+        TempStation st;
+        QSqlDatabase db = st.db();
+        const QDateTime t(QDate(2026, 12, 12), QTime(18, 0));
+        books::Rental r = handOut(1, yuan(30), t);
+        r.source = books::RentalSource::Order;
+        r.orderNumber = u"202612120001"_s;
+        r.lineId = 1;
+        books::RentalEvent first, second;
+        QVERIFY(inTransaction(db, [&] {
+            first = books::rentBuckets(db, r);
+            if (oneOrder) {
+                r.lineId = 2;
+                r.deposit = yuan(60);
+                second = books::rentBuckets(db, r);
+            }
+        }));
+        if (!oneOrder) {
+            r.orderNumber = u"202612120002"_s;
+            r.lineId = 2;
+            r.deposit = yuan(60);
+            QVERIFY(inTransaction(db, [&] { second = books::rentBuckets(db, r); }));
+        }
+        QVERIFY(inTransaction(db, [&] { books::undoRental(db, 7, first.time, u"张三"_s, t, eventOf(st, first)); }));
+        QCOMPARE(st.scalar(u"select group_concat(单据编号||'/'||cast(收取押金 as integer)) from 出租桶明细"_s).toString(),
+                 r.orderNumber + u"/60"_s);
+        QCOMPARE(st.scalar(u"select group_concat(单据编号||'/'||cast(金额 as integer)) from 费用登记表 where 资金名称='租桶押金'"_s).toString(),
+                 r.orderNumber + u"/60"_s);
+        QVERIFY(inTransaction(db, [&] { books::takeBackRental(db, {second.rentalId, 1, yuan(60), yuan(0), u"总库"_s, u"张三"_s, t}); }));
+        QStringList findings;
+        for (const books::AuditFinding& f : books::auditBooks(db))
+            findings << f.book + u" "_s + f.subject;
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(u"; "_s)));
     }
 
     void takingBackChecksTheStoredRental()
