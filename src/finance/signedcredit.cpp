@@ -240,13 +240,18 @@ Status SignedCreditService::repay(const RepayInput& in) const
                    {{u"收款方式"_s, settled}, {u"id"_s, l.id}});
             return;
         }
+        // Each line settles what it still owes, on top of what earlier part-repayments paid (in
+        // money or in tickets), so the line keeps exactly what was received for it.
         for (const SignedLine& l : in.lines) {
             if (money)
-                sqlRun(db_, u"update 产品销售开票 set 实付货款=数量*销售单价,收款方式=:收款方式,结算日期=:结算日期 where id=:id"_s,
-                       {{u"收款方式"_s, settled}, {u"结算日期"_s, today}, {u"id"_s, l.id}});
+                sqlRun(db_, u"update 产品销售开票 set 实付货款=coalesce(实付货款,0)+:付款,签单数=0,收款方式=:收款方式,"
+                            "结算日期=:结算日期 where id=:id"_s,
+                       {{u"付款"_s, Money::fromUnits(l.unitPrice.units() * l.owed)}, {u"收款方式"_s, settled},
+                        {u"结算日期"_s, today}, {u"id"_s, l.id}});
             else
-                sqlRun(db_, u"update 产品销售开票 set 实付票数=数量,收款方式=:收款方式,结算日期=:结算日期 where id=:id"_s,
-                       {{u"收款方式"_s, settled}, {u"结算日期"_s, today}, {u"id"_s, l.id}});
+                sqlRun(db_, u"update 产品销售开票 set 实付票数=coalesce(实付票数,0)+:实付票数,签单数=0,收款方式=:收款方式,"
+                            "结算日期=:结算日期 where id=:id"_s,
+                       {{u"实付票数"_s, l.owed}, {u"收款方式"_s, settled}, {u"结算日期"_s, today}, {u"id"_s, l.id}});
         }
         for (const RepaySummaryRow& r : summary) {
             if (money)

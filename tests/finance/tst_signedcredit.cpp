@@ -119,6 +119,51 @@ private slots:
         QCOMPARE(s.findings(), QStringList());
     }
 
+    // A line repaid in part and then settled with another line: it takes on only what it still
+    // owed, on top of what the part paid, and owes nothing after; what the lines say was received
+    // is what the ledger and the two repayment histories say.
+    void severalLinesAfterAPart_data()
+    {
+        QTest::addColumn<RepayMode>("partMode");
+        QTest::addColumn<QString>("partAmount");
+        QTest::addColumn<RepayMode>("restMode");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("money, then tickets") << RepayMode::Money << u"25"_s << RepayMode::Tickets << u"签单还票/0/25.00/3"_s
+                                              << u"签单还票/0/0.00/3"_s;
+        QTest::newRow("tickets, then money") << RepayMode::Tickets << QString() << RepayMode::Money << u"签单还款/0/37.50/2"_s
+                                              << u"签单还款/0/37.50/0"_s;
+        QTest::newRow("money below the price, then money") << RepayMode::Money << u"20"_s << RepayMode::Money
+                                                           << u"签单还款/0/57.50/0"_s << u"签单还款/0/37.50/0"_s;
+    }
+    void severalLinesAfterAPart()
+    {
+        QFETCH(RepayMode, partMode);
+        QFETCH(QString, partAmount);
+        QFETCH(RepayMode, restMode);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        BooksStation s;
+        const QList<qint64> ids = {signedLine(s, 5), signedLine(s, 3)};
+        QVERIFY(!ids.contains(0));
+        SignedCreditService service(s.db());
+        Status r = service.repay({partMode, service.linesFor({ids.first()}), u"2"_s, partAmount, false, {}});
+        QVERIFY2(r, qPrintable(r.message));
+        r = service.repay({restMode, service.linesFor(ids), {}, {}, false, {}});
+        QVERIFY2(r, qPrintable(r.message));
+        QCOMPARE(lineState(s, ids.at(0)), first);
+        QCOMPARE(lineState(s, ids.at(1)), second);
+        const QString lines = u" from 产品销售开票 where id in (%1,%2)"_s.arg(ids.at(0)).arg(ids.at(1));
+        QCOMPARE(Money::fromDb(s.st.scalar(u"select sum(实付货款)"_s + lines)), ledger(s, "签单还款"));
+        QCOMPARE(Money::fromDb(s.st.scalar(u"select sum(实付货款)"_s + lines)),
+                 Money::fromDb(s.st.scalar(u"select coalesce(sum(金额),0) from 签单还款明细表"_s)));
+        QCOMPARE(s.st.scalar(u"select sum(实付票数)"_s + lines).toLongLong(),
+                 s.st.scalar(u"select coalesce(sum(数量),0) from 签单还票明细表"_s).toLongLong());
+        QCOMPARE(s.st.scalar(u"select 还剩数量 from 客户水票总表 where 产品名称='纯净水'"_s).toLongLong(),
+                 10 - s.st.scalar(u"select sum(实付票数)"_s + lines).toLongLong());
+        QCOMPARE(s.findings(), QStringList());
+    }
+
     // What the window checks first, and what changed meanwhile: nothing is written.
     void refusalsWriteNothing_data()
     {

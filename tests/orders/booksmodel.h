@@ -140,9 +140,24 @@ private:
             {"水票余额与销售、付款和修改记录不符",
              u"select group_concat(客户编号||产品名称) from 客户水票总表 t where 还剩数量-coalesce((select sum(购买数量) from "
              "水票销售明细 where 客户编号=t.客户编号 and 商品名称=t.产品名称),0)+coalesce((select sum(实付票数) from 产品销售开票 where "
-             "客户编号=t.客户编号 and 产品名称=t.产品名称 and 交款完毕=1 and 收款方式 in ('水票','签单','签单还票')),0)-coalesce((select sum(修改后数量-还剩数量) "
+             "客户编号=t.客户编号 and 产品名称=t.产品名称 and 交款完毕=1 and 收款方式 in ('水票','签单','签单还票','签单还款')),0)-coalesce((select sum(修改后数量-还剩数量) "
              "from 水票数量修改记录 where 客户编号=t.客户编号 and 产品名称=t.产品名称),0)-coalesce((select sum(变动) from 账簿变动 where "
              "账目='水票余额' and 客户编号=t.客户编号 and 名称=t.产品名称 and 事件号="_s + opening + u"),0)/10000<>0"_s},
+            // Signed lines: what they no longer owe, and what they say was received for it, is
+            // what the two repayment histories hold, per customer and product.
+            {"签单已还数量与还款、还票记录不符",
+             u"select group_concat(客户编号||产品名称) from (select 客户编号,产品名称,sum(数量-签单数) as n from 产品销售开票 where "
+             "交款完毕=1 and 收款方式 in ('签单','签单还款','签单还票') group by 客户编号,产品名称) l where n-coalesce((select sum(数量) from "
+             "签单还款明细表 where 客户编号=l.客户编号 and 产品名称=l.产品名称),0)-coalesce((select sum(数量) from 签单还票明细表 where "
+             "客户编号=l.客户编号 and 产品名称=l.产品名称),0)<>0"_s},
+            {"签单实付货款与还款记录不符",
+             u"select group_concat(客户编号||产品名称) from (select 客户编号,产品名称,sum(coalesce(实付货款,0)) as paid from 产品销售开票 "
+             "where 交款完毕=1 and 收款方式 in ('签单','签单还款','签单还票') group by 客户编号,产品名称) l where round(paid-coalesce((select "
+             "sum(金额) from 签单还款明细表 where 客户编号=l.客户编号 and 产品名称=l.产品名称),0),4)<>0"_s},
+            {"签单实付票数与还票记录不符",
+             u"select group_concat(客户编号||产品名称) from (select 客户编号,产品名称,sum(coalesce(实付票数,0)) as n from 产品销售开票 "
+             "where 交款完毕=1 and 收款方式 in ('签单','签单还款','签单还票') group by 客户编号,产品名称) l where n-coalesce((select "
+             "sum(数量) from 签单还票明细表 where 客户编号=l.客户编号 and 产品名称=l.产品名称),0)<>0"_s},
             {"收款资金与订单实收不符",
              u"select group_concat(单据编号) from (select 单据编号,max(实付货款) as paid from 产品销售开票 where 交款完毕=1 and "
              "收款方式='现金' group by 单据编号) o where round(paid-coalesce((select sum(金额) from 费用登记表 where 资金名称='送水收款' "
