@@ -232,37 +232,39 @@ CustomerSearch searchCustomers(QSqlDatabase db, const CustomerFilter& filter, in
                                Qt::SortOrder sortOrder)
 {
     CustomerSearch found;
-    if (!isPostgres(db)) {
-        // On the file a statement costs no trip: the narrow search, then the screen's rows.
+    firstRows = std::max(firstRows, 0);
+    const bool narrowed = !(filter.name.trimmed().isEmpty() && filter.phone.trimmed().isEmpty() &&
+                            filter.code.trimmed().isEmpty() && filter.address.trimmed().isEmpty() &&
+                            filter.company.trimmed().isEmpty());
+    if (!isPostgres(db) || !narrowed) {
+        // On the file a statement costs no trip. Without a contains text the list may be every
+        // customer, whose numbers the narrow search reads from an index alone; a second trip is
+        // nothing beside that.
         found.ids = searchCustomerIds(db, filter, sortField, sortOrder);
-        found.firstRows = customerListRows(db, found.ids.mid(0, std::max(firstRows, 0)));
+        found.firstRows = customerListRows(db, found.ids.mid(0, firstRows));
         return found;
     }
-    // The numbers are numbered in the list's order; only the first firstRows of them are joined
-    // to their rows, the rest come back as numbers alone.
+    // The rows found are read whole anyway to check their text: they are numbered in the list's
+    // order, and only the first firstRows keep their columns.
     const SearchStatement st = searchStatement(filter, Clock::instance().now().date(), sortField, sortOrder, true);
     static const QString columns = [] {
         QStringList c;
         for (const QString& name : listColumns())
-            c << u"c."_s + name;
+            c << (name == u"id"_s ? name : u"case when n<=:first then %1 end as %1"_s.arg(name));
         return c.join(QLatin1Char(','));
     }();
     const QString orderKeys = st.orderBy.mid(st.orderBy.indexOf(u"order by"_s) + 8);
-    Sql q(db, u"select "_s + columns + u",s.id from (select id,row_number() over (order by"_s + orderKeys +
-                  u") as n from 客户资料"_s + st.where + u") s left join 客户资料 c on c.id=case when s.n<=:first then s.id end"
-                  " order by s.n"_s);
+    Sql q(db, u"select "_s + columns + u" from (select "_s + selectList() + u",row_number() over (order by"_s + orderKeys +
+                  u") as n from 客户资料"_s + st.where + u") s order by n"_s);
     for (const auto& [name, value] : st.values)
         q.bind(name, value);
-    q.bind(u"first"_s, qint64(std::max(firstRows, 0)));
+    q.bind(u"first"_s, qint64(firstRows));
     q.run();
-    const int idColumn = int(listColumns().size());
+    const int idColumn = int(listColumns().indexOf(u"id"_s));
     while (q.next()) {
         found.ids.append(q.value(idColumn).toLongLong());
-        if (found.ids.size() <= firstRows) {
-            QSqlRecord r = q.record();
-            r.remove(idColumn);
-            found.firstRows.append(r);
-        }
+        if (found.ids.size() <= firstRows)
+            found.firstRows.append(q.record());
     }
     q.finish();
     return found;

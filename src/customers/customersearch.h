@@ -91,8 +91,8 @@ QList<QSqlRecord> customerListRows(QSqlDatabase db, const QList<qint64>& ids);
 
 // A search with the rows of its first screen: every number found in the list's order, and the
 // list's rows (columns of listColumns()) of the first firstRows of them. Exactly what
-// searchCustomerIds and then customerListRows give; on a server it is one statement, as each
-// statement there is a round trip to the server. Throws SqlError.
+// searchCustomerIds and then customerListRows give; on a server a search for a contains text is
+// one statement, as each statement there is a round trip to the server. Throws SqlError.
 struct CustomerSearch {
     QList<qint64> ids;
     QList<QSqlRecord> firstRows;

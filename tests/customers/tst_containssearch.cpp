@@ -316,6 +316,8 @@ private slots:
         QTest::newRow("title sort up, ties and empties") << QString() << u"手工编码"_s << false << false << 4;
         QTest::newRow("title sort down") << QString() << u"最后订水时间"_s << true << true << 4;
         QTest::newRow("by number down") << QString() << u"id"_s << true << false << 2;
+        QTest::newRow("contains, title sort down") << u"张"_s << u"客户姓名"_s << true << false << 3;
+        QTest::newRow("contains, by last order") << u"张"_s << QString() << false << true << 2;
     }
     void firstScreenComesWithTheSearch()
     {
