@@ -282,8 +282,9 @@ int main(int argc, char** argv)
             stampFile.remove();
             if (!pg->psql(u"drop database if exists station"_s) || !pg->psql(u"create database station"_s))
                 e = pg->errorString();
-            else if (!(e = station::openServer({pg->host(), pg->port(), u"station"_s, pg->user(), {}}, S)).isEmpty()) {
-            } else {
+            else
+                e = station::openServer({pg->host(), pg->port(), u"station"_s, pg->user(), {}}, S);
+            if (e.isEmpty()) {
                 QElapsedTimer t;
                 t.start();
                 const migrate::Result r = migrate::copyStation(project, QSqlDatabase::database(S));
