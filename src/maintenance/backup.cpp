@@ -376,66 +376,44 @@ QString safetyFolder(const QString& stationFolder)
 
 namespace {
 
-struct Prepared {
-    QString error;       // why the restore cannot go on
-    QString incoming;    // the chosen file, copied and checked
-    QString safetyCopy;  // the station as it was
-};
-
-// The steps every restore starts with. The chosen file is read once, into a copy of our own on
-// this computer, and checked again: a disk or a share that fails halfway through cannot reach the
-// live station. Then the station as it is goes into the safety folder through keepCurrent.
-Prepared prepareRestore(const QString& backupFile, const QString& incoming, const QString& safety,
-                        const std::function<Copied(const QString& target)>& keepCurrent, const Progress& progress)
-{
-    Prepared p;
-    if (const Status s = checkStationFile(backupFile); !s) {
-        p.error = s.message;
-        return p;
-    }
-    if (!QDir().mkpath(safety)) {
-        p.error = u"无法创建目录 "_s + QDir::toNativeSeparators(safety);
-        return p;
-    }
-    QFile::remove(incoming);
-    const Copied copy = copyDatabase(backupFile, incoming, progress);
-    if (!copy.status) {
-        p.error = copy.status.message;
-        return p;
-    }
-    const QDateTime now = Clock::instance().now();
-    const Copied before =
-        keepCurrent(QDir(safety).filePath(u"恢复前备份"_s + now.toString(u"yyyy-MM-dd hh-mm-ss"_s) + u".db"_s));
-    if (!before.status) {
-        QFile::remove(copy.path);
-        p.error = before.status.message;
-        return p;
-    }
-    p.incoming = copy.path;
-    p.safetyCopy = before.path;
-    return p;
-}
-
-}  // namespace
-
-Restored restoreDatabase(QSqlDatabase db, const QString& databasePath, const QString& backupFile,
-                         const QString& safety, const Progress& progress)
+// The steps every restore shares. The chosen file is read once, into a copy of our own on this
+// computer, and checked again: a disk or a share that fails halfway through cannot reach the live
+// station. Then the station as it is goes into the safety folder through keepCurrent, and replace
+// puts the checked copy in place (it returns why it could not, or nothing).
+Restored restoreThrough(const QString& backupFile, const QString& incoming, const QString& safety,
+                        const std::function<Copied(const QString& target)>& keepCurrent,
+                        const std::function<QString(const QString& incoming)>& replace, const Progress& progress)
 {
     Restored out;
     auto fail = [&](const QString& why) {
         out.status = Status::failure(QString::fromUtf8(kRestoreFailed) + why);
         return out;
     };
-    const Prepared p = prepareRestore(
-        backupFile, databasePath + u".restore"_s, safety,
-        [&](const QString& target) { return copyDatabase(databasePath, target); }, progress);
-    if (!p.error.isEmpty())
-        return fail(p.error);
-    auto dropIncoming = qScopeGuard([&] { QFile::remove(p.incoming); });
-    out.safetyCopy = p.safetyCopy;
+    if (const Status s = checkStationFile(backupFile); !s)
+        return fail(s.message);
+    if (!QDir().mkpath(safety))
+        return fail(u"无法创建目录 "_s + QDir::toNativeSeparators(safety));
+    QFile::remove(incoming);
+    const Copied copy = copyDatabase(backupFile, incoming, progress);
+    if (!copy.status)
+        return fail(copy.status.message);
+    auto dropIncoming = qScopeGuard([&] { QFile::remove(copy.path); });
+    const QDateTime now = Clock::instance().now();
+    const Copied before =
+        keepCurrent(QDir(safety).filePath(u"恢复前备份"_s + now.toString(u"yyyy-MM-dd hh-mm-ss"_s) + u".db"_s));
+    if (!before.status)
+        return fail(before.status.message);
+    out.safetyCopy = before.path;
+    if (const QString error = replace(copy.path); !error.isEmpty())
+        return fail(error);
+    out.status = Status::success();
+    return out;
+}
 
-    // Ids handed out since the backup may have travelled (order lines to head office): the
-    // restored station goes on after them, never hands one out again.
+// Puts a checked copy in place of the station file, and keeps the id counters at least where
+// they were: ids handed out since the backup may have travelled (order lines to head office).
+QString replaceFile(QSqlDatabase db, const QString& databasePath, const QString& incoming, const Progress& progress)
+{
     QList<std::pair<QString, qint64>> sequences;
     {
         QSqlQuery q(db);
@@ -444,19 +422,19 @@ Restored restoreDatabase(QSqlDatabase db, const QString& databasePath, const QSt
                 sequences.append({q.value(0).toString(), q.value(1).toLongLong()});
     }
     {
-        Connection source(p.incoming, true);
+        Connection source(incoming, true);
         Connection live(databasePath, false);
         if (!source.error().isEmpty())
-            return fail(source.error());
+            return source.error();
         if (!live.error().isEmpty())
-            return fail(live.error());
+            return live.error();
         // One write transaction of the engine: the database is the old one or the restored one.
         if (const Status s = copyPages(source.db(), live.db(), progress); !s)
-            return fail(s.message);
+            return s.message;
     }
     QString error;
     if (!schema::ensureSchema(db, &error))
-        return fail(error);
+        return error;
     const Status kept = inTransaction(db, [&] {
         for (const auto& [table, seq] : sequences) {
             if (sqlRun(db, u"update sqlite_sequence set seq=:n where name=:t and seq<:n"_s, {{u"t"_s, table}, {u"n"_s, seq}}) == 0 &&
@@ -465,7 +443,7 @@ Restored restoreDatabase(QSqlDatabase db, const QString& databasePath, const QSt
         }
     });
     if (!kept)
-        return fail(kept.message);
+        return kept.message;
 
     QSaveFile mark(restoreMarkPath(databasePath));
     if (mark.open(QIODevice::WriteOnly)) {
@@ -473,39 +451,19 @@ Restored restoreDatabase(QSqlDatabase db, const QString& databasePath, const QSt
         mark.write((now.toString(Qt::ISODateWithMs) + u" "_s + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
         mark.commit();
     }
-    out.status = Status::success();
-    return out;
-}
-
-namespace {
-
-Restored restoreServer(QSqlDatabase db, const QString& stationFolder, const QString& backupFile,
-                       const QString& safety, const Progress& progress)
-{
-    Restored out;
-    auto fail = [&](const QString& why) {
-        out.status = Status::failure(QString::fromUtf8(kRestoreFailed) + why);
-        return out;
-    };
-    const Prepared p = prepareRestore(
-        backupFile, QDir(stationFolder).filePath(u"恢复中.db"_s), safety,
-        [&](const QString& target) { return backupServer(stationFolder, target, progress); }, progress);
-    if (!p.error.isEmpty())
-        return fail(p.error);
-    auto dropIncoming = qScopeGuard([&] { QFile::remove(p.incoming); });
-    out.safetyCopy = p.safetyCopy;
-
-    Connection source(p.incoming, true);
-    if (!source.error().isEmpty())
-        return fail(source.error());
-    const migrate::Result r = migrate::replaceStation(source.db(), db, progress);
-    if (!r.ok)
-        return fail(r.error);
-    out.status = Status::success();
-    return out;
+    return {};
 }
 
 }  // namespace
+
+Restored restoreDatabase(QSqlDatabase db, const QString& databasePath, const QString& backupFile,
+                         const QString& safety, const Progress& progress)
+{
+    return restoreThrough(
+        backupFile, databasePath + u".restore"_s, safety,
+        [&](const QString& target) { return copyDatabase(databasePath, target); },
+        [&](const QString& incoming) { return replaceFile(db, databasePath, incoming, progress); }, progress);
+}
 
 Restored restoreStation(QSqlDatabase db, const QString& stationFolder, const QString& backupFile,
                         const QString& safety, station::DeskPresence* desk, const Progress& progress)
@@ -516,9 +474,19 @@ Restored restoreStation(QSqlDatabase db, const QString& stationFolder, const QSt
         out.status = Status::failure(QString::fromUtf8(kRestoreFailed) + alone.refusal(u"恢复"_s));
         return out;
     }
-    if (station::usesServer(stationFolder))
-        return restoreServer(db, stationFolder, backupFile, safety, progress);
-    return restoreDatabase(db, station::databasePath(stationFolder), backupFile, safety, progress);
+    if (!station::usesServer(stationFolder))
+        return restoreDatabase(db, station::databasePath(stationFolder), backupFile, safety, progress);
+    return restoreThrough(
+        backupFile, QDir(stationFolder).filePath(u"恢复中.db"_s), safety,
+        [&](const QString& target) { return backupServer(stationFolder, target, progress); },
+        [&](const QString& incoming) -> QString {
+            Connection source(incoming, true);
+            if (!source.error().isEmpty())
+                return source.error();
+            const migrate::Result r = migrate::replaceStation(source.db(), db, progress);
+            return r.ok ? QString() : r.error;
+        },
+        progress);
 }
 
 }  // namespace wd::maintenance
