@@ -78,18 +78,6 @@ QDateEdit* dateEdit(QWidget* parent, const QString& name)
     return e;
 }
 
-// Runs a read; a database error is shown and gives the fallback.
-template <class F>
-auto reading(F&& f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (const SqlError& e) {
-        reportError(e.text());
-        return {};
-    }
-}
-
 QDateTime storedTime(const QVariant& v) { return dates::parseDateTime(v.toString()); }
 
 QString sumLine(const RowSet& rows, const QStringList& fields, const QList<Col>& cols)
@@ -169,7 +157,7 @@ namespace {
 
 QSqlRecord customerRecord(QSqlDatabase db, qint64 id)
 {
-    return reading([&] {
+    return readOrEmpty([&] {
         Sql q(db, u"select * from 客户资料 where id=:id"_s, {{u"id"_s, id}});
         const auto rows = q.all();
         return rows.isEmpty() ? QSqlRecord() : rows.first();
@@ -226,8 +214,8 @@ BucketHandOutForm::BucketHandOutForm(QSqlDatabase db, qint64 customerId, QWidget
     auto* detail = new QGroupBox(u"详细信息"_s, this);
     auto* g = new QGridLayout(detail);
     fields_ = new CustomerFields(detail, g, 0);
-    kind_ = combo(detail, u"kindCombo"_s, reading([&] { return bucketKinds(db_); }), true);
-    warehouse_ = combo(detail, u"warehouseCombo"_s, reading([&] { return warehouseNames(db_); }));
+    kind_ = combo(detail, u"kindCombo"_s, readOrEmpty([&] { return bucketKinds(db_); }), true);
+    warehouse_ = combo(detail, u"warehouseCombo"_s, readOrEmpty([&] { return warehouseNames(db_); }));
     count_ = numberEdit(detail, u"countEdit"_s);
     deposit_ = numberEdit(detail, u"depositEdit"_s);
     g->addWidget(new QLabel(u"产品名称"_s, detail), 3, 0);
@@ -271,7 +259,7 @@ void BucketHandOutForm::showCustomer(const QSqlRecord& r)
 
 void BucketHandOutForm::search()
 {
-    const RowSet rows = reading([&] { return findCustomers(db_, phone_->text(), name_->text(), region_->text(), code_->text()); });
+    const RowSet rows = readOrEmpty([&] { return findCustomers(db_, phone_->text(), name_->text(), region_->text(), code_->text()); });
     grid_.setRows(rows);
     if (rows.count() == 1)
         showCustomer(rows.record(0));
@@ -329,7 +317,7 @@ BucketTakeBackForm::BucketTakeBackForm(QSqlDatabase db, qint64 customerId, QWidg
     count_ = numberEdit(detail, u"countEdit"_s);
     // What is left follows from what is paid back, so it always matches the deposit rows.
     left_ = edit(detail, u"leftEdit"_s, true);
-    warehouse_ = combo(detail, u"warehouseCombo"_s, reading([&] { return warehouseNames(db_); }));
+    warehouse_ = combo(detail, u"warehouseCombo"_s, readOrEmpty([&] { return warehouseNames(db_); }));
     g->addWidget(new QLabel(u"收取租金"_s, detail), 3, 0);
     g->addWidget(rent_, 3, 1);
     g->addWidget(new QLabel(u"返回押金"_s, detail), 3, 2);
@@ -372,7 +360,7 @@ BucketTakeBackForm::BucketTakeBackForm(QSqlDatabase db, qint64 customerId, QWidg
 
 void BucketTakeBackForm::search()
 {
-    grid_.setRows(reading([&] {
+    grid_.setRows(readOrEmpty([&] {
         return customerId_ ? customerRentals(db_, customerId_)
                            : findOpenRentals(db_, phone_->text(), name_->text(), region_->text(), code_->text());
     }));
@@ -524,7 +512,7 @@ LoanReturnForm::LoanReturnForm(QSqlDatabase db, bool withReturn, qint64 customer
     }
     day_ = dateEdit(panel, u"returnDate"_s);
     count_ = numberEdit(panel, u"countEdit"_s);
-    warehouse_ = combo(panel, u"warehouseCombo"_s, reading([&] { return warehouseNames(db_); }));
+    warehouse_ = combo(panel, u"warehouseCombo"_s, readOrEmpty([&] { return warehouseNames(db_); }));
     QPushButton* give = makeButton(u"归还"_s, u"returnButton"_s, panel);
     g->addWidget(new QLabel(u"还桶时间"_s, panel), 2, 0);
     g->addWidget(day_, 2, 1);
@@ -593,14 +581,14 @@ void LoanReturnForm::search()
     f.byCode = byCode_->isChecked();
     f.code = code_->text();
     f.deletedCustomers = deleted_->isChecked();
-    const RowSet rows = reading([&] { return findLoans(db_, f); });
+    const RowSet rows = readOrEmpty([&] { return findLoans(db_, f); });
     grid_.setRows(rows);
     sums_->setText(sumLine(rows, {u"桶数"_s, u"未还数量"_s}, kLoanColumns));
 }
 
 void LoanReturnForm::searchSummary()
 {
-    const RowSet rows = reading([&] { return loanSummary(db_, sByTime_->isChecked(), sFrom_->date(), sTo_->date()); });
+    const RowSet rows = readOrEmpty([&] { return loanSummary(db_, sByTime_->isChecked(), sFrom_->date(), sTo_->date()); });
     summary_.setRows(rows);
     summarySum_->setText(sumLine(rows, {u"总未还数量"_s}, {}));
 }
@@ -713,7 +701,7 @@ LoanConversionForm::LoanConversionForm(QSqlDatabase db, qint64 customerId, QWidg
 void LoanConversionForm::search()
 {
     const LoanFilter f = loanFilter(byTime_, from_, to_, byCustomer_, customer_);
-    const RowSet rows = reading([&] { return findLoans(db_, f); });
+    const RowSet rows = readOrEmpty([&] { return findLoans(db_, f); });
     grid_.setRows(rows);
     sum_->setText(sumLine(rows, {u"未还数量"_s}, {}));
     loanId_ = 0;
@@ -755,13 +743,13 @@ BucketSaleForm::BucketSaleForm(QSqlDatabase db, bool exchange, QWidget* parent)
     auto* cg = new QGridLayout(cust);
     fields_ = new CustomerFields(cust, cg, 0, !exchange);
     layout->addWidget(cust);
-    const QStringList whs = reading([&] { return warehouseNames(db_); });
+    const QStringList whs = readOrEmpty([&] { return warehouseNames(db_); });
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
     if (!exchange) {
         auto* box = new QGroupBox(u"销售信息"_s, this);
         auto* g = new QGridLayout(box);
-        kind_ = combo(box, u"kindCombo"_s, reading([&] { return waterBucketKinds(db_); }), true);
+        kind_ = combo(box, u"kindCombo"_s, readOrEmpty([&] { return waterBucketKinds(db_); }), true);
         price_ = numberEdit(box, u"priceEdit"_s);
         quantity_ = numberEdit(box, u"quantityEdit"_s);
         warehouse_ = combo(box, u"warehouseCombo"_s, whs);
@@ -794,7 +782,7 @@ BucketSaleForm::BucketSaleForm(QSqlDatabase db, bool exchange, QWidget* parent)
                                   {u"未还数量"_s, u"未还数量"_s, K::Number}});
         ll->addWidget(rentals_.view);
         layout->addWidget(listBox, 1);
-        const QStringList products = reading([&] { return bucketKinds(db_); });  // stock is kept by bucket kind
+        const QStringList products = readOrEmpty([&] { return bucketKinds(db_); });  // stock is kept by bucket kind
         auto* inBox = new QGroupBox(u"客户拿什么桶"_s, this);
         auto* ig = new QGridLayout(inBox);
         inKind_ = combo(inBox, u"inKindCombo"_s, products, true);
@@ -840,17 +828,10 @@ BucketSaleForm::BucketSaleForm(QSqlDatabase db, bool exchange, QWidget* parent)
 void BucketSaleForm::findCustomer()
 {
     if (code_->text().trimmed().isEmpty()) {
-        NavContext ctx;
-        ctx.mode = exchange_ ? u"空桶对换"_s : u"空桶销售"_s;
-        QPointer<BucketSaleForm> self(this);
-        ctx.onPick = [self](qint64 id) {
-            if (self)
-                self->pick(id);
-        };
-        Navigator::instance().open(captions::kCustomerRecords, this, ctx);
+        pickCustomer(this, exchange_ ? u"空桶对换"_s : u"空桶销售"_s, this, [this](qint64 id) { pick(id); });
         return;
     }
-    const QList<QSqlRecord> found = reading([&] {
+    const QList<QSqlRecord> found = readOrEmpty([&] {
         Sql q(db_, u"select * from 客户资料  where 手工编码=:手工编码"_s, {{u"手工编码"_s, code_->text().trimmed()}});
         return q.all();
     });
@@ -887,7 +868,7 @@ void BucketSaleForm::showCustomer(qint64 id)
 
 void BucketSaleForm::loadRentals()
 {
-    const RowSet rows = reading([&] { return openRentalsOf(db_, customerId_); });
+    const RowSet rows = readOrEmpty([&] { return openRentalsOf(db_, customerId_); });
     rentals_.setRows(rows);
     QStringList kinds;
     for (int i = 0; i < rows.count(); ++i)
@@ -943,7 +924,7 @@ BucketStockMoveForm::BucketStockMoveForm(QSqlDatabase db, bool issue, QWidget* p
     auto* g = new QGridLayout;
     day_ = dateEdit(this, u"dateEdit"_s);
     remark_ = edit(this, u"remarkEdit"_s);
-    warehouse_ = combo(this, u"warehouseCombo"_s, reading([&] { return warehouseNames(db_); }));
+    warehouse_ = combo(this, u"warehouseCombo"_s, readOrEmpty([&] { return warehouseNames(db_); }));
     g->addWidget(new QLabel(issue ? u"出库日期"_s : u"入库日期"_s, this), 0, 0);
     g->addWidget(day_, 0, 1);
     g->addWidget(new QLabel(u"库房名称"_s, this), 0, 2);
@@ -951,13 +932,13 @@ BucketStockMoveForm::BucketStockMoveForm(QSqlDatabase db, bool issue, QWidget* p
     g->addWidget(new QLabel(issue ? u"出库备注"_s : u"入库备注"_s, this), 1, 0);
     g->addWidget(remark_, 1, 1, 1, 3);
     if (issue) {
-        supplier_ = combo(this, u"supplierCombo"_s, reading([&] { return suppliers(db_); }));
+        supplier_ = combo(this, u"supplierCombo"_s, readOrEmpty([&] { return suppliers(db_); }));
         supplier_->setCurrentIndex(-1);
         g->addWidget(new QLabel(u"返给供应商"_s, this), 2, 0);
         g->addWidget(supplier_, 2, 1);
     }
     layout->addLayout(g);
-    kinds_ = reading([&] { return bucketKinds(db_); });
+    kinds_ = readOrEmpty([&] { return bucketKinds(db_); });
     lines_ = new QTableWidget(11, 2, this);
     lines_->setObjectName(u"linesGrid"_s);
     lines_->setHorizontalHeaderLabels({u"产品名称（空桶）"_s, u"数量"_s});
@@ -1130,7 +1111,7 @@ void BucketLedgerForm::search()
     const QDate to = to_ ? to_->date() : QDate();
     const QString name = byName_ && byName_->isChecked() ? name_->text() : QString();
     const QString second = bySecond_ && bySecond_->isChecked() ? second_->text() : QString();
-    const RowSet rows = reading([&] {
+    const RowSet rows = readOrEmpty([&] {
         return ledger_.loadWithSecond ? ledger_.loadWithSecond(db_, page_, byTime, from, to, name, second)
                                       : ledger_.load(db_, page_, byTime, from, to, name);
     });

@@ -45,15 +45,6 @@ QLineEdit* edit(QWidget* parent, const QString& name, bool readOnly = false)
     return e;
 }
 
-// Digits and the decimal point only; a count takes digits only.
-QLineEdit* numberEdit(QWidget* parent, const QString& name, bool whole = false, const QString& text = {})
-{
-    QLineEdit* e = edit(parent, name);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(whole ? u"[0-9０-９]*"_s : u"[0-9]*\\.?[0-9]{0,4}"_s), e));
-    e->setText(text);
-    return e;
-}
-
 QComboBox* combo(QWidget* parent, const QString& name)
 {
     auto* c = new QComboBox(parent);
@@ -80,32 +71,7 @@ QHBoxLayout* buttonRow(QDialog* form, QPushButton* ok, const QString& cancelCapt
     return row;
 }
 
-template <class F>
-auto reading(F&& f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (const SqlError& e) {
-        reportError(e.text());
-        return {};
-    }
-}
-
 void afterBooking() { Navigator::instance().notifyOrdersChanged(); }
-
-// Opens the customer list to pick a customer for form; nothing happens when form has gone.
-template <class T>
-void pickCustomer(T* form, const QString& mode, std::function<void(T*, qint64)> chosen)
-{
-    NavContext ctx;
-    ctx.mode = mode;
-    QPointer<T> self(form);
-    ctx.onPick = [self, chosen](qint64 id) {
-        if (self)
-            chosen(self, id);
-    };
-    Navigator::instance().open(captions::kCustomerRecords, form, ctx);
-}
 
 }  // namespace
 
@@ -125,16 +91,8 @@ DispenserCustomerRow::DispenserCustomerRow(QSqlDatabase db, const QString& picke
     g->addWidget(phone_, row + 1, 1, 1, 2);
     g->addWidget(new QLabel(u"联系地址"_s, form), row + 2, 0);
     g->addWidget(address_, row + 2, 1, 1, 2);
-    connect(find, &QPushButton::clicked, this, [this, form, pickerMode] {
-        NavContext ctx;
-        ctx.mode = pickerMode;
-        QPointer<DispenserCustomerRow> self(this);
-        ctx.onPick = [self](qint64 id) {
-            if (self)
-                self->load(id);
-        };
-        Navigator::instance().open(captions::kCustomerRecords, form, ctx);
-    });
+    connect(find, &QPushButton::clicked, this,
+            [this, form, pickerMode] { pickCustomer(form, pickerMode, this, [this](qint64 id) { load(id); }); });
 }
 
 void DispenserCustomerRow::load(qint64 id)
@@ -142,7 +100,7 @@ void DispenserCustomerRow::load(qint64 id)
     clear();
     if (id <= 0)
         return;
-    const auto rows = reading([&] {
+    const auto rows = readOrEmpty([&] {
         Sql q(db_, u"select 客户姓名,联系电话,联系地址 from 客户资料 where id=:id"_s, {{u"id"_s, id}});
         return q.all();
     });
@@ -171,9 +129,9 @@ DispenserSaleForm::DispenserSaleForm(QSqlDatabase db, QWidget* parent) : QDialog
     setModal(true);
     auto* g = new QGridLayout(this);
     product_ = combo(this, u"dispenserBrand"_s);
-    price_ = numberEdit(this, u"unitPrice"_s);
-    quantity_ = numberEdit(this, u"quantity"_s, true);
-    total_ = numberEdit(this, u"total"_s);
+    price_ = amountEdit(u"unitPrice"_s, this);
+    quantity_ = amountEdit(u"quantity"_s, this, true);
+    total_ = amountEdit(u"total"_s, this);
     sale_ = new QRadioButton(u"销售"_s, this);
     sale_->setObjectName(u"saleRadio"_s);
     sale_->setChecked(true);
@@ -201,7 +159,7 @@ DispenserSaleForm::DispenserSaleForm(QSqlDatabase db, QWidget* parent) : QDialog
     auto* ok = makeButton(u"确定"_s, u"okButton"_s, this);
     g->addLayout(buttonRow(this, ok), row, 0, 1, 3);
 
-    fill(product_, reading([&] { return dispenserProducts(db_); }));
+    fill(product_, readOrEmpty([&] { return dispenserProducts(db_); }));
     connect(product_, &QComboBox::activated, this, &DispenserSaleForm::productChosen);
     connect(price_, &QLineEdit::textChanged, this, &DispenserSaleForm::updateTotal);
     connect(quantity_, &QLineEdit::textChanged, this, &DispenserSaleForm::updateTotal);
@@ -212,13 +170,13 @@ DispenserSaleForm::DispenserSaleForm(QSqlDatabase db, QWidget* parent) : QDialog
 
 void DispenserSaleForm::productChosen()
 {
-    const QStringList holding = reading([&] { return warehousesHolding(db_, product_->currentText()); });
+    const QStringList holding = readOrEmpty([&] { return warehousesHolding(db_, product_->currentText()); });
     fill(warehouse_, holding);
     if (holding.isEmpty())
         warn(u"该产品无库存记录"_s);
     else
         warehouse_->setCurrentIndex(0);
-    if (const auto price = reading([&] { return listPrice(db_, product_->currentText()); }))
+    if (const auto price = readOrEmpty([&] { return listPrice(db_, product_->currentText()); }))
         price_->setText(price->toString());
 }
 
@@ -253,8 +211,8 @@ DispenserLendingForm::DispenserLendingForm(QSqlDatabase db, qint64 customerId, Q
     setModal(true);
     auto* g = new QGridLayout(this);
     product_ = combo(this, u"dispenserName"_s);
-    quantity_ = numberEdit(this, u"quantity"_s, true);
-    deposit_ = numberEdit(this, u"deposit"_s);
+    quantity_ = amountEdit(u"quantity"_s, this, true);
+    deposit_ = amountEdit(u"deposit"_s, this);
     warehouse_ = combo(this, u"warehouse"_s);
     day_ = makeDateEdit(u"lendingDate"_s, this);
     remark_ = edit(this, u"remark"_s);
@@ -277,9 +235,9 @@ DispenserLendingForm::DispenserLendingForm(QSqlDatabase db, qint64 customerId, Q
     auto* ok = makeButton(u"确定"_s, u"okButton"_s, this);
     g->addLayout(buttonRow(this, ok), row, 0, 1, 3);
 
-    fill(product_, reading([&] { return dispenserProducts(db_); }));
+    fill(product_, readOrEmpty([&] { return dispenserProducts(db_); }));
     connect(product_, &QComboBox::activated, this, [this] {
-        const QStringList holding = reading([&] { return warehousesHolding(db_, product_->currentText()); });
+        const QStringList holding = readOrEmpty([&] { return warehousesHolding(db_, product_->currentText()); });
         fill(warehouse_, holding);
         if (!holding.isEmpty())
             warehouse_->setCurrentIndex(0);
@@ -317,7 +275,7 @@ DispenserReturnForm::DispenserReturnForm(QSqlDatabase db, qint64 customerId, QWi
     from_->setDate(Clock::instance().today().addYears(-1));
     to_ = makeDateEdit(u"toDate"_s, searchBox);
     name_ = edit(searchBox, u"customerName"_s);
-    customerId_ = numberEdit(searchBox, u"customerId"_s, true);
+    customerId_ = amountEdit(u"customerId"_s, searchBox, true);
     if (customerId > 0)
         customerId_->setText(QString::number(customerId));
     auto* find = makeButton(u"查询已租借出的饮水机"_s, u"findButton"_s, searchBox);
@@ -340,9 +298,9 @@ DispenserReturnForm::DispenserReturnForm(QSqlDatabase db, qint64 customerId, QWi
     auto* opBox = new QGroupBox(u"归还操作"_s, this);
     auto* o = new QGridLayout(opBox);
     warehouse_ = combo(opBox, u"warehouse"_s);
-    rent_ = numberEdit(opBox, u"rent"_s);
+    rent_ = amountEdit(u"rent"_s, opBox);
     refund_ = edit(opBox, u"refund"_s, true);
-    count_ = numberEdit(opBox, u"returnCount"_s, true);
+    count_ = amountEdit(u"returnCount"_s, opBox, true);
     outstanding_ = edit(opBox, u"outstanding"_s, true);
     o->addWidget(new QLabel(u"放入库房"_s, opBox), 0, 0);
     o->addWidget(warehouse_, 0, 1);
@@ -360,7 +318,7 @@ DispenserReturnForm::DispenserReturnForm(QSqlDatabase db, qint64 customerId, QWi
     o->addWidget(cancel, 1, 5);
     layout->addWidget(opBox);
 
-    fill(warehouse_, reading([&] { return warehouseNames(db_); }));
+    fill(warehouse_, readOrEmpty([&] { return warehouseNames(db_); }));
     warehouse_->setCurrentIndex(warehouse_->count() > 0 ? 0 : -1);  // the default warehouse comes first
     connect(find, &QPushButton::clicked, this, &DispenserReturnForm::search);
     connect(grid_.view, &QTableView::clicked, this, &DispenserReturnForm::rowChosen);
@@ -375,7 +333,7 @@ DispenserReturnForm::DispenserReturnForm(QSqlDatabase db, qint64 customerId, QWi
 
 void DispenserReturnForm::search()
 {
-    grid_.setRows(reading([&] {
+    grid_.setRows(readOrEmpty([&] {
         return outstandingLendings(db_, true, from_->date(), to_->date(), name_->text(), customerId_->text().toLongLong());
     }));
     lendingId_ = 0;
@@ -439,10 +397,10 @@ DispenserCleaningForm::DispenserCleaningForm(QSqlDatabase db, qint64 customerId,
     auto* layout = new QHBoxLayout(this);
     auto* work = new QGroupBox(u"清洗信息"_s, this);
     auto* w = new QGridLayout(work);
-    count_ = numberEdit(work, u"cleaningCount"_s, true);
-    fee_ = numberEdit(work, u"fee"_s);
+    count_ = amountEdit(u"cleaningCount"_s, work, true);
+    fee_ = amountEdit(u"fee"_s, work);
     worker_ = combo(work, u"worker"_s);
-    commission_ = numberEdit(work, u"commission"_s);
+    commission_ = amountEdit(u"commission"_s, work);
     day_ = makeDateEdit(u"cleaningDate"_s, work);
     int row = 0;
     for (auto [caption, x] : {std::pair<const char*, QWidget*>{"清洗台数", count_}, {"收取费用", fee_}, {"送水员", worker_},
@@ -489,12 +447,12 @@ DispenserCleaningForm::DispenserCleaningForm(QSqlDatabase db, qint64 customerId,
     layout->addLayout(buttons);
 
     worker_->addItem(u"暂不指定"_s);
-    worker_->addItems(reading([&] { return workerNames(db_); }));
+    worker_->addItems(readOrEmpty([&] { return workerNames(db_); }));
     worker_->setCurrentIndex(-1);
     connect(ok, &QPushButton::clicked, this, &DispenserCleaningForm::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(pick, &QPushButton::clicked, this, [this] {
-        pickCustomer<DispenserCleaningForm>(this, u"饮水机清洗"_s, [](DispenserCleaningForm* f, qint64 id) { f->load(id); });
+        pickCustomer(this, u"饮水机清洗"_s, this, [this](qint64 id) { load(id); });
     });
     load(customerId);
     askBeforeDiscarding(this);
@@ -502,7 +460,7 @@ DispenserCleaningForm::DispenserCleaningForm(QSqlDatabase db, qint64 customerId,
 
 void DispenserCleaningForm::load(qint64 customerId)
 {
-    const auto rows = reading([&] {
+    const auto rows = readOrEmpty([&] {
         Sql q(db_, u"select * from 客户资料 where id=:id"_s, {{u"id"_s, customerId}});
         return q.all();
     });

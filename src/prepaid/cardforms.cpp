@@ -44,13 +44,6 @@ QLineEdit* edit(const char* name, QWidget* parent, bool readOnly = false)
     return e;
 }
 
-QLineEdit* amountEdit(const char* name, QWidget* parent, bool whole = false)
-{
-    QLineEdit* e = edit(name, parent);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(whole ? u"[0-9０-９]*"_s : u"[0-9]*\\.?[0-9]{0,4}"_s), e));
-    return e;
-}
-
 QComboBox* combo(const char* name, QWidget* parent)
 {
     auto* c = new QComboBox(parent);
@@ -87,10 +80,10 @@ CardTopUpForm::CardTopUpForm(qint64 customerId, QWidget* parent, QSqlDatabase db
     auto* saleBox = new QGroupBox(u"续费信息"_s, this);
     auto* g = new QGridLayout(saleBox);
     product_ = combo("productName", saleBox);
-    price_ = amountEdit("unitPrice", saleBox);
-    quantity_ = amountEdit("quantity", saleBox, true);
-    due_ = amountEdit("amountDue", saleBox);
-    paid_ = amountEdit("amountPaid", saleBox);
+    price_ = amountEdit(u"unitPrice"_s, saleBox);
+    quantity_ = amountEdit(u"quantity"_s, saleBox, true);
+    due_ = amountEdit(u"amountDue"_s, saleBox);
+    paid_ = amountEdit(u"amountPaid"_s, saleBox);
     int r = 0;
     for (auto [caption, w] : {std::pair<const char*, QWidget*>{"商品名称", product_}, {"单价", price_}, {"购买数量", quantity_},
                               {"应付货款", due_}, {"实付货款", paid_}}) {
@@ -121,22 +114,9 @@ CardTopUpForm::CardTopUpForm(qint64 customerId, QWidget* parent, QSqlDatabase db
     moves->add(paid_, save);
 }
 
-void CardTopUpForm::amountsChanged()
-{
-    const QString due = amountDue(quantity_->text(), price_->text());
-    if (due.isEmpty())
-        return;
-    due_->setText(due);
-    paid_->setText(due);
-}
+void CardTopUpForm::amountsChanged() { showAmountDue(quantity_, price_, due_, paid_); }
 
-void CardTopUpForm::showCredit()
-{
-    QString note;
-    if (customer_->customer())
-        readOrReport([&] { note = signedCreditNote(db_, customer_->customer()->id, product_->currentText()); });
-    credit_->setText(note);
-}
+void CardTopUpForm::showCredit() { credit_->setText(customer_->creditNote(product_->currentText())); }
 
 void CardTopUpForm::save()
 {
@@ -201,7 +181,7 @@ PrepaidDepositForm::PrepaidDepositForm(qint64 customerId, QWidget* parent, QSqlD
     line("联系地址：", v("联系地址"), "address");
     balance_ = line("剩余货款：", found.isEmpty() ? QString() : Money::fromDb(found.first().value(u"预付款剩余"_s)).toString(), "balance");
     g->addWidget(new QLabel(u"本次交纳："_s, this), row, 0);
-    amount_ = amountEdit("amount", this);
+    amount_ = amountEdit(u"amount"_s, this);
     amount_->setText(u"0"_s);
     g->addWidget(amount_, row, 1);
     g->addWidget(new QLabel(u"元"_s, this), row++, 2);
@@ -256,7 +236,7 @@ PointsRedemptionForm::PointsRedemptionForm(qint64 customerId, QWidget* parent, Q
     points_ = edit("currentPoints", box, true);
     day_ = makeDateEdit(u"redemptionDate"_s, box);
     gift_ = combo("gift", box);
-    spend_ = amountEdit("points", box);
+    spend_ = amountEdit(u"points"_s, box);
     remark_ = edit("remark", box);
     g->addWidget(new QLabel(u"手工编码"_s, box), 0, 0);
     g->addWidget(code_, 0, 1);
@@ -291,19 +271,17 @@ PointsRedemptionForm::PointsRedemptionForm(qint64 customerId, QWidget* parent, Q
 
 void PointsRedemptionForm::pick(const QString& code)
 {
-    NavContext ctx;
-    ctx.mode = u"积分兑换"_s;
-    ctx.searchText = code;
-    ctx.searchField = code.isEmpty() ? QString() : u"编码"_s;
-    QPointer<PointsRedemptionForm> self(this);
-    ctx.onPick = [self](qint64 id) {
-        if (self) {
-            self->load(id);
-            self->raise();
-            self->activateWindow();
-        }
-    };
-    Navigator::instance().open(captions::kCustomerRecords, this, ctx);
+    NavContext search;
+    search.searchText = code;
+    search.searchField = code.isEmpty() ? QString() : u"编码"_s;
+    pickCustomer(
+        this, u"积分兑换"_s, this,
+        [this](qint64 id) {
+            load(id);
+            raise();
+            activateWindow();
+        },
+        search);
 }
 
 void PointsRedemptionForm::findByCode()

@@ -90,11 +90,6 @@ QDateEdit* dateEdit(QWidget* parent)
     return d;
 }
 
-void decimalOnly(QLineEdit* e)
-{
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*\\.?[0-9]{0,4}"_s), e));
-}
-
 void warn(const QString& text) { Prompter::instance().warn(text); }
 void inform(const QString& text) { Prompter::instance().inform(text); }
 
@@ -246,18 +241,28 @@ TicketCustomerBox::TicketCustomerBox(QSqlDatabase db, const QString& pickerMode,
     connect(address_, &QLineEdit::returnPressed, byAddress, &QPushButton::click);
 }
 
+QString TicketCustomerBox::creditNote(const QString& product) const
+{
+    QString note;
+    if (customer_)
+        readOrReport([&] { note = signedCreditNote(db_, customer_->id, product); });
+    return note;
+}
+
+void showAmountDue(const QLineEdit* quantity, const QLineEdit* price, QLineEdit* due, QLineEdit* paid)
+{
+    const QString amount = amountDue(quantity->text(), price->text());
+    if (amount.isEmpty())
+        return;
+    due->setText(amount);
+    paid->setText(amount);
+}
+
 void TicketCustomerBox::search(CustomerKey key)
 {
     if (key == CustomerKey::Code && code_->text().trimmed().isEmpty()) {
         // An empty code opens the customer list to pick from.
-        NavContext ctx;
-        ctx.mode = pickerMode_;
-        QPointer<TicketCustomerBox> self(this);
-        ctx.onPick = [self](qint64 id) {
-            if (self)
-                self->load(id);
-        };
-        Navigator::instance().open(captions::kCustomerRecords, this, ctx);
+        pickCustomer(this, pickerMode_, this, [this](qint64 id) { load(id); });
         return;
     }
     QLineEdit* field = key == CustomerKey::Address ? address_ : key == CustomerKey::Code ? code_ : phone_;
@@ -309,12 +314,11 @@ TicketRegistrationForm::TicketRegistrationForm(QWidget* parent, QSqlDatabase db)
     setModal(true);
     auto* g = new QGridLayout(this);
     product_ = combo("productName", this);
-    price_ = edit("unitPrice", this);
+    price_ = amountEdit(u"unitPrice"_s, this);
     count_ = edit("count", this);
     amount_ = edit("amount", this);
     prefix_ = edit("prefix", this);
     start_ = edit("startNumber", this);
-    decimalOnly(price_);
     digitsOnly(count_);
     digitsOnly(start_);
     start_->setMaxLength(11);
@@ -457,15 +461,12 @@ TicketSaleForm::TicketSaleForm(qint64 customerId, QWidget* parent, QSqlDatabase 
     product_ = new TicketProductBox(saleBox);
     product_->setObjectName(u"productName"_s);
     keepComboWidth(product_, 14);
-    price_ = edit("unitPrice", saleBox);
+    price_ = amountEdit(u"unitPrice"_s, saleBox);
     quantity_ = edit("quantity", saleBox);
-    due_ = edit("amountDue", saleBox);
-    paid_ = edit("amountPaid", saleBox);
+    due_ = amountEdit(u"amountDue"_s, saleBox);
+    paid_ = amountEdit(u"amountPaid"_s, saleBox);
     remark_ = edit("remark", saleBox);
-    decimalOnly(price_);
     digitsOnly(quantity_);
-    decimalOnly(due_);
-    decimalOnly(paid_);
     int r = 0;
     for (auto [caption, w] : {std::pair<const char*, QWidget*>{"商品名称", product_}, {"单价", price_}, {"购买数量", quantity_},
                               {"应付货款", due_}, {"实付货款", paid_}, {"销售备注", remark_}}) {
@@ -548,22 +549,9 @@ void TicketSaleForm::productChosen()
     showCredit();
 }
 
-void TicketSaleForm::quantityChanged()
-{
-    const QString due = amountDue(quantity_->text(), price_->text());
-    if (due.isEmpty())
-        return;
-    due_->setText(due);
-    paid_->setText(due);
-}
+void TicketSaleForm::quantityChanged() { showAmountDue(quantity_, price_, due_, paid_); }
 
-void TicketSaleForm::showCredit()
-{
-    QString note;
-    if (customer_->customer())
-        readOrReport([&] { note = signedCreditNote(db_, customer_->customer()->id, product_->currentText()); });
-    credit_->setText(note);
-}
+void TicketSaleForm::showCredit() { credit_->setText(customer_->creditNote(product_->currentText())); }
 
 void TicketSaleForm::save()
 {
@@ -920,18 +908,12 @@ QPushButton* TicketQueryForm::addPicker(const QString& mode, QLineEdit* shown, q
 {
     auto* b = makeButton(u"..."_s, u"pickCustomer"_s, conditions_->parentWidget());
     connect(b, &QPushButton::clicked, this, [this, mode, shown, chosen] {
-        NavContext ctx;
-        ctx.mode = mode;
-        QPointer<TicketQueryForm> self(this);
-        ctx.onPick = [self, shown, chosen](qint64 id) {
-            if (!self)
-                return;
+        pickCustomer(this, mode, this, [this, shown, chosen](qint64 id) {
             *chosen = id;
             std::optional<Customer> c;
-            readOrReport([&] { c = customerById(self->db_, id); });
+            readOrReport([&] { c = customerById(db_, id); });
             shown->setText(c ? c->name + u" "_s + c->phone : QString::number(id));
-        };
-        Navigator::instance().open(captions::kCustomerRecords, this, ctx);
+        });
     });
     return b;
 }

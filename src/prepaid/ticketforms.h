@@ -55,6 +55,9 @@ public:
     const std::optional<Customer>& customer() const { return customer_; }
     // The telephone search finds numbers containing the typed text instead of equal to it.
     void matchPhonePart() { phoneKey_ = CustomerKey::PhonePart; }
+    // What the shown customer owes on signed credit for product, for the sale to show beside
+    // it; empty with no customer shown.
+    QString creditNote(const QString& product) const;
 
 signals:
     void customerChanged();
@@ -73,6 +76,10 @@ private:
     QLabel* number_;
     QLabel* details_ = nullptr;
 };
+
+// Puts quantity × price into the amount due and the amount paid as the clerk types either;
+// leaves both as they are while one is not a number.
+void showAmountDue(const QLineEdit* quantity, const QLineEdit* price, QLineEdit* due, QLineEdit* paid);
 
 // 水票登记
 class TicketRegistrationForm : public QDialog {

@@ -2,7 +2,9 @@
 
 #include "data/clock.h"
 
+#include "ui/captions.h"
 #include "ui/headersort.h"
+#include "ui/navigator.h"
 #include "ui/prompter.h"
 
 #include <QAbstractItemView>
@@ -13,6 +15,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -194,6 +199,32 @@ void showComboText(QComboBox* box, const QString& text)
     box->setCurrentIndex(at);
     if (box->isEditable())
         box->setEditText(text);
+}
+
+QLineEdit* amountEdit(const QString& objectName, QWidget* parent, bool whole)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(objectName);
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(whole ? u"[0-9０-９]*"_s : u"[0-9]*\\.?[0-9]{0,4}"_s), e));
+    return e;
+}
+
+void pickCustomer(QWidget* opener, const QString& mode, QObject* receiver, std::function<void(qint64)> chosen,
+                  const NavContext& context)
+{
+    NavContext ctx = context;
+    ctx.mode = mode;
+    ctx.onPick = [guard = QPointer<QObject>(receiver), chosen = std::move(chosen)](qint64 id) {
+        if (guard)
+            chosen(id);
+    };
+    Navigator::instance().open(captions::kCustomerRecords, opener, ctx);
+}
+
+void pickCustomer(QWidget* opener, const QString& mode, QObject* receiver, std::function<void(qint64)> chosen)
+{
+    pickCustomer(opener, mode, receiver, std::move(chosen), NavContext{});
 }
 
 }  // namespace wd

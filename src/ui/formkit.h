@@ -9,9 +9,12 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QAbstractItemModel;
 class QComboBox;
 class QDateEdit;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -21,6 +24,7 @@ namespace wd {
 using namespace Qt::StringLiterals;
 
 class HeaderSortCycle;
+struct NavContext;
 
 // A read-only grid over a record model, sortable by clicking a title.
 struct Grid {
@@ -85,6 +89,30 @@ bool readOrReport(F&& body)
         return false;
     }
 }
+
+// Runs a read for a window and gives what it read; a database failure is shown and gives an
+// empty value instead.
+template <class F>
+auto readOrEmpty(F&& body) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (const SqlError& e) {
+        reportError(e.text());
+        return {};
+    }
+}
+
+// A field for an amount (digits and up to four decimals) or, whole, for a count (digits only,
+// full-width ones too, as input methods type them).
+QLineEdit* amountEdit(const QString& objectName, QWidget* parent, bool whole = false);
+
+// Opens the customer list for the clerk to pick a customer in the given picker mode (context
+// may add a search). chosen runs with the picked id only while receiver still exists: the
+// clerk may close the asking window before picking.
+void pickCustomer(QWidget* opener, const QString& mode, QObject* receiver, std::function<void(qint64)> chosen,
+                  const NavContext& context);
+void pickCustomer(QWidget* opener, const QString& mode, QObject* receiver, std::function<void(qint64)> chosen);
 
 // A date picker on today (the program clock), ISO display, with a pop-up calendar.
 QDateEdit* makeDateEdit(const QString& objectName, QWidget* parent);
