@@ -455,7 +455,7 @@ private slots:
         fillRequired(&form, "李四", "西街2号");
         click(&form, "okButton");
         QVERIFY2(prompter.messages().isEmpty(), qPrintable(prompter.last()));
-        QCOMPARE(st.columnText(u"select 客户姓名 from 客户资料 order by id"_s), u"王小明,李四"_s);
+        QCOMPARE(st.rowText(u"select 客户姓名 from 客户资料 order by id"_s), u"王小明,李四"_s);
     }
 
     void deletingFromTheList()
@@ -541,7 +541,7 @@ private slots:
 
         click(&form, "batchCommission");
         QCOMPARE(prompter.last(), u"全部修改完毕"_s);
-        QCOMPARE(st.columnText(u"select 提成 from 客户资料 order by id"_s), u"0.5,0"_s);
+        QCOMPARE(st.rowText(u"select 提成 from 客户资料 order by id"_s), u"0.5,0"_s);
 
         prompter.answer(false);
         click(&form, "typeRemove");

@@ -82,7 +82,7 @@ private slots:
         st.exec(u"insert into 客户资料 (客户姓名,客户类型,提成) values ('甲','居民',2),('乙','单位',3),('丙','学校',4),('丁','居民',null)"_s);
         const Status done = applyTypeCommissions(st.db());
         QVERIFY2(done.ok, qPrintable(done.message));
-        QCOMPARE(st.columnText(u"select 提成 from 客户资料 order by id"_s), u"0.5,0,4,0.5"_s);
+        QCOMPARE(st.rowText(u"select 提成 from 客户资料 order by id"_s), u"0.5,0,4,0.5"_s);
     }
 
     void batchCommissionChangeRefusesARateThatIsNoNumber()
@@ -96,7 +96,7 @@ private slots:
         const Status refused = applyTypeCommissions(st.db());
         QVERIFY(!refused.ok);
         QCOMPARE(refused.message, u"客户类型[单位]的提成不是数字，没有修改任何客户！！"_s);
-        QCOMPARE(st.columnText(u"select 提成 from 客户资料 order by id"_s), u"2,3"_s);
+        QCOMPARE(st.rowText(u"select 提成 from 客户资料 order by id"_s), u"2,3"_s);
     }
 };
 

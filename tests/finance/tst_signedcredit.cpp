@@ -108,11 +108,11 @@ private slots:
         const Status r = service.repay({mode, service.linesFor(ids), {}, {}, false, {}});
         QVERIFY2(r, qPrintable(r.message));
         if (mode == RepayMode::Money) {
-            QCOMPARE(s.st.joined(u"select 金额 from 费用登记表 where 资金名称='签单还款' order by 编号"_s), u"62.5,60.0"_s);
-            QCOMPARE(s.st.joined(u"select 产品名称,数量,'/',金额 from 签单还款明细表 order by rowid"_s),
-                     u"纯净水5/62.5,矿泉水4/60.0"_s);
+            QCOMPARE(s.st.rowText(u"select 金额 from 费用登记表 where 资金名称='签单还款' order by 编号"_s), u"62.5,60"_s);
+            QCOMPARE(s.st.rowText(u"select 产品名称,数量,金额 from 签单还款明细表 order by rowid"_s),
+                     u"纯净水/5/62.5,矿泉水/4/60"_s);
         } else {
-            QCOMPARE(s.st.joined(u"select 产品名称,还剩数量 from 客户水票总表 order by 产品名称"_s), u"矿泉水-4,纯净水5"_s);
+            QCOMPARE(s.st.rowText(u"select 产品名称,还剩数量 from 客户水票总表 order by 产品名称"_s), u"矿泉水/-4,纯净水/5"_s);
         }
         for (qint64 id : ids)
             QVERIFY(lineState(s, id).startsWith(mode == RepayMode::Money ? u"签单还款/"_s : u"签单还票/"_s));

@@ -62,7 +62,7 @@ class TestCollection : public QObject {
 
     QVariant scalar(const QString& sql) { return st_->scalar(sql); }
     double number(const QString& sql) { return scalar(sql).toDouble(); }
-    QString joined(const QString& sql) { return st_->joined(sql); }
+    QString rowText(const QString& sql) { return st_->rowText(sql); }
 
     void seedBooks()
     {
@@ -214,7 +214,7 @@ private slots:
                  pureTickets + minTickets.toInt());
         QCOMPARE(scalar(u"select count(*) from 水票跟踪 where 消费时间 is not null"_s).toInt(), kind == PayKind::Tickets ? 1 : 0);
         if (kind == PayKind::Tickets)
-            QCOMPARE(joined(u"select 单据编号,消费人 from 水票跟踪 where 水票号码='T001'"_s), u"A王五"_s);
+            QCOMPARE(rowText(u"select 单据编号,消费人 from 水票跟踪 where 水票号码='T001'"_s), u"A/王五"_s);
 
         // Card, prepaid money and points.
         QFETCH(int, pureCard);
@@ -226,19 +226,19 @@ private slots:
 
         // Buckets: one back into stock, one lent, one rented.
         QCOMPARE(scalar(u"select 数量 from 空桶库存表 where 产品名称='空桶' and 库房名称='主库房'"_s).toInt(), 1);
-        QCOMPARE(joined(u"select 产品名称,数量,入库备注,销售开票id from 空桶入库明细表 order by rowid"_s),
-                 u"空桶1单一回单入库%1"_s.arg(ids.first()));
-        QCOMPARE(joined(u"select 产品名称,桶数,未还数量,客户姓名 from 欠桶 order by id"_s), u"空桶11王五"_s);
+        QCOMPARE(rowText(u"select 产品名称,数量,入库备注,销售开票id from 空桶入库明细表 order by rowid"_s),
+                 u"空桶/1/单一回单入库/%1"_s.arg(ids.first()));
+        QCOMPARE(rowText(u"select 产品名称,桶数,未还数量,客户姓名 from 欠桶 order by id"_s), u"空桶/1/1/王五"_s);
         QCOMPARE(scalar(u"select count(*) from 欠桶明细表"_s).toInt(), 1);
-        QCOMPARE(joined(u"select 产品名称,桶数,未还数量,收取押金 from 出租桶 order by id"_s), u"空桶1130.0"_s);
+        QCOMPARE(rowText(u"select 产品名称,桶数,未还数量,收取押金 from 出租桶 order by id"_s), u"空桶/1/1/30"_s);
         QCOMPARE(scalar(u"select count(*) from 出租桶明细"_s).toInt(), 1);
 
         // The money ledger: the cash taken for the order once, and the deposit.
         QFETCH(double, cash);
         QCOMPARE(number(u"select coalesce(sum(金额),0) from 费用登记表 where 资金名称='送水收款' and 单据编号='A'"_s), cash);
         QCOMPARE(scalar(u"select count(*) from 费用登记表 where 资金名称='送水收款'"_s).toInt(), cash > 0 ? 1 : 0);
-        QCOMPARE(joined(u"select 金额,资金类型,开票id from 费用登记表 where 资金名称='租桶押金' order by 编号"_s),
-                 u"30.0收入%1"_s.arg(ids.last()));
+        QCOMPARE(rowText(u"select 金额,资金类型,开票id from 费用登记表 where 资金名称='租桶押金' order by 编号"_s),
+                 u"30/收入/%1"_s.arg(ids.last()));
         // The window's rows stay until it closes, then go.
         s.release(o.key);
         QCOMPARE(scalar(u"select count(*) from 收款临时表"_s).toInt(), 0);
@@ -357,7 +357,7 @@ private slots:
         if (!accepted)
             QCOMPARE(r.status.message, u"纯净水订单桶数量不等于空桶入库数量+借桶数量+租桶数量"_s);
         QCOMPARE(scalar(u"select coalesce(sum(数量),0) from 空桶库存表"_s).toInt(), accepted ? returned : 0);
-        QCOMPARE(joined(u"select 未还数量 from 欠桶 order by 时间,id"_s), owedAfter);
+        QCOMPARE(rowText(u"select 未还数量 from 欠桶 order by 时间,id"_s), owedAfter);
         if (owedAfter.endsWith(u"-1"_s))
             QCOMPARE(scalar(u"select 桶数 from 欠桶明细表"_s).toInt(), -1);
     }
@@ -439,11 +439,11 @@ private slots:
         QCOMPARE(r.skipped, 1);
         QCOMPARE(r.notices, QStringList{u"C：同一订单的饮水机一并收款"_s});
         QCOMPARE(scalar(u"select count(*) from 产品销售开票 where 交款完毕=0"_s).toInt(), 0);
-        QCOMPARE(joined(u"select 实付货款 from 产品销售开票 where 单据编号='C' order by id"_s), u"225.0,225.0"_s);
-        QCOMPARE(joined(u"select 金额,单据编号 from 费用登记表 order by 编号"_s), u"225.0C"_s);
+        QCOMPARE(rowText(u"select 实付货款 from 产品销售开票 where 单据编号='C' order by id"_s), u"225,225"_s);
+        QCOMPARE(rowText(u"select 金额,单据编号 from 费用登记表 order by 编号"_s), u"225/C"_s);
         // Empty buckets: the water lines only, under the bucket product.
-        QCOMPARE(joined(u"select 订水单据编号,数量 from 空桶入库明细表 where 产品名称='空桶' and 入库备注='成批收款' order by rowid"_s),
-                 u"C2,T3,G1,K4"_s);
+        QCOMPARE(rowText(u"select 订水单据编号,数量 from 空桶入库明细表 where 产品名称='空桶' and 入库备注='成批收款' order by rowid"_s),
+                 u"C/2,T/3,G/1,K/4"_s);
         QCOMPARE(scalar(u"select 数量 from 空桶库存表 where 产品名称='空桶'"_s).toInt(), 10);
         QCOMPARE(scalar(u"select 回桶数量 from 产品销售开票 where id=%1"_s.arg(c.last())).toInt(), 0);
         QCOMPARE(scalar(u"select 回桶名称 from 产品销售开票 where id=%1"_s.arg(c.first())).toString(), u"空桶"_s);
@@ -451,7 +451,7 @@ private slots:
         QCOMPARE(scalar(u"select 还剩数量 from 客户水票总表 where 产品名称='纯净水'"_s).toInt(), 2);
         QCOMPARE(scalar(u"select 实付票数 from 产品销售开票 where id=%1"_s.arg(t.first())).toInt(), 3);
         QCOMPARE(scalar(u"select 数量 from 水票库存表"_s).toInt(), 100);
-        QCOMPARE(joined(u"select 签单数,签单日期 from 产品销售开票 where id=%1"_s.arg(g.first())), u"1.02026-12-12"_s);
+        QCOMPARE(rowText(u"select 签单数,签单日期 from 产品销售开票 where id=%1"_s.arg(g.first())), u"1/2026-12-12"_s);
         QCOMPARE(scalar(u"select 还剩数量 from 客户水卡总表 where 产品名称='矿泉水'"_s).toInt(), 6);
         QCOMPARE(scalar(u"select 实付货款 from 产品销售开票 where id=%1"_s.arg(t.first())).toDouble(), 0.0);
         // Points: the amounts of the lines collected, the line paid elsewhere not.
@@ -531,7 +531,7 @@ private slots:
         }
         QCOMPARE(scalar(u"select count(*) from 收款临时表"_s).toInt(), 0);
         QCOMPARE(changes, 1);
-        QCOMPARE(joined(u"select 实付货款,提成,借桶数 from 产品销售开票 order by id"_s), u"38.00.01.0,38.00.00.0"_s);
+        QCOMPARE(rowText(u"select 实付货款,提成,借桶数 from 产品销售开票 order by id"_s), u"38/0/1,38/0/0"_s);
         QCOMPARE(number(u"select sum(金额) from 费用登记表"_s), 38.0);
         QCOMPARE(scalar(u"select 未还数量 from 欠桶"_s).toInt(), 1);
     }
@@ -567,8 +567,8 @@ private slots:
         child<QPushButton>(f, u"confirmButton"_s)->click();
         QCOMPARE(prompter_->texts(), (QStringList{u"成批收款将默认把空桶自动入库，如果产生租桶和借桶业务，请在桶管理里手工录入"_s, u"收款完毕"_s}));
         QCOMPARE(f.result(), int(QDialog::Accepted));
-        QCOMPARE(joined(u"select 单据编号 from 产品销售开票 where 交款完毕=1 order by id"_s), u"A,A"_s);
-        QCOMPARE(joined(u"select 单据编号,金额 from 费用登记表 order by 编号"_s), u"A40.0"_s);
+        QCOMPARE(rowText(u"select 单据编号 from 产品销售开票 where 交款完毕=1 order by id"_s), u"A,A"_s);
+        QCOMPARE(rowText(u"select 单据编号,金额 from 费用登记表 order by 编号"_s), u"A/40"_s);
     }
 };
 

@@ -118,7 +118,7 @@ private slots:
             QCOMPARE(r.notices, QStringList{QString::fromUtf8(kRefundDone)});
             QCOMPARE(s.balances(), afterEntry);
             // Unpaid again, still shipped.
-            QCOMPARE(s.st.joined(u"select 交款完毕,'/',发货完毕,'/',cast(已发数量 as integer) from 产品销售开票 where id=%1"_s.arg(id)),
+            QCOMPARE(s.st.rowText(u"select 交款完毕,发货完毕,cast(已发数量 as integer) from 产品销售开票 where id=%1"_s.arg(id)),
                      u"0/1/4"_s);
         } else {
             const RefundOpening o = service.refundCheck(number, id);
@@ -152,9 +152,9 @@ private slots:
         BooksStation twin;
         QVERIFY(!bookedOrder(twin, kind, 2).isEmpty());
         QCOMPARE(s.balances(), twin.balances());
-        QCOMPARE(s.st.joined(u"select cast(数量 as integer),'/',cast(已发数量 as integer),'/',应付货款,'/',发货完毕 "
+        QCOMPARE(s.st.rowText(u"select cast(数量 as integer),cast(已发数量 as integer),应付货款,发货完毕 "
                              "from 产品销售开票 where id=%1"_s.arg(id)),
-                 u"2/2/25.0/1"_s);
+                 u"2/2/25/1"_s);
     }
 
     // The board's checks and the refusals inside the transaction write nothing.
@@ -271,7 +271,7 @@ private slots:
         QVERIFY(s.collect(number, PayKind::Cash, u"25"_s));
         s.st.exec(u"insert into 结帐总表 (日期,需要重新结帐) values ('2026-12-12',0),('2026-12-11',0)"_s);
         QVERIFY(ReturnsService(s.db()).refund(shown(s, number)).status);
-        QCOMPARE(s.st.joined(u"select 日期,':',需要重新结帐 from 结帐总表 order by 日期 desc"_s),
+        QCOMPARE(s.st.rowText(u"select 日期,需要重新结帐 from 结帐总表 order by 日期 desc"_s, u":"_s),
                  u"2026-12-12:1,2026-12-11:0"_s);
     }
 
@@ -337,12 +337,12 @@ private slots:
             form.confirm();
             QCOMPARE(prompter.last(), QString::fromUtf8(kReturnDone));
         }
-        QCOMPARE(s.st.joined(u"select cast(数量 as integer),'/',cast(已发数量 as integer) from 产品销售开票"_s), u"3/3"_s);
+        QCOMPARE(s.st.rowText(u"select cast(数量 as integer),cast(已发数量 as integer) from 产品销售开票"_s), u"3/3"_s);
         {
             TakeBackForm form(s.db(), TakeBackForm::Kind::Return, shown(s, number));
             form.confirm();  // the whole shipped quantity: unshipped again
         }
-        QCOMPARE(s.st.joined(u"select cast(数量 as integer),'/',发货完毕 from 产品销售开票"_s), u"3/0"_s);
+        QCOMPARE(s.st.rowText(u"select cast(数量 as integer),发货完毕 from 产品销售开票"_s), u"3/0"_s);
         prompter.answer(false);
         {
             TakeBackForm form(s.db(), TakeBackForm::Kind::Delete, shown(s, number));

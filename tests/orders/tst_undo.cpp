@@ -133,7 +133,7 @@ private slots:
         QVERIFY2(c, qPrintable(c.message));
         const EditResult r = s.edit(number);  // now a free order
         QVERIFY2(r.status, qPrintable(r.status.message));
-        QCOMPARE(s.st.joined(u"select 预付款剩余,'/',积分 from 客户资料 where id=%1"_s.arg(s.wang)), u"50.0/100.0"_s);
+        QCOMPARE(s.st.rowText(u"select 预付款剩余,积分 from 客户资料 where id=%1"_s.arg(s.wang)), u"50/100"_s);
         QCOMPARE(s.findings(), QStringList());
     }
 
@@ -209,7 +209,7 @@ private slots:
         const qint64 conversion = s.st.scalar(u"select 事件号 from 出租桶明细 where 客户编号=%1"_s.arg(s.wang)).toLongLong();
         QVERIFY(containers::undoRental(s.db(), s.wang, at, u"管理员"_s, conversion));
         QCOMPARE(s.balances(), lent);
-        QCOMPARE(s.st.joined(u"select count(*),'/',sum(收取押金) from 出租桶"_s), u"1/30.0"_s);  // 李四's
+        QCOMPARE(s.st.rowText(u"select count(*),sum(收取押金) from 出租桶"_s), u"1/30"_s);  // 李四's
         QCOMPARE(s.findings(), QStringList());
     }
 
@@ -223,7 +223,7 @@ private slots:
         s.st.exec(u"insert into 结帐总表 (日期,总收入) values ('2026-12-12',0),('2026-12-11',0)"_s);
         QVERIFY(OrderEditService(s.db()).daySettled(*old));
         QVERIFY(s.saveEdit(*old, 3).status);
-        QCOMPARE(s.st.joined(u"select 日期,':',需要重新结帐 from 结帐总表 order by 日期 desc"_s), u"2026-12-12:1,2026-12-11:0"_s);
+        QCOMPARE(s.st.rowText(u"select 日期,需要重新结帐 from 结帐总表 order by 日期 desc"_s, u":"_s), u"2026-12-12:1,2026-12-11:0"_s);
     }
 
     // Desk A opens the order, desk B collects it, desk A saves it unchanged: B's payment stays.
@@ -313,7 +313,7 @@ private slots:
         QVERIFY(takeBack("1", "30", "1", "0"));
         QCOMPARE(takeBack("1", "0", "0", "30").message, u"数据已被其他操作员修改，请重新打开后再操作！！"_s);
         QVERIFY(takeBack("0", "0", "0", "30"));
-        QCOMPARE(s.st.joined(u"select 未还数量,'/',收取押金 from 出租桶"_s), u"0/0.0"_s);
+        QCOMPARE(s.st.rowText(u"select 未还数量,收取押金 from 出租桶"_s), u"0/0"_s);
         QCOMPARE(s.st.scalar(u"select sum(金额) from 费用登记表 where 资金名称='桶押金返还'"_s).toDouble(), -50.0);
         QCOMPARE(s.findings(), QStringList());
     }

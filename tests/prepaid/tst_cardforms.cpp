@@ -365,7 +365,7 @@ private slots:
             choose(&form, "warehouse", u"主库房"_s);
             click(&form, "returnButton");
             QCOMPARE(prompter.last(), u"饮水机归还完毕"_s);
-            QCOMPARE(d.st.joined(u"select 未还数量,'/',押金 from 饮水机租借表"_s), u"1/50.0"_s);
+            QCOMPARE(d.st.rowText(u"select 未还数量,押金 from 饮水机租借表"_s), u"1/50"_s);
         }
         {
             containers::DispenserSaleForm form(d.db());

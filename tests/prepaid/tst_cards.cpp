@@ -20,12 +20,14 @@ const QString kOp = u"管理员"_s;
 // money, points, top-up / deposit / redemption rows, and the money ledger (sum/rows).
 QString books_(const BooksStation& s)
 {
-    return s.st.joined(
-        u"select 'card ',(select 还剩数量 from 客户水卡总表 where 客户编号=%1 and 产品名称='纯净水'),"
-        "' prepaid ',(select 预付款剩余 from 客户资料 where id=%1),' points ',(select 积分 from 客户资料 where id=%1),"
-        "' rows ',(select count(*) from 水卡销售明细),'/',(select count(*) from 预付款流水帐),'/',"
-        "(select count(*) from 积分兑换记录),' money ',coalesce((select sum(金额) from 费用登记表),0.0),'/',"
-        "(select count(*) from 费用登记表)"_s.arg(s.wang));
+    const QStringList v =
+        s.st.rowText(u"select (select 还剩数量 from 客户水卡总表 where 客户编号=%1 and 产品名称='纯净水'),"
+                     "(select 预付款剩余 from 客户资料 where id=%1),(select 积分 from 客户资料 where id=%1),"
+                     "(select count(*) from 水卡销售明细),(select count(*) from 预付款流水帐),(select count(*) from 积分兑换记录),"
+                     "coalesce((select sum(金额) from 费用登记表),0),(select count(*) from 费用登记表)"_s.arg(s.wang),
+                     u"|"_s)
+            .split(u'|');
+    return u"card %1 prepaid %2 points %3 rows %4/%5/%6 money %7/%8"_s.arg(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
 }
 
 prepaid::TopUpInput topUp(qint64 customer, const QString& quantity, const QString& paid = {})
@@ -57,9 +59,9 @@ private slots:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("after");
-        QTest::newRow("top-up") << u"topup"_s << u"card 62 prepaid 50.0 points 100.0 rows 1/0/0 money 100.0/1"_s;
-        QTest::newRow("deposit") << u"deposit"_s << u"card 50 prepaid 550.0 points 100.0 rows 0/1/0 money 500.0/1"_s;
-        QTest::newRow("redemption") << u"redeem"_s << u"card 50 prepaid 50.0 points 0.0 rows 0/0/1 money 0.0/0"_s;
+        QTest::newRow("top-up") << u"topup"_s << u"card 62 prepaid 50 points 100 rows 1/0/0 money 100/1"_s;
+        QTest::newRow("deposit") << u"deposit"_s << u"card 50 prepaid 550 points 100 rows 0/1/0 money 500/1"_s;
+        QTest::newRow("redemption") << u"redeem"_s << u"card 50 prepaid 50 points 0 rows 0/0/1 money 0/0"_s;
     }
     void bookingAndUndo()
     {
@@ -73,8 +75,8 @@ private slots:
             // 12 at 10 is 120 due; 100 paid is what the money ledger holds.
             const auto done = prepaid::topUpCard(s.db(), topUp(s.wang, u"12"_s, u"100"_s), kOp);
             QVERIFY2(done.status, qPrintable(done.status.message));
-            QCOMPARE(s.st.joined(u"select 应付货款,'/',实付货款,'/',时间编号 from 水卡销售明细"_s),
-                     u"120.0/100.0/"_s + done.number);
+            QCOMPARE(s.st.rowText(u"select 应付货款,实付货款,时间编号 from 水卡销售明细"_s),
+                     u"120/100/"_s + done.number);
             QCOMPARE(s.st.scalar(u"select 单据编号 from 费用登记表 where 资金名称='水卡销售'"_s).toString(), done.number);
             QCOMPARE(books_(s), after);
             QVERIFY2(s.findings().isEmpty(), qPrintable(s.findings().join(u'\n')));

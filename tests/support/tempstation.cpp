@@ -140,30 +140,20 @@ QString TempStation::valueText(const QVariant& value, QMetaType columnType)
     return value.toString();
 }
 
-QString TempStation::rowText(const QString& sql, const QString& sep) const
+QString TempStation::rowText(const QString& sql, const QString& columnSep, const QString& rowSep) const
 {
     QSqlQuery q(db());
     if (!q.exec(sql))
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    if (!q.next())
-        return {};
     const QSqlRecord r = q.record();
-    QStringList values;
-    for (int i = 0; i < r.count(); ++i)
-        values << valueText(q.value(i), r.field(i).metaType());
-    q.finish();
-    return values.join(sep);
-}
-
-QString TempStation::columnText(const QString& sql, const QString& sep) const
-{
-    QSqlQuery q(db());
-    if (!q.exec(sql))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    QStringList values;
-    while (q.next())
-        values << valueText(q.value(0), q.record().field(0).metaType());
-    return values.join(sep);
+    QStringList rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < r.count(); ++i)
+            values << valueText(q.value(i), r.field(i).metaType());
+        rows << values.join(columnSep);
+    }
+    return rows.join(rowSep);
 }
 
 void TempStation::syncIds(const QString& table) const
@@ -182,16 +172,6 @@ void TempStation::exec(const QString& sql) const
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 
-QString TempStation::sqliteText(const QVariant& v)
-{
-    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
-        return v.toString();
-    QString t = QString::number(v.toDouble(), 'g', 15);
-    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e')) && !t.contains(u"n"_s))
-        t += u".0"_s;
-    return t;
-}
-
 void TempStation::refuse(const QString& operation, const QString& table, const QString& message) const
 {
     const QString name = u"refuse_%1_%2"_s.arg(operation, table);
@@ -201,26 +181,6 @@ void TempStation::refuse(const QString& operation, const QString& table, const Q
     } else {
         exec(u"create trigger \"%1\" before %2 on \"%3\" begin select raise(abort, '%4'); end"_s.arg(name, operation, table, message));
     }
-}
-
-QString TempStation::joined(const QString& sql, const QString& separator) const
-{
-    QSqlQuery q(db());
-    if (!q.exec(sql))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    const int columns = q.record().count();
-    QStringList rows;
-    while (q.next()) {
-        QString row;
-        bool null = false;
-        for (int c = 0; c < columns && !null; ++c) {
-            null = q.value(c).isNull();
-            row += sqliteText(q.value(c));
-        }
-        if (!null)
-            rows << row;
-    }
-    return rows.join(separator);
 }
 
 }  // namespace wd::test

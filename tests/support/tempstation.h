@@ -42,24 +42,18 @@ public:
     // Runs a statement and returns its first value; fails the test on error.
     QVariant scalar(const QString& sql) const;
     void exec(const QString& sql) const;
-    // The rows of sql as SQLite's group_concat(a||b||...) writes them, on either engine: each row's
-    // columns one after another, rows joined by separator, a row holding NULL left out, a real
-    // number with its ".0" (a server writes numeric(19,4) money as "30.0000").
-    QString joined(const QString& sql, const QString& separator = u","_s) const;
-    // One value as SQLite's || writes it.
-    static QString sqliteText(const QVariant& v);
     // Makes every operation ("insert", "update" or "delete") on table fail with message, as a
     // fault of the database would, on either engine.
     void refuse(const QString& operation, const QString& table, const QString& message) const;
-    // The first row's values as text joined by sep, or the first value of every row joined by
-    // sep: numbers written by their value ("150", "0.5"), whether the engine keeps them as REAL or
-    // numeric(19,4), NULL as "null". For checks that would otherwise join numbers into text in SQL.
-    QString rowText(const QString& sql, const QString& sep = u"/"_s) const;
-    QString columnText(const QString& sql, const QString& sep = u","_s) const;
+    // The rows of sql as one text, the same on either engine: each row's values joined by
+    // columnSep, the rows joined by rowSep; numbers written by their value ("150", "0.5") whether
+    // the engine keeps them as REAL or numeric(19,4), NULL as "null". For checks that would
+    // otherwise join numbers into text in SQL.
+    QString rowText(const QString& sql, const QString& columnSep = u"/"_s, const QString& rowSep = u","_s) const;
     // After rows were inserted with ids of their own: a server's id sequence of that table moves
     // past them, as the file's AUTOINCREMENT does by itself (nothing to do on the file).
     void syncIds(const QString& table) const;
-    // A value as those two write it.
+    // A value as rowText writes it.
     static QString valueText(const QVariant& value, QMetaType columnType = {});
 
 private:
