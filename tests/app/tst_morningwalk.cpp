@@ -192,27 +192,38 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
 
-            // 成批收款 in cash: the query, all ticked, 确定.
-            bool collected = false;
-            whenShown(u"TFchengpi_shoukuan"_s, [&](QWidget* form) {
-                collected = true;
-                if (!reach(form, child<QAbstractButton>(form, "queryButton")))
-                    return;
-                key(Qt::Key_Return);
-                if (!reach(form, child<QCheckBox>(form, "allCheck")))
-                    return;
-                key(Qt::Key_Space);
-                if (!reach(form, child<QAbstractButton>(form, "confirmButton")))
-                    return;
-                key(Qt::Key_Return);
-                if (form->isVisible()) {
-                    if (!reach(form, child<QAbstractButton>(form, "quitButton")))
-                    return;
+            // 成批收款: the query, all ticked, 确定; in tickets, 统一修改收款方式为 ticked and 水票 chosen
+            // by the arrow first.
+            auto collect = [&](bool inTickets) {
+                bool collected = false;
+                whenShown(u"TFchengpi_shoukuan"_s, [&](QWidget* form) {
+                    collected = true;
+                    if (!reach(form, child<QAbstractButton>(form, "queryButton")))
+                        return;
                     key(Qt::Key_Return);
-                }
-            });
-            Navigator::instance().open(u"成批收款"_s, &main, {});
-            QVERIFY(collected);
+                    if (inTickets) {
+                        if (!reach(form, child<QCheckBox>(form, "uniformCheck")))
+                            return;
+                        key(Qt::Key_Space);
+                        if (!reach(form, child<QComboBox>(form, "uniformKindBox")))
+                            return;
+                        key(Qt::Key_Down);
+                    }
+                    if (!reach(form, child<QCheckBox>(form, "allCheck")))
+                        return;
+                    key(Qt::Key_Space);
+                    if (!reach(form, child<QAbstractButton>(form, "confirmButton")))
+                        return;
+                    key(Qt::Key_Return);
+                    if (form->isVisible() && reach(form, child<QAbstractButton>(form, "quitButton")))
+                        key(Qt::Key_Return);
+                });
+                Navigator::instance().open(u"成批收款"_s, &main, {});
+                QVERIFY(collected);
+            };
+            collect(false);
+            if (QTest::currentTestFailed())
+                return;
 
             // A ticket sale: the customer by phone, the ticket by arrows, the count and the money,
             // Enter through to 保存.
@@ -249,29 +260,9 @@ private slots:
             orderAndShip(2);
             if (QTest::currentTestFailed())
                 return;
-            bool collectedInTickets = false;
-            whenShown(u"TFchengpi_shoukuan"_s, [&](QWidget* form) {
-                collectedInTickets = true;
-                if (!reach(form, child<QAbstractButton>(form, "queryButton")))
-                    return;
-                key(Qt::Key_Return);
-                if (!reach(form, child<QCheckBox>(form, "uniformCheck")))
-                    return;
-                key(Qt::Key_Space);
-                if (!reach(form, child<QComboBox>(form, "uniformKindBox")))
-                    return;
-                key(Qt::Key_Down);
-                if (!reach(form, child<QCheckBox>(form, "allCheck")))
-                    return;
-                key(Qt::Key_Space);
-                if (!reach(form, child<QAbstractButton>(form, "confirmButton")))
-                    return;
-                key(Qt::Key_Return);
-                if (form->isVisible() && reach(form, child<QAbstractButton>(form, "quitButton")))
-                    key(Qt::Key_Return);
-            });
-            Navigator::instance().open(u"成批收款"_s, &main, {});
-            QVERIFY(collectedInTickets);
+            collect(true);
+            if (QTest::currentTestFailed())
+                return;
 
             // An expense: the category by arrows, the amount, Enter through to 确定.
             bool spent = false;
