@@ -2,6 +2,7 @@
 
 #include "data/dates.h"
 #include "data/sql.h"
+#include "finance/ledger.h"
 #include "print/listreport.h"
 #include "ui/formkit.h"
 
@@ -21,16 +22,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The ledger's sum over the days of a type (收入 or 支出), of one name when given.
 Money ledgerSum(QSqlDatabase db, const QDate& from, const QDate& to, const char* type, const char* name = nullptr)
 {
-    QString text = u"select sum(金额) as cc from 费用登记表 where 时间>=:sj1 and 时间<:sj2 and 资金类型=:资金类型"_s;
+    ledger::Filter f;
+    f.kind = QString::fromUtf8(type);
     if (name)
-        text += u" and 资金名称=:资金名称"_s;
-    Sql q(db, text);
-    q.bind(u"sj1"_s, dates::isoDate(from)).bind(u"sj2"_s, dates::isoDate(to.addDays(1))).bind(u"资金类型"_s, type);
-    if (name)
-        q.bind(u"资金名称"_s, name);
-    return Money::fromDb(q.scalar());
+        f.name = QString::fromUtf8(name);
+    f.from = from;
+    f.to = to;
+    return ledger::total(db, f);
 }
 
 struct Caption {
