@@ -222,6 +222,9 @@ bool backupLeavesDisk(const QString& folder, const settings::StationSettings& st
 
 DiskCheck stationDiskCheck(const QString& stationFolder, const settings::StationSettings& station)
 {
+    // A server station keeps its data on the database server, not on this computer's disks.
+    if (station::usesServer(stationFolder))
+        return {};
     // The data at risk is the database, which a workstation keeps on the server's share.
     const QString folder = QFileInfo(station::databasePath(stationFolder)).absolutePath();
     DiskCheck d = systemDiskCheck(folder);

@@ -71,7 +71,8 @@ struct DiskCheck {
 DiskCheck systemDiskCheck(const QString& folder, const QString& root = u"/"_s);
 // Whether the automatic backup is on and goes to a folder on another filesystem than folder's.
 bool backupLeavesDisk(const QString& folder, const settings::StationSettings& station);
-// The station's database on the system disk with no automatic backup to another disk.
+// The station's database file on the system disk with no automatic backup to another disk; never
+// on a station whose data lies on a database server.
 DiskCheck stationDiskCheck(const QString& stationFolder, const settings::StationSettings& station);
 inline constexpr const char* kSystemDiskMessage =
     "您的数据保存在系统盘上，又没有自动备份到其他磁盘，对您的数据安全有影响，"

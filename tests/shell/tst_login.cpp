@@ -526,6 +526,8 @@ void TestLogin::systemDiskWithBackupElsewhere_data()
     QTest::newRow("backup to another filesystem") << "是" << "/dev/shm" << false;
     QTest::newRow("backup to the same disk") << "是" << "STATION" << true;
     QTest::newRow("backup folder gone") << "是" << "/no/such/folder" << true;
+    // The data of a server station is not on this computer: no warning, whatever the backup.
+    QTest::newRow("server station") << "否" << "SERVER" << false;
 }
 
 void TestLogin::systemDiskWithBackupElsewhere()
@@ -539,6 +541,10 @@ void TestLogin::systemDiskWithBackupElsewhere()
     settings::StationSettings s;
     s.autoBackup = autoBackup;
     s.autoBackupPath = backupFolder == u"STATION"_s ? ts.folder() : backupFolder;
+    if (backupFolder == u"SERVER"_s)
+        QVERIFY(settings::set(ts.folder(), settings::DatabaseKind, QString::fromUtf8(settings::kPostgresKind)));
+    if (test::TempStation::onPostgres())
+        warned = false;
     QCOMPARE(stationDiskCheck(ts.folder(), s).onSystemDisk, warned);
     QCOMPARE(diskWarningStatus(ts.folder(), s).isEmpty(), !warned);
 }
