@@ -17,7 +17,9 @@ private slots:
     void everyStepKeepsTheBooks_data()
     {
         QTest::addColumn<quint32>("seed");
-        for (quint32 seed : {1u, 2u, 3u})
+        // Seed 6 once found a rental's undo taking another rental's history with it and a
+        // several-line repayment writing the whole quantity as paid.
+        for (quint32 seed : {1u, 2u, 3u, 6u})
             QTest::addRow("seed %u", seed) << seed;
     }
     void everyStepKeepsTheBooks()
