@@ -49,8 +49,8 @@ QString containsPattern(const QString& typed);
 // Customers (every column of 客户资料) whose `column` contains the typed text, oldest first, at
 // most limit of them (0: no limit). column is one of the contains-searched columns (联系电话,
 // 客户姓名, 手工编码, 联系地址, 客户单位). The text is trimmed; an empty text finds nobody; "%", "_"
-// and quotes match only themselves; letters match in either case (in the station file ASCII
-// letters only, as `like` does; on a server every letter, as `ilike` does).
+// and quotes match only themselves; every letter matches in either case, full-width ones too, on
+// either engine.
 // Texts of three or more characters are found through the contains-index (a fraction of a
 // millisecond on a big station), shorter ones by a scan of the column's narrow index; both give
 // exactly the rows `column like '%text%'` gives. Throws SqlError.

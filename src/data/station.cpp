@@ -1,4 +1,5 @@
 #include "data/station.h"
+#include "data/textmatch.h"
 
 #include "data/patches.h"
 #include "data/processes.h"
@@ -163,6 +164,8 @@ Opened openDatabase(const QString& stationFolder, const QString& connectionName,
         db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=8000"_s);
         if (!db.open())
             error = db.lastError().text();
+        else
+            textmatch::install(db);
         // A database another desk may open through a shared folder must not use WAL.
         QSqlQuery q(db);
         for (const char* pragma : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",

@@ -162,8 +162,8 @@ private slots:
         QTest::newRow("CJK two characters") << u"客户姓名"_s << u"张三"_s << 2;
         QTest::newRow("quote") << u"客户姓名"_s << u"O'B"_s << 1;
         QTest::newRow("ASCII either case") << u"客户姓名"_s << u"ABCdef"_s << 1;
-        // a server folds the case of every letter, the file only that of ASCII letters
-        QTest::newRow("full-width letters other case") << u"客户姓名"_s << u"ａｂｃ"_s << (TempStation::onPostgres() ? 1 : 0);
+        // every letter matches in either case, full-width ones too, on either engine
+        QTest::newRow("full-width letters other case") << u"客户姓名"_s << u"ａｂｃ"_s << 1;
         QTest::newRow("code either case") << u"手工编码"_s << u"A-0"_s << 2;
         QTest::newRow("code with underscore") << u"手工编码"_s << u"B_0"_s << 1;
         QTest::newRow("code with percent") << u"手工编码"_s << u"B%0"_s << 1;
