@@ -1,17 +1,16 @@
 #include "data/textmatch.h"
 
+#include "data/sqliteapi.h"
+
 #include <QChar>
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#if __has_include(<sqlite3.h>) && __has_include(<dlfcn.h>)
+#if __has_include(<sqlite3.h>)
 #define WD_TEXTMATCH_SQLITE 1
-#include <dlfcn.h>
 #include <sqlite3.h>
 #endif
 
@@ -33,25 +32,16 @@ struct Api {
     decltype(&sqlite3_set_auxdata) setAuxdata = nullptr;
 };
 
-template <class F>
-bool resolve(void* lib, F& f, const char* name)
-{
-    f = reinterpret_cast<F>(dlsym(lib, name));
-    return f != nullptr;
-}
-
 const Api* api()
 {
     static const std::optional<Api> a = []() -> std::optional<Api> {
-        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-        if (!lib)
-            return std::nullopt;
+        using sqliteapi::resolve;
         Api a;
-        const bool ok = resolve(lib, a.createFunction, "sqlite3_create_function_v2") &&
-                        resolve(lib, a.autoExtension, "sqlite3_auto_extension") &&
-                        resolve(lib, a.valueText, "sqlite3_value_text") && resolve(lib, a.valueBytes, "sqlite3_value_bytes") &&
-                        resolve(lib, a.resultInt, "sqlite3_result_int") && resolve(lib, a.resultError, "sqlite3_result_error") &&
-                        resolve(lib, a.getAuxdata, "sqlite3_get_auxdata") && resolve(lib, a.setAuxdata, "sqlite3_set_auxdata");
+        const bool ok = resolve(a.createFunction, "sqlite3_create_function_v2") &&
+                        resolve(a.autoExtension, "sqlite3_auto_extension") && resolve(a.valueText, "sqlite3_value_text") &&
+                        resolve(a.valueBytes, "sqlite3_value_bytes") && resolve(a.resultInt, "sqlite3_result_int") &&
+                        resolve(a.resultError, "sqlite3_result_error") && resolve(a.getAuxdata, "sqlite3_get_auxdata") &&
+                        resolve(a.setAuxdata, "sqlite3_set_auxdata");
         return ok ? std::optional<Api>(a) : std::nullopt;
     }();
     return a ? &*a : nullptr;
@@ -267,24 +257,13 @@ int registerLike(sqlite3* handle, char**, const sqlite3_api_routines*)
     return rc;
 }
 
-sqlite3* handleOf(const QSqlDatabase& db)
-{
-    const QSqlDriver* driver = db.driver();
-    if (!driver || driver->dbmsType() != QSqlDriver::SQLite || !db.isOpen())
-        return nullptr;
-    const QVariant h = driver->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(h.constData());
-}
-
 }  // namespace
 #endif
 
 bool install(const QSqlDatabase& db)
 {
 #ifdef WD_TEXTMATCH_SQLITE
-    sqlite3* handle = handleOf(db);
+    auto* handle = static_cast<sqlite3*>(sqliteapi::handle(db));
     if (!handle)
         return true;
     const Api* a = api();

@@ -5,6 +5,7 @@
 #include "data/migrate.h"
 #include "data/schema.h"
 #include "data/session.h"
+#include "data/sqliteapi.h"
 #include "data/station.h"
 
 #include <QAtomicInteger>
@@ -21,7 +22,6 @@
 #include <QThread>
 #include <QUuid>
 
-#include <dlfcn.h>
 #include <optional>
 #include <unistd.h>
 
@@ -52,28 +52,14 @@ constexpr int kOk = 0, kBusy = 5, kLocked = 6, kDone = 101;
 const BackupApi* backupApi()
 {
     static const std::optional<BackupApi> api = []() -> std::optional<BackupApi> {
-        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-        if (!lib)
-            return std::nullopt;
+        using sqliteapi::resolve;
         BackupApi a;
-        auto get = [lib](auto& f, const char* name) {
-            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(lib, name));
-            return f != nullptr;
-        };
-        const bool ok = get(a.init, "sqlite3_backup_init") && get(a.step, "sqlite3_backup_step") &&
-                        get(a.finish, "sqlite3_backup_finish") && get(a.remaining, "sqlite3_backup_remaining") &&
-                        get(a.pagecount, "sqlite3_backup_pagecount") && get(a.errmsg, "sqlite3_errmsg");
+        const bool ok = resolve(a.init, "sqlite3_backup_init") && resolve(a.step, "sqlite3_backup_step") &&
+                        resolve(a.finish, "sqlite3_backup_finish") && resolve(a.remaining, "sqlite3_backup_remaining") &&
+                        resolve(a.pagecount, "sqlite3_backup_pagecount") && resolve(a.errmsg, "sqlite3_errmsg");
         return ok ? std::optional<BackupApi>(a) : std::nullopt;
     }();
     return api ? &*api : nullptr;
-}
-
-void* handleOf(const QSqlDatabase& db)
-{
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<void* const*>(h.constData());
 }
 
 QString errorText(const QSqlError& e) { return e.databaseText().isEmpty() ? e.text() : e.databaseText(); }
@@ -133,8 +119,8 @@ QString quickCheck(const QSqlDatabase& db)
 Status copyPages(const QSqlDatabase& source, const QSqlDatabase& dest, const Progress& progress)
 {
     const BackupApi* api = backupApi();
-    void* src = handleOf(source);
-    void* dst = handleOf(dest);
+    void* src = sqliteapi::handle(source);
+    void* dst = sqliteapi::handle(dest);
     if (!api || !src || !dst)
         return Status::failure(u"数据库引擎不支持在线备份"_s);
     void* b = api->init(dst, "main", src, "main");
