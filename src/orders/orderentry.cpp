@@ -351,16 +351,17 @@ CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
     if (Money::fromDb(balance) > Money())
         f.paymentKind = QString::fromUtf8(kPrepaid);
 
-    // 3. workers of the customer's region
-    if (narrowWorkers)
-        f.workers = regionWorkers(f.region);
-
-    // 4.-10. owed buckets, dispensers, signed credit outstanding, deposits, the last order, the
-    // further addresses and the tickets left, in one statement: a desk on a server pays a round
-    // trip per statement while the phone rings. Row 0 holds the figures, rows 1 the addresses,
-    // rows 2 the tickets (each kind in the order it was written), row 3 the last order.
+    // 3.-10. owed buckets, dispensers, signed credit outstanding, deposits, the last order, the
+    // further addresses, the tickets left and the workers of the customer's region, in one
+    // statement: a desk on a server pays a round trip per statement while the phone rings. Row 0
+    // holds the figures, rows 1 the addresses, rows 2 the tickets, row 3 the last order, rows 4
+    // the workers (regionWorkers' rule), each kind in the order it was written.
     f.addresses << f.address;
+    if (narrowWorkers)
+        f.workers = QStringList{QString::fromUtf8(kNoWorker)};
     {
+        static const QString workersRows =
+            u"union all select 4,null,null,null,null,null,姓名,null,null,rowid from 员工列表 where 一级区域=:区域 or 一级区域=:全部 "_s;
         Sql q(db_,
               u"select 0,(select sum(未还数量) from 欠桶 where 客户编号=:bh),"
               "(select sum(数量) from 饮水机租借表 where 客户编号=:bh),"
@@ -371,9 +372,11 @@ CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
               "union all select 1,null,null,null,null,null,客户地址,null,null,rowid from 多个地址 where 客户编号=:bh "
               "union all select 2,null,null,null,null,null,产品名称,null,还剩数量,id from 客户水票总表 where 客户编号=:bh "
               "union all select 3,null,null,null,null,null,产品名称,单据编号,null,0 from (select 产品名称,单据编号 "
-              "from 产品销售开票 where 客户编号=:bh and 产品类型<>:产品类型 order by id desc limit 1) lo "
-              "order by 1,10"_s,
+              "from 产品销售开票 where 客户编号=:bh and 产品类型<>:产品类型 order by id desc limit 1) lo "_s +
+                  (narrowWorkers ? workersRows : QString()) + u"order by 1,10"_s,
               {{u"bh"_s, f.id}, {u"收款方式"_s, QString::fromUtf8(kSigned)}, {u"产品类型"_s, kEmptyBucket}});
+        if (narrowWorkers)
+            q.bind(u"区域"_s, f.region).bind(u"全部"_s, QString::fromUtf8(kAllRegions));
         q.run();
         while (q.next()) {
             const int kind = q.value(0).toInt();
@@ -382,6 +385,8 @@ CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
             } else if (kind == 2) {
                 f.tickets << TicketBalance{q.value(6).toString(), q.value(8).toLongLong()};
                 f.ticketSum += f.tickets.last().remaining;
+            } else if (kind == 4) {
+                f.workers->append(q.value(6).toString());
             } else if (kind == 3) {
                 f.lastProduct = q.value(6).toString();
                 f.lastOrderNumber = q.value(7).toString();

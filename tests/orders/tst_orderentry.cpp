@@ -170,6 +170,9 @@ private slots:
         QCOMPARE(f.tickets.first().product, u"纯净水票"_s);
         QCOMPARE(f.lastProduct, u"矿泉水"_s);
         QCOMPARE(f.lastOrderNumber, u"202611010001"_s);
+        // the region's workers as the worker list gives them; a load that keeps the list reads none
+        QCOMPARE(*f.workers, e.regionWorkers(u"东区"_s));
+        QVERIFY(!e.load(*e.customerById(wang), false).workers);
 
         // A customer with nothing: cash, "0" balance, no dispensers.
         st.exec(u"insert into 客户资料 (客户姓名,联系电话,联系地址) values ('钱七','555','北区2号')"_s);
