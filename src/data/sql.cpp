@@ -3,7 +3,9 @@
 
 #include "data/dates.h"
 #include "data/schema.h"
+#include "data/station.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -11,6 +13,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QThread>
 
 #include <optional>
 
@@ -131,6 +134,25 @@ RewrittenSql rewriteSql(const QString& text, const QString& driverName)
         }
     }
     if (postgres) {
+        // A server's table keeps the file's hidden rowid as a column of its own: "*" of one
+        // table names the station's columns, so that grids and exports show what the file shows.
+        static const QRegularExpression star(uR"re((\bselect\s+(?:distinct\s+)?|,\s*)\*(\s+from\s+"?([^\s",();]+)"?)(?=\s|\)|;|$))re"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+        QString expanded;
+        qsizetype done = 0;
+        for (auto it = star.globalMatch(s); it.hasNext();) {
+            const auto m = it.next();
+            const schema::Table* t = schema::findTable(m.captured(3));
+            if (!t)
+                continue;
+            QStringList cols;
+            for (const schema::Column& col : t->columns)
+                cols << u"\""_s + col.name + u"\""_s;
+            expanded += s.mid(done, m.capturedStart(0) - done) + m.captured(1) + cols.join(u',') + m.captured(2);
+            done = m.capturedEnd(0);
+        }
+        if (done > 0)
+            s = expanded + s.mid(done);
         // The server hands out no row id after an insert: the insert returns it.
         static const QRegularExpression insert(uR"re(^\s*insert\s+into\s+"?([^\s"(]+)"?)re"_s,
                                                QRegularExpression::CaseInsensitiveOption);
@@ -324,6 +346,7 @@ struct Engine {
     decltype(&sqlite3_column_text) columnText = nullptr;
     decltype(&sqlite3_column_blob) columnBlob = nullptr;
     decltype(&sqlite3_column_bytes) columnBytes = nullptr;
+    decltype(&sqlite3_busy_handler) busyHandler = nullptr;  // may be missing
 };
 
 template <class F>
@@ -356,6 +379,7 @@ const Engine* engine()
                         resolve(lib, e.columnBlob, "sqlite3_column_blob") &&
                         resolve(lib, e.columnBytes, "sqlite3_column_bytes");
         resolve(lib, e.columnTable, "sqlite3_column_table_name");
+        resolve(lib, e.busyHandler, "sqlite3_busy_handler");
         // The library stays open: the driver holds it for as long as the program runs.
         return ok ? std::optional<Engine>(e) : std::nullopt;
     }();
@@ -472,6 +496,45 @@ struct Finalizer {
 
 }  // namespace
 #endif
+
+#ifdef WD_DIRECT_SQLITE
+namespace {
+
+// The engine's own wait for a lock sleeps ever longer between tries, up to a tenth of a second.
+// While other desks save back to back their lock is free only for moments between their
+// transactions, which those sleeps keep missing until the wait runs out and the clerk reads
+// "database is locked". Tried again every millisecond, a waiting desk gets its turn.
+int retryEveryMillisecond(void* patience, int tries)
+{
+    // One wait at a time per thread: a connection is used by the thread that opened it.
+    thread_local QElapsedTimer waited;
+    if (tries == 0)
+        waited.start();
+    if (waited.elapsed() >= qint64(reinterpret_cast<quintptr>(patience)))
+        return 0;
+    QThread::usleep(1000);
+    return 1;
+}
+
+}  // namespace
+#endif
+
+// Declared with the connection's other settings in station.h; kept here beside the engine's calls.
+bool station::setLockWait(QSqlDatabase db, int ms)
+{
+    QSqlQuery q(db);
+    if (isPostgres(db))
+        return q.exec(u"set lock_timeout = %1"_s.arg(ms));
+#ifdef WD_DIRECT_SQLITE
+    if (sqlite3* handle = sqliteHandle(db.driver())) {
+        const Engine* e = engine();
+        if (e && e->busyHandler)
+            return e->busyHandler(handle, ms > 0 ? retryEveryMillisecond : nullptr,
+                                  reinterpret_cast<void*>(quintptr(qMax(ms, 0)))) == SQLITE_OK;
+    }
+#endif
+    return q.exec(u"PRAGMA busy_timeout=%1"_s.arg(ms));
+}
 
 RowSet Sql::rowSet()
 {

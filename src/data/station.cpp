@@ -182,6 +182,10 @@ Opened openDatabase(const QString& stationFolder, const QString& connectionName,
             while (q.next()) {
             }
         }
+        // Waits for other desks' locks as long as the open did, trying every millisecond meanwhile
+        // (where that cannot be set, the engine's own wait of the same length stays).
+        if (error.isEmpty())
+            setLockWait(db, 8000);
     }
     if (!error.isEmpty()) {
         r.error = error;

@@ -53,6 +53,10 @@ struct Opened {
 // connectionName, with the connection settings every program uses.
 Opened openDatabase(const QString& stationFolder, const QString& connectionName, bool createIfMissing);
 void closeDatabase(const QString& connectionName);
+// How long an open connection waits for another desk's lock before its statement fails ("database
+// is locked" on the file, a lock timeout on a server); false when it could not be set. On the
+// file the lock is tried again every millisecond meanwhile (see sql.cpp).
+bool setLockWait(QSqlDatabase db, int ms);
 
 struct Started {
     bool ok = false;

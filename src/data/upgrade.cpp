@@ -249,11 +249,61 @@ QString run(const QList<Step>& steps, QSqlDatabase db, bool stopAtFirst, QString
 
 }  // namespace
 
+namespace {
+
+// The server's type of each column of a station table, by name.
+QHash<QString, QString> serverColumnTypes(QSqlDatabase db, const QString& table)
+{
+    QHash<QString, QString> out;
+    Sql q(db, u"select column_name, data_type from information_schema.columns "
+               "where table_schema=current_schema() and table_name=:t"_s,
+          {{u"t"_s, table}});
+    q.run();
+    while (q.next())
+        out.insert(q.value(0).toString(), q.value(1).toString());
+    return out;
+}
+
+// Servers made by earlier versions kept the call history's customer number as a number, so a
+// caller on no customer's file ("无") could not be recorded. A text column of the station that
+// the server holds in another type becomes text, each table in one transaction; a server that
+// has them all as text is only looked at.
+Step serverTextColumns()
+{
+    return [](QSqlDatabase db) {
+        const auto changesOf = [&](const schema::Table& t) {
+            QStringList changes;
+            const auto have = serverColumnTypes(db, t.name);
+            for (const schema::Column& c : t.columns) {
+                if (c.type != schema::ColType::Text && c.type != schema::ColType::DateTime)
+                    continue;
+                const auto it = have.constFind(c.name);
+                if (it != have.constEnd() && *it != u"text"_s)
+                    changes << u"alter column %1 type text using %1::text"_s.arg(quoted(c.name));
+            }
+            return changes;
+        };
+        for (const schema::Table& t : schema::tables()) {
+            if (changesOf(t).isEmpty())
+                continue;
+            // Another desk may have done it meanwhile: looked at again under the write lock.
+            Transaction tx(db);
+            const QStringList changes = changesOf(t);
+            if (!changes.isEmpty())
+                sqlRun(db, u"alter table %1 "_s.arg(quoted(t.name)) + changes.join(u", "_s));
+            tx.commit();
+        }
+    };
+}
+
+}  // namespace
+
 QString runBeforeLogin(QSqlDatabase db)
 {
-    // A server database is made by this version (or copied from a station brought up to it).
+    // A server database is made by this version (or copied from a station brought up to it);
+    // only what earlier versions made differently on a server is brought up to date.
     if (isPostgres(db))
-        return {};
+        return run({serverTextColumns()}, db, true, nullptr);
     QList<Step> steps;
     for (const char* col : {"订水总数量", "订水总次数", "订水总金额", "预付款剩余", "积分"})
         steps << zeroNulls(u"客户资料"_s, QString::fromUtf8(col));

@@ -11,10 +11,8 @@
 #include "orders/daynumbers.h"
 #include "ui/baskets.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlQuery>
-#include <QThread>
 
 namespace wd::orders {
 
@@ -188,42 +186,10 @@ void OrderEntry::basketWrite(const std::function<void()>& body)
         body();
         return;
     }
-    // A server queues the writers itself and lets each in as the one before commits.
-    if (isPostgres(db_)) {
-        Transaction tx(db_);
-        body();
-        tx.commit();
-        return;
-    }
-    // The basket rows are this window's own and the write is short. While another desk saves at
-    // full speed its lock is free only for moments between its transactions, which the engine's
-    // own waiting (ever longer sleeps) keeps missing: the start is tried again every millisecond
-    // instead, for as long as the connection would have waited.
-    std::optional<Transaction> tx;
-    QSqlQuery pragma(db_);
-    const int patience = pragma.exec(u"PRAGMA busy_timeout"_s) && pragma.next() ? pragma.value(0).toInt() : 0;
-    pragma.finish();
-    pragma.exec(u"PRAGMA busy_timeout=0"_s);
-    QElapsedTimer waited;
-    waited.start();
-    try {
-        for (;;) {
-            try {
-                tx.emplace(db_);
-                break;
-            } catch (const SqlError&) {
-                if (waited.elapsed() >= patience)
-                    throw;
-                QThread::msleep(1);
-            }
-        }
-    } catch (...) {
-        pragma.exec(u"PRAGMA busy_timeout=%1"_s.arg(patience));
-        throw;
-    }
-    pragma.exec(u"PRAGMA busy_timeout=%1"_s.arg(patience));
+    // The transaction waits for its turn at the lock on either engine (see Transaction).
+    Transaction tx(db_);
     body();
-    tx->commit();
+    tx.commit();
 }
 
 QString OrderEntry::customerNumberText() const

@@ -816,8 +816,9 @@ void OrderBoard::exportLines()
             }
     } else {
         const QSqlRecord shape = db_.record(u"产品销售开票"_s);
+        // A server's table also holds its stand-in for the file's rowid, which no sheet shows.
         for (int i = 0; i < shape.count(); ++i)
-            if (shape.fieldName(i) != u"id"_s)
+            if (shape.fieldName(i) != u"id"_s && shape.fieldName(i) != u"rowid"_s)
                 fields << shape.fieldName(i);
     }
     ExportModel model(lines, std::move(order), std::move(columns), fields);

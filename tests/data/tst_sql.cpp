@@ -1,5 +1,13 @@
+#include "data/schema.h"
 #include "data/sql.h"
+#include "support/desks.h"
 #include "support/tempstation.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QThread>
+#include <atomic>
+#include <latch>
 
 #include <QSqlField>
 #include <QTest>
@@ -59,6 +67,16 @@ private slots:
                                 << "insert into 编号计数 (类型,日期,值) values (?,?,1) on conflict (类型,日期) do update set 值=编号计数.值+1"
                                 << false;
         QTest::newRow("cast stays") << "select :x::text" << "select ?::text" << false;
+        // The server keeps the file's hidden rowid as a column: "*" of one table names the others.
+        QTest::newRow("star of a table") << "select * from 区域 where 区域=:r order by 区域"
+                                         << "select \"区域\" from 区域 where 区域=? order by 区域" << false;
+        QTest::newRow("star after rowid") << "select rowid as 行号,* from \"区域\""
+                                          << "select rowid as 行号,\"区域\" from \"区域\"" << false;
+        QTest::newRow("star of a derived table stays") << "select * from (select 区域 from 区域) t"
+                                                       << "select * from (select 区域 from 区域) t" << false;
+        QTest::newRow("star of an unknown table stays") << "select top 1 * from t_other"
+                                                        << "select * from t_other limit 1" << false;
+        QTest::newRow("count stays") << "select count(*) from 区域" << "select count(*) from 区域" << false;
     }
     void rewriteForAServer()
     {
@@ -181,6 +199,52 @@ private slots:
         QVERIFY(!Transaction::isOpen(st.db()));
         Transaction third(other);
         third.commit();
+    }
+
+    void starReadsTheColumnsTheFileReads()
+    {
+        // A grid that shows every column of "select *" shows no rowid on a server.
+        test::TempStation st;
+        sqlRun(st.db(), u"insert into 水票销售明细 (客户名称) values ('张三')"_s);
+        Sql q(st.db(), u"select * from 水票销售明细 where 客户名称=:n"_s, {{u"n"_s, u"张三"_s}});
+        const RowSet rows = q.rowSet();
+        QCOMPARE(rows.count(), 1);
+        QStringList station;
+        for (const schema::Column& c : schema::findTable(u"水票销售明细"_s)->columns)
+            station << c.name;
+        QCOMPARE(rows.columnNames(), station);
+    }
+
+    void aWaitingDeskGetsItsTurnWhileAnotherSavesBackToBack()
+    {
+        // Another desk saves without pause: its lock is free only for a moment between its
+        // transactions. A desk that waits for the lock gets in within its wait all the same,
+        // instead of being told the database is locked.
+        test::TempStation st;
+        std::atomic<bool> stop = false;
+        std::atomic<int> saved = 0;
+        std::latch holding(1);
+        test::DeskThread other(st, u"busy"_s, [&](QSqlDatabase db) {
+            for (bool first = true; !stop; first = false) {
+                test::TempStation::holdWriteLock(db);
+                if (first)
+                    holding.count_down();
+                QThread::msleep(60);
+                QSqlQuery(db).exec(u"COMMIT"_s);
+                ++saved;
+                QThread::usleep(500);
+            }
+        });
+        holding.wait();
+        test::TempStation::setLockWait(st.db(), 4000);
+        QElapsedTimer waited;
+        waited.start();
+        const Status s = inTransaction(st.db(), [&] { sqlRun(st.db(), u"insert into 区域 (区域) values ('东区')"_s); });
+        const qint64 ms = waited.elapsed();
+        stop = true;
+        other.join();
+        QVERIFY2(s.ok, qPrintable(u"%1 after %2 ms, the other desk saved %3 times"_s.arg(s.message).arg(ms).arg(saved.load())));
+        QCOMPARE(st.scalar(u"select count(*) from 区域"_s).toInt(), 1);
     }
 
     void sameStatementNestedUsesItsOwnQuery()

@@ -147,6 +147,23 @@ private slots:
         QCOMPARE(dump(st), before);
     }
 
+    void bringsAnOlderServerUpToDate()
+    {
+        if (!test::TempStation::onPostgres())
+            QSKIP("server databases made by earlier versions");
+        test::TempStation st;
+        // As earlier versions made it: the call history's customer number a number.
+        st.exec(u"alter table 来电历史记录表 alter column 客户编号 type bigint using 客户编号::bigint"_s);
+        st.exec(u"insert into 来电历史记录表 (电话号码, 客户编号) values ('13800000000', 12)"_s);
+        for (int run = 0; run < 2; ++run) {
+            QCOMPARE(upgrade::runBeforeLogin(st.db()), QString());
+            QCOMPARE(st.rowText(u"select 客户编号 from 来电历史记录表"_s), u"12"_s);
+        }
+        // A caller on no customer's file is recorded now.
+        st.exec(u"insert into 来电历史记录表 (电话号码, 客户编号) values ('13900000000', '无')"_s);
+        QCOMPARE(st.rowText(u"select 客户编号 from 来电历史记录表 order by 编号"_s), u"12,无"_s);
+    }
+
     void guardedBlockStopsAtTheFirstFailure()
     {
         if (test::TempStation::onPostgres())

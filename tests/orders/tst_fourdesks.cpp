@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
-#include <algorithm>
 #include <latch>
 #include <mutex>
 
@@ -184,12 +183,7 @@ private slots:
         const QSet<QString> distinct(refusals.begin(), refusals.end());
         for (const QString& r : distinct)
             qInfo("refused %lld times: %s", qlonglong(refusals.count(r)), qPrintable(r));
-        // On the file a desk may still meet "database is locked" (the engine refuses a lock
-        // rather than wait into a deadlock): a message and nothing written, counted here; the
-        // server's one write lock per transaction leaves none.
-        const qsizetype locked = std::count_if(refusals.begin(), refusals.end(),
-                                               [](const QString& r) { return r.contains(u"database is locked"_s); });
-        QCOMPARE(refusals.size(), TempStation::onPostgres() ? 0 : locked);
+        QCOMPARE(refusals, QStringList());
         for (const Desk& desk : desks)
             QVERIFY2(!desk.orderNumbers.isEmpty(), "every desk saved");
 

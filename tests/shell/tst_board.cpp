@@ -339,7 +339,9 @@ void TestBoard::exportReadsBack()
     const QStringList header = sheet.rows.first();
     QCOMPARE(header.first(), u"单据编号"_s);
     QVERIFY(!header.contains(u"id"_s));
-    QCOMPARE(header.size(), ts.db().record(u"产品销售开票"_s).count() - 1);
+    // A server's stand-in for the file's rowid is no column of the line either.
+    QVERIFY(!header.contains(u"rowid"_s));
+    QCOMPARE(header.size(), schema::findTable(u"产品销售开票"_s)->columns.size() - 1);
     const int qty = int(header.indexOf(u"数量"_s));
     const int kind = int(header.indexOf(u"收款方式"_s));
     // In grid order: line 1 (5 buckets) first, then line 11 (3).

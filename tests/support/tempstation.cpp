@@ -92,9 +92,8 @@ void TempStation::holdWriteLock(QSqlDatabase db)
 
 void TempStation::setLockWait(QSqlDatabase db, int ms)
 {
-    QSqlQuery q(db);
-    if (!q.exec(isPostgres(db) ? u"set lock_timeout = %1"_s.arg(ms) : u"PRAGMA busy_timeout=%1"_s.arg(ms)))
-        qFatal("cannot set the lock wait: %s", qPrintable(q.lastError().text()));
+    if (!station::setLockWait(db, ms))
+        qFatal("cannot set the lock wait");
 }
 
 QString TempStation::lockedWord() { return onPostgres() ? u"lock timeout"_s : u"locked"_s; }
