@@ -3,6 +3,7 @@
 
 #include "data/dates.h"
 #include "data/schema.h"
+#include "data/sqliteapi.h"
 #include "data/station.h"
 
 #include <QElapsedTimer>
@@ -346,7 +347,6 @@ struct Engine {
     decltype(&sqlite3_column_text) columnText = nullptr;
     decltype(&sqlite3_column_blob) columnBlob = nullptr;
     decltype(&sqlite3_column_bytes) columnBytes = nullptr;
-    decltype(&sqlite3_busy_handler) busyHandler = nullptr;  // may be missing
 };
 
 template <class F>
@@ -379,7 +379,6 @@ const Engine* engine()
                         resolve(lib, e.columnBlob, "sqlite3_column_blob") &&
                         resolve(lib, e.columnBytes, "sqlite3_column_bytes");
         resolve(lib, e.columnTable, "sqlite3_column_table_name");
-        resolve(lib, e.busyHandler, "sqlite3_busy_handler");
         // The library stays open: the driver holds it for as long as the program runs.
         return ok ? std::optional<Engine>(e) : std::nullopt;
     }();
@@ -526,12 +525,10 @@ bool station::setLockWait(QSqlDatabase db, int ms)
     if (isPostgres(db))
         return q.exec(u"set lock_timeout = %1"_s.arg(ms));
 #ifdef WD_DIRECT_SQLITE
-    if (sqlite3* handle = sqliteHandle(db.driver())) {
-        const Engine* e = engine();
-        if (e && e->busyHandler)
-            return e->busyHandler(handle, ms > 0 ? retryEveryMillisecond : nullptr,
-                                  reinterpret_cast<void*>(quintptr(qMax(ms, 0)))) == SQLITE_OK;
-    }
+    decltype(&sqlite3_busy_handler) busyHandler = nullptr;
+    if (void* handle = sqliteapi::handle(db); handle && sqliteapi::resolve(busyHandler, "sqlite3_busy_handler"))
+        return busyHandler(static_cast<sqlite3*>(handle), ms > 0 ? retryEveryMillisecond : nullptr,
+                           reinterpret_cast<void*>(quintptr(qMax(ms, 0)))) == SQLITE_OK;
 #endif
     return q.exec(u"PRAGMA busy_timeout=%1"_s.arg(ms));
 }
