@@ -251,48 +251,45 @@ QString run(const QList<Step>& steps, QSqlDatabase db, bool stopAtFirst, QString
 
 namespace {
 
-// The server's type of each column of a station table, by name.
-QHash<QString, QString> serverColumnTypes(QSqlDatabase db, const QString& table)
+// The station's text columns that the server holds in another type, by table: one look at the
+// catalogue for the whole station, since this runs at every login.
+QHash<QString, QStringList> serverNonTextColumns(QSqlDatabase db)
 {
-    QHash<QString, QString> out;
-    Sql q(db, u"select column_name, data_type from information_schema.columns "
-               "where table_schema=current_schema() and table_name=:t"_s,
-          {{u"t"_s, table}});
+    QHash<QString, QStringList> held;
+    Sql q(db, u"select table_name, column_name from information_schema.columns "
+               "where table_schema=current_schema() and data_type<>'text'"_s);
     q.run();
     while (q.next())
-        out.insert(q.value(0).toString(), q.value(1).toString());
+        held[q.value(0).toString()] << q.value(1).toString();
+    QHash<QString, QStringList> out;
+    for (const schema::Table& t : schema::tables()) {
+        const QStringList cols = held.value(t.name);
+        for (const schema::Column& c : t.columns)
+            if ((c.type == schema::ColType::Text || c.type == schema::ColType::DateTime) && cols.contains(c.name))
+                out[t.name] << c.name;
+    }
     return out;
 }
 
 // Servers made by earlier versions kept the call history's customer number as a number, so a
 // caller on no customer's file ("无") could not be recorded. A text column of the station that
-// the server holds in another type becomes text, each table in one transaction; a server that
-// has them all as text is only looked at.
+// the server holds in another type becomes text, all in one transaction; a server that has
+// them all as text is only looked at, once.
 Step serverTextColumns()
 {
     return [](QSqlDatabase db) {
-        const auto changesOf = [&](const schema::Table& t) {
+        if (serverNonTextColumns(db).isEmpty())
+            return;
+        // Another desk may have done it meanwhile: looked at again under the write lock.
+        Transaction tx(db);
+        const auto wrong = serverNonTextColumns(db);
+        for (auto it = wrong.constBegin(); it != wrong.constEnd(); ++it) {
             QStringList changes;
-            const auto have = serverColumnTypes(db, t.name);
-            for (const schema::Column& c : t.columns) {
-                if (c.type != schema::ColType::Text && c.type != schema::ColType::DateTime)
-                    continue;
-                const auto it = have.constFind(c.name);
-                if (it != have.constEnd() && *it != u"text"_s)
-                    changes << u"alter column %1 type text using %1::text"_s.arg(quoted(c.name));
-            }
-            return changes;
-        };
-        for (const schema::Table& t : schema::tables()) {
-            if (changesOf(t).isEmpty())
-                continue;
-            // Another desk may have done it meanwhile: looked at again under the write lock.
-            Transaction tx(db);
-            const QStringList changes = changesOf(t);
-            if (!changes.isEmpty())
-                sqlRun(db, u"alter table %1 "_s.arg(quoted(t.name)) + changes.join(u", "_s));
-            tx.commit();
+            for (const QString& c : it.value())
+                changes << u"alter column %1 type text using %1::text"_s.arg(quoted(c));
+            sqlRun(db, u"alter table %1 "_s.arg(quoted(it.key())) + changes.join(u", "_s));
         }
+        tx.commit();
     };
 }
 
