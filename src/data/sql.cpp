@@ -20,7 +20,6 @@
 
 #if __has_include(<sqlite3.h>) && __has_include(<dlfcn.h>)
 #define WD_DIRECT_SQLITE 1
-#include <dlfcn.h>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -349,37 +348,27 @@ struct Engine {
     decltype(&sqlite3_column_bytes) columnBytes = nullptr;
 };
 
-template <class F>
-bool resolve(void* lib, F& f, const char* name)
-{
-    f = reinterpret_cast<F>(dlsym(lib, name));
-    return f != nullptr;
-}
-
 const Engine* engine()
 {
     // Asked only once a SQLite connection is open, so the driver's library is loaded by then.
     static const std::optional<Engine> e = []() -> std::optional<Engine> {
-        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-        if (!lib)
-            return std::nullopt;
+        using sqliteapi::resolve;
         Engine e;
-        const bool ok = resolve(lib, e.prepare, "sqlite3_prepare_v2") && resolve(lib, e.finalize, "sqlite3_finalize") &&
-                        resolve(lib, e.step, "sqlite3_step") && resolve(lib, e.errmsg, "sqlite3_errmsg") &&
-                        resolve(lib, e.bindNull, "sqlite3_bind_null") && resolve(lib, e.bindInt64, "sqlite3_bind_int64") &&
-                        resolve(lib, e.bindDouble, "sqlite3_bind_double") && resolve(lib, e.bindText, "sqlite3_bind_text") &&
-                        resolve(lib, e.bindBlob, "sqlite3_bind_blob") &&
-                        resolve(lib, e.columnCount, "sqlite3_column_count") &&
-                        resolve(lib, e.columnName, "sqlite3_column_name") &&
-                        resolve(lib, e.columnDecltype, "sqlite3_column_decltype") &&
-                        resolve(lib, e.columnType, "sqlite3_column_type") &&
-                        resolve(lib, e.columnInt64, "sqlite3_column_int64") &&
-                        resolve(lib, e.columnDouble, "sqlite3_column_double") &&
-                        resolve(lib, e.columnText, "sqlite3_column_text") &&
-                        resolve(lib, e.columnBlob, "sqlite3_column_blob") &&
-                        resolve(lib, e.columnBytes, "sqlite3_column_bytes");
-        resolve(lib, e.columnTable, "sqlite3_column_table_name");
-        // The library stays open: the driver holds it for as long as the program runs.
+        const bool ok = resolve(e.prepare, "sqlite3_prepare_v2") && resolve(e.finalize, "sqlite3_finalize") &&
+                        resolve(e.step, "sqlite3_step") && resolve(e.errmsg, "sqlite3_errmsg") &&
+                        resolve(e.bindNull, "sqlite3_bind_null") && resolve(e.bindInt64, "sqlite3_bind_int64") &&
+                        resolve(e.bindDouble, "sqlite3_bind_double") && resolve(e.bindText, "sqlite3_bind_text") &&
+                        resolve(e.bindBlob, "sqlite3_bind_blob") &&
+                        resolve(e.columnCount, "sqlite3_column_count") &&
+                        resolve(e.columnName, "sqlite3_column_name") &&
+                        resolve(e.columnDecltype, "sqlite3_column_decltype") &&
+                        resolve(e.columnType, "sqlite3_column_type") &&
+                        resolve(e.columnInt64, "sqlite3_column_int64") &&
+                        resolve(e.columnDouble, "sqlite3_column_double") &&
+                        resolve(e.columnText, "sqlite3_column_text") &&
+                        resolve(e.columnBlob, "sqlite3_column_blob") &&
+                        resolve(e.columnBytes, "sqlite3_column_bytes");
+        resolve(e.columnTable, "sqlite3_column_table_name");
         return ok ? std::optional<Engine>(e) : std::nullopt;
     }();
     return e ? &*e : nullptr;
@@ -387,12 +376,7 @@ const Engine* engine()
 
 sqlite3* sqliteHandle(const QSqlDriver* driver)
 {
-    if (!driver || driver->dbmsType() != QSqlDriver::SQLite || !driver->isOpen())
-        return nullptr;
-    const QVariant h = driver->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(h.constData());
+    return static_cast<sqlite3*>(sqliteapi::handle(driver));
 }
 
 // A value bound as the driver binds it: null strings, byte arrays and invalid dates are NULL,

@@ -20,8 +20,12 @@ void* symbol(const char* name)
 
 void* handle(const QSqlDatabase& db)
 {
-    const QSqlDriver* driver = db.driver();
-    if (!driver || driver->dbmsType() != QSqlDriver::SQLite || !db.isOpen())
+    return db.isOpen() ? handle(db.driver()) : nullptr;
+}
+
+void* handle(const QSqlDriver* driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::SQLite || !driver->isOpen())
         return nullptr;
     const QVariant h = driver->handle();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)

@@ -20,5 +20,6 @@ bool resolve(F& f, const char* name)
 
 // The engine's handle (sqlite3*) of an open SQLite connection; nullptr for any other.
 void* handle(const QSqlDatabase& db);
+void* handle(const QSqlDriver* driver);
 
 }  // namespace wd::sqliteapi
