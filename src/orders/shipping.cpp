@@ -189,32 +189,43 @@ BatchResult ShippingService::shipBatch(const QList<qint64>& ids, const BatchFilt
         r.shippingNumber = nextShippingNumber(db_, now.date());
         for (qint64 id : ids) {
             // Shipped first, guarded by the state: a line shipped or removed meanwhile changes
-            // nothing and stays off the note.
-            const int changed = sqlRun(
-                db_, u"update 产品销售开票 set 发货完毕=:发货完毕,已发数量=数量,发货单号=:发货单号 where id=:id and 发货完毕=:wb"_s,
-                {{u"发货完毕"_s, true}, {u"发货单号"_s, r.shippingNumber}, {u"id"_s, id}, {u"wb"_s, false}});
-            if (changed == 0) {
+            // nothing and stays off the note. The row comes back with the update: one trip a line.
+            Sql ship(db_, u"update 产品销售开票 set 发货完毕=:发货完毕,已发数量=数量,发货单号=:发货单号 where id=:id and 发货完毕=:wb returning *"_s,
+                     {{u"发货完毕"_s, true}, {u"发货单号"_s, r.shippingNumber}, {u"id"_s, id}, {u"wb"_s, false}});
+            const QList<QSqlRecord> shipped = ship.all();
+            if (shipped.isEmpty()) {
                 ++r.skipped;
                 continue;
             }
-            Sql line(db_, u"select * from 产品销售开票 where id=:id"_s, {{u"id"_s, id}});
-            const QSqlRecord l = line.all().value(0);
+            const QSqlRecord& l = shipped.first();
             const QString kind = l.value(u"收款方式"_s).toString();
             if (kind == u"现金"_s)
                 r.cashTotal += Money::fromDb(l.value(u"应付货款"_s));
             else if (kind == u"水票"_s)
                 r.ticketTotal += Money::fromDb(l.value(u"数量"_s));
-            Sql ins(db_,
-                    u"insert into 成批发货临时表 (客户姓名,地址,电话,订水时间,产品名称,数量,应付货款,收款方式,历史欠桶,历史签单,剩余水票,发货备注) "
-                    "values (:客户姓名,:地址,:电话,:订水时间,:产品名称,:数量,:应付货款,:收款方式,:历史欠桶,:历史签单,:剩余水票,:发货备注)"_s);
-            for (const char* c : {"客户姓名", "地址", "电话", "订水时间", "产品名称", "数量", "应付货款", "收款方式", "历史欠桶",
-                                  "历史签单", "剩余水票", "发货备注"}) {
-                const QString name = QString::fromUtf8(c);
-                ins.bind(name, l.value(name));
+            r.noteRows << l;
+        }
+        // The note's rows go in together, a screenful of lines per statement.
+        static const char* const kNoteColumns[] = {"客户姓名", "地址", "电话", "订水时间", "产品名称", "数量", "应付货款",
+                                                   "收款方式", "历史欠桶", "历史签单", "剩余水票", "发货备注"};
+        constexpr qsizetype kPerStatement = 50;
+        for (qsizetype from = 0; from < r.noteRows.size(); from += kPerStatement) {
+            const qsizetype to = std::min(r.noteRows.size(), from + kPerStatement);
+            QStringList tuples;
+            for (qsizetype i = from; i < to; ++i) {
+                QStringList names;
+                for (const char* c : kNoteColumns)
+                    names << u":%1_%2"_s.arg(QString::fromUtf8(c)).arg(i);
+                tuples << u"("_s + names.join(u","_s) + u")"_s;
             }
+            Sql ins(db_, u"insert into 成批发货临时表 (客户姓名,地址,电话,订水时间,产品名称,数量,应付货款,收款方式,历史欠桶,历史签单,剩余水票,发货备注) values "_s +
+                             tuples.join(u","_s));
+            for (qsizetype i = from; i < to; ++i)
+                for (const char* c : kNoteColumns) {
+                    const QString name = QString::fromUtf8(c);
+                    ins.bind(u"%1_%2"_s.arg(name).arg(i), r.noteRows[i].value(name));
+                }
             ins.run();
-            QSqlRecord noteRow = l;
-            r.noteRows << noteRow;
         }
     });
     if (!r.status) {

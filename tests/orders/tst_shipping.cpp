@@ -327,6 +327,24 @@ private slots:
         QCOMPARE(service.ship(u"Old"_s, u"张三"_s, false).shippingNumber, u"202612120002"_s);
     }
 
+    // A batch longer than one statement's worth of note rows: every shipped line on the note, in
+    // the order ticked, one skipped line among them.
+    void longBatch()
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < 120; ++i)
+            ids << addOrder(*st_, u"L%1"_s.arg(i), kToday, wang_, {SeedLine{.amount = "12.5"}}).first();
+        sqlRun(st_->db(), u"delete from 产品销售开票 where id=:id"_s, {{u"id"_s, ids.at(60)}});
+        const BatchResult r = ShippingService(st_->db()).shipBatch(ids, {});
+        QVERIFY2(r.status, qPrintable(r.status.message));
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(r.noteRows.size(), 119);
+        QCOMPARE(r.cashTotal, money("1487.5"));
+        QCOMPARE(st_->scalar(u"select count(*) from 成批发货临时表"_s).toInt(), 119);
+        QCOMPARE(st_->scalar(u"select sum(应付货款) from 成批发货临时表"_s).toDouble(), 1487.5);
+        QCOMPARE(st_->scalar(u"select count(*) from 产品销售开票 where 发货完毕=1"_s).toInt(), 119);
+    }
+
     // A worker name is a value, never SQL text.
     void workerFilterIsBound()
     {
