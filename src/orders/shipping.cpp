@@ -1,5 +1,9 @@
 #include "orders/shipping.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 #include "data/clock.h"
 #include "data/dates.h"
 #include "data/referencelists.h"
@@ -187,17 +191,30 @@ BatchResult ShippingService::shipBatch(const QList<qint64>& ids, const BatchFilt
         r.skipped = 0;
         sqlRun(db_, u"delete from 成批发货临时表"_s);
         r.shippingNumber = nextShippingNumber(db_, now.date());
+        // Shipped first, guarded by the state: a line shipped or removed meanwhile changes nothing
+        // and stays off the note. Many lines per statement, their rows coming back with the update.
+        constexpr qsizetype kIdsPerStatement = 200;
+        QHash<qint64, QSqlRecord> shipped;
+        for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
+            const qsizetype to = std::min(ids.size(), from + kIdsPerStatement);
+            QStringList names;
+            for (qsizetype i = from; i < to; ++i)
+                names << u":id%1"_s.arg(i);
+            Sql ship(db_, u"update 产品销售开票 set 发货完毕=:发货完毕,已发数量=数量,发货单号=:发货单号 where id in (%1) and 发货完毕=:wb returning *"_s
+                              .arg(names.join(u","_s)),
+                     {{u"发货完毕"_s, true}, {u"发货单号"_s, r.shippingNumber}, {u"wb"_s, false}});
+            for (qsizetype i = from; i < to; ++i)
+                ship.bind(u"id%1"_s.arg(i), ids[i]);
+            for (const QSqlRecord& l : ship.all())
+                shipped.insert(l.value(u"id"_s).toLongLong(), l);
+        }
+        // The note follows the order the lines were ticked in; a line ticked twice ships once.
         for (qint64 id : ids) {
-            // Shipped first, guarded by the state: a line shipped or removed meanwhile changes
-            // nothing and stays off the note. The row comes back with the update: one trip a line.
-            Sql ship(db_, u"update 产品销售开票 set 发货完毕=:发货完毕,已发数量=数量,发货单号=:发货单号 where id=:id and 发货完毕=:wb returning *"_s,
-                     {{u"发货完毕"_s, true}, {u"发货单号"_s, r.shippingNumber}, {u"id"_s, id}, {u"wb"_s, false}});
-            const QList<QSqlRecord> shipped = ship.all();
-            if (shipped.isEmpty()) {
+            const QSqlRecord l = shipped.take(id);
+            if (l.isEmpty()) {
                 ++r.skipped;
                 continue;
             }
-            const QSqlRecord& l = shipped.first();
             const QString kind = l.value(u"收款方式"_s).toString();
             if (kind == u"现金"_s)
                 r.cashTotal += Money::fromDb(l.value(u"应付货款"_s));

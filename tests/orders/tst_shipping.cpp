@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "shippingfixture.h"
 
 #include "data/dates.h"
@@ -327,22 +328,27 @@ private slots:
         QCOMPARE(service.ship(u"Old"_s, u"张三"_s, false).shippingNumber, u"202612120002"_s);
     }
 
-    // A batch longer than one statement's worth of note rows: every shipped line on the note, in
-    // the order ticked, one skipped line among them.
+    // A batch longer than one statement's worth of lines: every shipped line on the note once, in
+    // the order ticked, a removed line and a line ticked twice among them.
     void longBatch()
     {
         QList<qint64> ids;
-        for (int i = 0; i < 120; ++i)
+        for (int i = 0; i < 250; ++i)
             ids << addOrder(*st_, u"L%1"_s.arg(i), kToday, wang_, {SeedLine{.amount = "12.5"}}).first();
         sqlRun(st_->db(), u"delete from 产品销售开票 where id=:id"_s, {{u"id"_s, ids.at(60)}});
-        const BatchResult r = ShippingService(st_->db()).shipBatch(ids, {});
+        QList<qint64> ticked = ids;
+        std::reverse(ticked.begin(), ticked.end());
+        ticked << ids.at(7);
+        const BatchResult r = ShippingService(st_->db()).shipBatch(ticked, {});
         QVERIFY2(r.status, qPrintable(r.status.message));
-        QCOMPARE(r.skipped, 1);
-        QCOMPARE(r.noteRows.size(), 119);
-        QCOMPARE(r.cashTotal, money("1487.5"));
-        QCOMPARE(st_->scalar(u"select count(*) from 成批发货临时表"_s).toInt(), 119);
-        QCOMPARE(st_->scalar(u"select sum(应付货款) from 成批发货临时表"_s).toDouble(), 1487.5);
-        QCOMPARE(st_->scalar(u"select count(*) from 产品销售开票 where 发货完毕=1"_s).toInt(), 119);
+        QCOMPARE(r.skipped, 2);
+        QCOMPARE(r.noteRows.size(), 249);
+        QCOMPARE(r.noteRows.first().value(u"id"_s).toLongLong(), ids.last());
+        QCOMPARE(r.noteRows.last().value(u"id"_s).toLongLong(), ids.first());
+        QCOMPARE(r.cashTotal, money("3112.5"));
+        QCOMPARE(st_->scalar(u"select count(*) from 成批发货临时表"_s).toInt(), 249);
+        QCOMPARE(st_->scalar(u"select sum(应付货款) from 成批发货临时表"_s).toDouble(), 3112.5);
+        QCOMPARE(st_->scalar(u"select count(*) from 产品销售开票 where 发货完毕=1"_s).toInt(), 249);
     }
 
     // A worker name is a value, never SQL text.
