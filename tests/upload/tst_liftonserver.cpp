@@ -4,6 +4,7 @@
 
 #include "data/dates.h"
 #include "data/settings.h"
+#include "headofficesql.h"
 #include "pgserver.h"
 #include "support/tempstation.h"
 
@@ -29,26 +30,9 @@ const QString kAdmin = u"hq-admin"_s;
 
 QString program(const QString& name) { return qEnvironmentVariable("WATERDESK_TEST_BIN") + u"/"_s + name; }
 
-QStringList hqRows(const QString& sql)
-{
-    QSqlQuery q(QSqlDatabase::database(kAdmin));
-    if (!q.exec(sql))
-        qWarning() << sql << q.lastError().text();
-    QStringList rows;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << q.value(i).toString();
-        rows << cells.join(u'|');
-    }
-    return rows;
-}
+QStringList hqRows(const QString& sql) { return test::headOfficeRows(QSqlDatabase::database(kAdmin), sql); }
 
-void hqExec(const QString& sql)
-{
-    QSqlQuery q(QSqlDatabase::database(kAdmin));
-    QVERIFY2(q.exec(sql), qPrintable(sql + u": "_s + q.lastError().text()));
-}
+void hqExec(const QString& sql) { test::headOfficeExec(QSqlDatabase::database(kAdmin), sql); }
 
 // A station folder on another computer: its own settings files, the same server.
 void copySettings(const TempStation& st, const QString& to)

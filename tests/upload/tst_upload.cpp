@@ -2,6 +2,7 @@
 
 #include "data/dates.h"
 #include "data/settings.h"
+#include "headofficesql.h"
 #include "pgserver.h"
 #include "support/tempstation.h"
 #include "upload/headoffice.h"
@@ -40,26 +41,9 @@ bool reopenAdmin()
     return db.open();
 }
 
-QStringList hqRows(const QString& sql)
-{
-    QSqlQuery q(hq());
-    if (!q.exec(sql))
-        qWarning() << sql << q.lastError().text();
-    QStringList rows;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << q.value(i).toString();
-        rows << cells.join(u'|');
-    }
-    return rows;
-}
+QStringList hqRows(const QString& sql) { return test::headOfficeRows(hq(), sql); }
 
-void hqExec(const QString& sql)
-{
-    QSqlQuery q(hq());
-    QVERIFY2(q.exec(sql), qPrintable(sql + u": "_s + q.lastError().text()));
-}
+void hqExec(const QString& sql) { test::headOfficeExec(hq(), sql); }
 
 // kf.ini of a station pointing at the test server through its socket.
 void pointAt(const TempStation& st, const QString& branchPassword = u"pw;1}"_s)
