@@ -270,9 +270,15 @@ Result copyInOneTransaction(QSqlDatabase source, QSqlDatabase target, bool keepS
         r.checked = copyAll(source, target, keepSequences, progress);
         tx.commit();
         r.ok = true;
-        // The planner's figures at once, not when the server's own vacuum gets round to it.
-        if (isPostgres(target))
-            QSqlQuery(target).exec(u"analyze"_s);
+        // The planner's figures at once, not when the server's own vacuum gets round to it. Only
+        // the station's tables: a database owner who is no superuser may not analyse the catalogs,
+        // and the server would warn about each of them.
+        if (isPostgres(target)) {
+            QStringList names;
+            for (const schema::Table& t : schema::tables())
+                names << quoted(t.name);
+            QSqlQuery(target).exec(u"analyze "_s + names.join(u','));
+        }
     } catch (const SqlError& e) {
         r.error = e.text();
         r.checked.clear();

@@ -6,6 +6,7 @@
 #include "support/pgserver.h"
 #include "support/tempstation.h"
 
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
@@ -100,6 +101,33 @@ private slots:
         QVERIFY2(again.error.startsWith(u"目标数据库不是空的"_s), qPrintable(again.error));
         QCOMPARE(tableCount(target), tables);
         QCOMPARE(sqlScalar(target, u"select count(*) from 客户资料"_s).toLongLong(), 2);
+    }
+
+    // The command as a station moves: into a database its own user owns, that user no superuser.
+    // The copy says nothing on the error stream, and the folder then opens the server's station.
+    void theCommandCopiesIntoADatabaseItsUserOwns()
+    {
+        TempStation st;
+        fill(st);
+        QVERIFY2(server_.psql(u"create user clerk password 'pw'"_s), qPrintable(server_.errorString()));
+        QVERIFY2(server_.psql(u"create database owned owner clerk"_s), qPrintable(server_.errorString()));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PGPASSWORD"_s, u"pw"_s);
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("WATERDESK_TEST_BIN") + u"/waterdesk-migrate"_s,
+                {st.folder(), u"--host"_s, server_.host(), u"--port"_s, QString::number(server_.port()),
+                 u"--database"_s, u"owned"_s, u"--user"_s, u"clerk"_s, u"--use"_s});
+        QVERIFY(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(err, QString());
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(u"复制完毕，每个表的行数和合计都相同。"_s));
+        QVERIFY(station::usesServer(st.folder()));
+        const station::Opened o = station::openDatabase(st.folder(), u"moved"_s, false);
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(sqlScalar(QSqlDatabase::database(u"moved"_s), u"select count(*) from 客户资料"_s).toLongLong(), 2);
+        station::closeDatabase(u"moved"_s);
     }
 
     void aFailedCopyLeavesTheTargetEmpty()
