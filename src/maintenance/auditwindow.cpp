@@ -1,6 +1,7 @@
 #include "maintenance/auditwindow.h"
 
 #include "books/audit.h"
+#include "data/schema.h"
 #include "data/sql.h"
 #include "data/station.h"
 
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTableView>
@@ -45,9 +47,8 @@ QList<QSqlRecord> findingRecords(const QList<books::AuditFinding>& findings)
 // The audit reads tables that only a station of this program has; anything else is no station.
 bool isStation(QSqlDatabase db)
 {
-    return sqlScalar(db, u"select count(*) from sqlite_master where type='table' and name in "
-                         "('客户资料','账簿事件','账簿变动')"_s)
-               .toInt() == 3;
+    const QSet<QString> have = schema::existingTables(db);
+    return have.contains(u"客户资料"_s) && have.contains(u"账簿事件"_s) && have.contains(u"账簿变动"_s);
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ private slots:
     void windowListsWhatDiffers();
     void windowSurvivesALockedDatabase();
     void commandOnAGeneratedStation();
+    void commandFollowsTheStationsDatabase();
     void commandRefusesWhatIsNoStation_data();
     void commandRefusesWhatIsNoStation();
 };
@@ -152,6 +153,21 @@ void TestBooksAudit::commandOnAGeneratedStation()
     QCOMPARE(fields.size(), 4);
     QCOMPARE(fields.at(0), u"预付款剩余"_s);
     QCOMPARE(Money::parse(fields.at(2)).value() - Money::parse(fields.at(3)).value(), Money::fromYuan(5));
+}
+
+// The folder of a station whose database lies where its work mode says, a server included.
+void TestBooksAudit::commandFollowsTheStationsDatabase()
+{
+    test::TempStation ts;
+    customerWithPoints(ts);
+    Run run = auditCommand({ts.folder()});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.code, 0);
+    ts.exec(u"update 客户资料 set 积分=100"_s);
+    run = auditCommand({ts.folder()});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.out, u"积分\tK01 王小明\t100\t12\n"_s);
+    QCOMPARE(run.code, 1);
 }
 
 void TestBooksAudit::commandRefusesWhatIsNoStation_data()
