@@ -224,10 +224,7 @@ QList<HotPath> hotPaths(const Samples& samples)
         };
         h.run = [entry, samples](QSqlDatabase db, int rep) {
             *entry = std::make_unique<orders::OrderEntry>(db);
-            const auto found =
-                customers::customersByCallerNumber(db, samples.phones.at(rep % samples.phones.size()));
-            if (!found.isEmpty())
-                (*entry)->load(found.first());
+            (*entry)->loadCaller(samples.phones.at(rep % samples.phones.size()));
         };
         paths << h;
     }

@@ -224,16 +224,22 @@ void CallOrderForm::runPhoneLookup(const QString& phone)
         return;
     }
     guarded([&] {
-        const QList<QSqlRecord> customers = wholeNumber_ && phone == number_
-                                                ? customers::customersByCallerNumber(entry().db(), phone)
-                                                : entry().customersByPhone(phone);
-        listAddresses(customers);
-        if (customers.isEmpty()) {
+        // The device's number is taken whole and comes with the caller's facts; a typed number is
+        // searched as contained text.
+        CallerFound found;
+        if (wholeNumber_ && phone == number_) {
+            found = entry().loadCaller(phone);
+        } else {
+            found.customers = entry().customersByPhone(phone);
+            if (found.customers.size() == 1)
+                found.facts = entry().load(found.customers.first());
+        }
+        listAddresses(found.customers);
+        orderedToday_->setVisible(found.facts && found.facts->orderedToday);
+        if (found.customers.isEmpty()) {
             goNewCustomer();
-        } else if (customers.size() == 1) {
-            loadFound(customers.first());
-            if (entry().customerId() && entry().orderedToday(entry().customerId()))
-                orderedToday_->show();
+        } else if (found.facts) {
+            applyFacts(*found.facts);
         } else {
             Prompter::instance().inform(u"该电话对应多个联系地址，请在右方手工选择一个地址"_s);
             panelPages_->setCurrentWidget(addresses_);

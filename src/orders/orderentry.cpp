@@ -320,27 +320,34 @@ CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
     // 3.-10. owed buckets, dispensers, signed credit outstanding, deposits, the last order, the
     // further addresses, the tickets left and the workers of the customer's region, in one
     // statement: a desk on a server pays a round trip per statement while the phone rings. Row 0
-    // holds the figures, rows 1 the addresses, rows 2 the tickets, row 3 the last order, rows 4
+    // holds the figures, whether the customer has an order line dated today and how many lines
+    // the basket holds; rows 1 the addresses, rows 2 the tickets, row 3 the last order, rows 4
     // the workers (regionWorkers' rule), each kind in the order it was written.
     f.addresses << f.address;
+    qint64 basketLines = 0;
     if (narrowWorkers)
         f.workers = QStringList{QString::fromUtf8(kNoWorker)};
     {
         static const QString workersRows =
-            u"union all select 4,null,null,null,null,null,姓名,null,null,rowid from 员工列表 where 一级区域=:区域 or 一级区域=:全部 "_s;
+            u"union all select 4,null,null,null,null,null,姓名,null,null,rowid,null from 员工列表 where 一级区域=:区域 or 一级区域=:全部 "_s;
         Sql q(db_,
               u"select 0,(select sum(未还数量) from 欠桶 where 客户编号=:bh),"
               "(select sum(数量) from 饮水机租借表 where 客户编号=:bh),"
               "(select sum(租金) from 饮水机租借表 where 客户编号=:bh),"
               "(select sum(签单数) from 产品销售开票 where 客户编号=:bh and 收款方式=:收款方式),"
               "(select sum(收取押金) from 出租桶 where 客户编号=:bh),"
-              "null,null,cast(null as bigint),0 "
-              "union all select 1,null,null,null,null,null,客户地址,null,null,rowid from 多个地址 where 客户编号=:bh "
-              "union all select 2,null,null,null,null,null,产品名称,null,还剩数量,id from 客户水票总表 where 客户编号=:bh "
-              "union all select 3,null,null,null,null,null,产品名称,单据编号,null,0 from (select 产品名称,单据编号 "
+              "null,null,cast((select 1 from 产品销售开票 where 客户编号=:bh and 购物日期=:今天 limit 1) as bigint),0,"
+              "(select count(*) from 销售临时表 where 电话号码=:篮) "
+              "union all select 1,null,null,null,null,null,客户地址,null,null,rowid,null from 多个地址 where 客户编号=:bh "
+              "union all select 2,null,null,null,null,null,产品名称,null,还剩数量,id,null from 客户水票总表 where 客户编号=:bh "
+              "union all select 3,null,null,null,null,null,产品名称,单据编号,null,0,null from (select 产品名称,单据编号 "
               "from 产品销售开票 where 客户编号=:bh and 产品类型<>:产品类型 order by id desc limit 1) lo "_s +
                   (narrowWorkers ? workersRows : QString()) + u"order by 1,10"_s,
-              {{u"bh"_s, f.id}, {u"收款方式"_s, QString::fromUtf8(kSigned)}, {u"产品类型"_s, kEmptyBucket}});
+              {{u"bh"_s, f.id},
+               {u"收款方式"_s, QString::fromUtf8(kSigned)},
+               {u"产品类型"_s, kEmptyBucket},
+               {u"今天"_s, dates::isoDate(Clock::instance().today())},
+               {u"篮"_s, key_}});
         if (narrowWorkers)
             q.bind(u"区域"_s, f.region).bind(u"全部"_s, QString::fromUtf8(kAllRegions));
         q.run();
@@ -362,6 +369,8 @@ CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
                 f.dispensers = count.isZero() ? u"无"_s : (rent.isZero() ? u"借用"_s : u"出租"_s);
                 f.signedCount = Money::fromDb(q.value(4));
                 f.deposits = Money::fromDb(q.value(5));
+                f.orderedToday = !q.value(8).isNull();
+                basketLines = q.value(10).toLongLong();
             }
         }
         q.finish();
@@ -371,20 +380,24 @@ CustomerFacts OrderEntry::load(const QSqlRecord& c, bool narrowWorkers)
     if (f.ticketSum > 0)
         f.paymentKind = QString::fromUtf8(kTickets);
 
-    // 11. re-price the basket; only then is this the entry's customer, so a failure anywhere
-    // above leaves the customer shown before, its rate and its payment kind.
-    reprice(f.paymentKind);
+    // 11. re-price the basket (an empty one needs no trip to read it); only then is this the
+    // entry's customer, so a failure anywhere above leaves the customer shown before, its rate
+    // and its payment kind.
+    if (basketLines > 0)
+        reprice(f.paymentKind);
     customerId_ = f.id;
     rate_ = f.rate;
     paymentKind_ = f.paymentKind;
     return f;
 }
 
-bool OrderEntry::orderedToday(qint64 customerId) const
+CallerFound OrderEntry::loadCaller(const QString& number)
 {
-    return sqlScalar(db_, u"select id from 产品销售开票 where 客户编号=:客户编号 and 购物日期=:购物日期 limit 1"_s,
-                     {{u"客户编号"_s, customerId}, {u"购物日期"_s, dates::isoDate(Clock::instance().today())}})
-        .isValid();
+    CallerFound found;
+    found.customers = customers::customersByCallerNumber(db_, number);
+    if (found.customers.size() == 1)
+        found.facts = load(found.customers.first());
+    return found;
 }
 
 QList<TicketBalance> OrderEntry::tickets(qint64 customerId) const

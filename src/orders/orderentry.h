@@ -104,6 +104,13 @@ struct CustomerFacts {
     QString lastProduct, lastOrderNumber;
     QList<TicketBalance> tickets;
     qint64 ticketSum = 0;
+    bool orderedToday = false;  // an order line of the customer is dated today
+};
+
+// What a caller-ID device's number finds (customers::customersByCallerNumber's rule).
+struct CallerFound {
+    QList<QSqlRecord> customers;           // oldest first
+    std::optional<CustomerFacts> facts;    // loaded when exactly one customer holds the number
 };
 
 // The form's fields at the time of a save.
@@ -210,8 +217,9 @@ public:
     // are narrowed to the customer's region unless narrowWorkers is false. All or nothing: when
     // a read or the re-pricing fails (SqlError), the entry keeps its customer, rate and kind.
     CustomerFacts load(const QSqlRecord& customer, bool narrowWorkers = true);
-    // Whether the customer has an order line dated today.
-    bool orderedToday(qint64 customerId) const;
+    // The customers a caller's number belongs to (customers::customersByCallerNumber) and, when
+    // it is one, that one loaded. Throws SqlError.
+    CallerFound loadCaller(const QString& number);
 
     // The basket's lines, oldest first.
     QList<BasketLine> lines() const;

@@ -146,6 +146,13 @@ void TestDispatch::callerFoundAndRecorded()
     QCOMPARE(rows[0].customer, QString::number(wang));
     QCOMPARE(rows[0].address, u"东区1号"_s);
     QCOMPARE(rows[0].outcome, u"直接关闭"_s);
+
+    // Another number typed into the form: the note goes with the customer it was about.
+    auto* phone = child<QLineEdit>(form, "Edit9");
+    phone->setText(u"13700000000"_s);
+    QTest::keyClick(phone, Qt::Key_Return);
+    QCOMPARE(child<QLabel>(form, "Label14")->text(), u"无"_s);
+    QVERIFY(!child<QLabel>(form, "Label35")->isVisibleTo(form));
 }
 
 void TestDispatch::secondCallFromOpenNumber()
@@ -318,11 +325,14 @@ void TestDispatch::callerLookedUpWhole()
     QFETCH(QString, customer);
     Desk desk;
     auto& [st, wang, prompter, d] = desk;
-    st.exec(u"insert into 客户资料 (客户姓名,联系电话,联系地址) values ('赵七','010-88886666，13700000000','西区5号')"_s);
+    // 钱八's number holds the last seven digits of 王五's inside it.
+    st.exec(u"insert into 客户资料 (客户姓名,联系电话,联系地址) values ('赵七','010-88886666，13700000000','西区5号'),"
+              "('钱八','023456789','北区2号')"_s);
     d.dispatch(call(number));
     orders::CallOrderForm* form = d.formFor(number);
     QVERIFY(form);
     QCOMPARE(child<QComboBox>(form, "ComboBox3")->currentText(), customer);
+    QVERIFY(!child<QLabel>(form, "Label35")->isVisibleTo(form));
     if (customer.isEmpty())
         QCOMPARE(child<QLabel>(form, "Label14")->text(), u"无"_s);
     QTest::qWait(0);

@@ -1,5 +1,7 @@
 #include "books/stock.h"
 #include "customers/hostilevalues.h"
+#include "data/clock.h"
+#include "data/dates.h"
 #include "orderfixture.h"
 #include "orders/orderentry.h"
 #include "ui/baskets.h"
@@ -126,6 +128,7 @@ private slots:
                   "('202611010001',%1,'矿泉水','桶装水','签单',2),('202611020001',%1,'空桶','空桶','现金',0)"_s.arg(id));
         OrderEntry e(st.db());
         CustomerFacts f = loadWang(e);
+        QVERIFY(!f.orderedToday);
         QCOMPARE(f.id, wang);
         QCOMPARE(e.customerId(), wang);
         QCOMPARE(e.customerRate(), money("0.8"));
@@ -173,6 +176,11 @@ private slots:
         // the region's workers as the worker list gives them; a load that keeps the list reads none
         QCOMPARE(*f.workers, e.regionWorkers(u"东区"_s));
         QVERIFY(!e.load(*e.customerById(wang), false).workers);
+        st.exec(u"insert into 产品销售开票 (单据编号,客户编号,购物日期,产品名称,产品类型) values "
+                  "('202612120001',%1,'%2','纯净水','桶装水')"_s.arg(id, dates::isoDate(Clock::instance().today())));
+        f = loadWang(e);
+        QVERIFY(f.orderedToday);
+        QCOMPARE(f.lastOrderNumber, u"202612120001"_s);
 
         // A customer with nothing: cash, "0" balance, no dispensers.
         st.exec(u"insert into 客户资料 (客户姓名,联系电话,联系地址) values ('钱七','555','北区2号')"_s);
