@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -505,7 +506,19 @@ void OrderBoard::buildSide(QHBoxLayout* row)
     v->addWidget(today);
     v->addStretch();
     side->setFixedWidth(side->sizeHint().width());
-    row->addWidget(side);
+    // Shown above the grid, the filter panel takes the column's room: the column then scrolls
+    // rather than drawing one figure over the next, and makes room for its scroll bar only then.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"boardSideScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(side);
+    scroll->setFixedWidth(side->width());
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll, side](int, int max) {
+        scroll->setFixedWidth(side->width() + (max > 0 ? scroll->verticalScrollBar()->sizeHint().width() : 0));
+    });
+    row->addWidget(scroll);
     updateMoreButtons();
 }
 

@@ -18,11 +18,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace wd;
 using namespace wd::shell;
@@ -131,6 +136,33 @@ void TestShellScreens::forms()
         ++filled;
     }
     QVERIFY(filled > 0);
+    // With the filter panel shown, the colour legend and today's figures keep the room they need
+    // beside a side widget like the desk's list of call windows: no figure is drawn over the next.
+    auto* calls = new QGroupBox(u"来电窗口"_s);
+    auto* list = new QListWidget(calls);
+    list->setMinimumHeight(60);
+    (new QVBoxLayout(calls))->addWidget(list);
+    w.board()->addSideWidget(calls);
+    w.resize(1008, 700);  // inside the frame of the window manager on a 1024×768 screen
+    QApplication::processEvents();
+    w.board()->toggleFilterPanel();
+    QApplication::processEvents();
+    QVERIFY(w.board()->filterPanelShown());
+    for (const char* name : {"colourLegend", "todayFigures"}) {
+        auto* box = w.board()->findChild<QGroupBox*>(QString::fromLatin1(name));
+        QVERIFY2(box->height() >= box->minimumSizeHint().height(),
+                 qPrintable(u"%1: %2 of %3 pixels"_s.arg(QString::fromLatin1(name)).arg(box->height()).arg(box->minimumSizeHint().height())));
+    }
+    // They are reached by scrolling the column, which scrolls only while the panel takes its room.
+    auto* side = w.board()->findChild<QScrollArea*>(u"boardSideScroll"_s);
+    QVERIFY(side->verticalScrollBar()->maximum() > 0);
+    QVERIFY(side->verticalScrollBar()->isVisibleTo(&w));
+    save(w, u"main-filter"_s);
+    w.board()->toggleFilterPanel();
+    QApplication::processEvents();
+    QCOMPARE(side->verticalScrollBar()->maximum(), 0);
+    QTRY_VERIFY(!side->verticalScrollBar()->isVisibleTo(&w));
+    QCOMPARE(side->width(), side->widget()->width());
 
     OperatorListWindow rights(ts.db());
     save(rights, u"rights"_s);
