@@ -283,7 +283,8 @@ std::optional<Money> CollectionService::chooseKind(const QString& key, PayKind k
 
 WorkerCommission CollectionService::commission(const QString& worker) const
 {
-    if (worker.trimmed().isEmpty())
+    // "暂不指定" is what an order taken without a worker carries: no worker, not an unknown one.
+    if (worker.trimmed().isEmpty() || worker.trimmed() == QString::fromUtf8(kNoWorker))
         return WorkerCommission::None;
     Sql q(db_, u"select 配送提成 from 员工列表 where 姓名=:姓名"_s, {{u"姓名"_s, worker.trimmed()}});
     const QList<QSqlRecord> found = q.all();

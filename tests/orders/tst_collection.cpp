@@ -536,6 +536,21 @@ private slots:
         QCOMPARE(scalar(u"select 未还数量 from 欠桶"_s).toInt(), 1);
     }
 
+    // An order taken without a worker ("暂不指定", as the order form saves it) is collected without
+    // the unknown worker's warning, and earns no commission.
+    void workerNotYetChosen()
+    {
+        addOrder(*st_, u"N"_s, kToday, wang_, smallOrder());
+        st_->exec(u"update 产品销售开票 set 配送工='暂不指定'"_s);
+        CollectionForm f(st_->db(), opened(u"N"_s, CollectCommand::Cash));
+        QCOMPARE(child<QComboBox>(f, u"workerBox"_s)->currentText(), u"暂不指定"_s);
+        child<QPushButton>(f, u"confirmButton"_s)->click();
+        QVERIFY(f.lastResult().status);
+        QVERIFY2(!prompter_->texts().contains(u"您选择的配送工没有不存在，系统默认不享用提成"_s),
+                 qPrintable(prompter_->texts().join(u" | "_s)));
+        QCOMPARE(rowText(u"select 交款完毕,提成 from 产品销售开票 order by id"_s), u"1/0,1/0"_s);
+    }
+
     // Paying in tickets shows what each line takes; a line the customer holds too few tickets
     // of asks before its balance goes below zero, and declining writes nothing.
     void ticketsBelowZeroAsk()
