@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <stdlib.h>
 #include <unistd.h>
@@ -39,6 +40,32 @@ public:
 };
 // A desk ringing through a real device layer: the simulated box, or a modem on a pty. A run
 // rings and waits until the caller's window is up, filled and painted.
+// The call windows a dispatcher holds open, closed and gone.
+void closeForms(callerid::CallDispatcher& dispatcher)
+{
+    for (orders::CallOrderForm* form : dispatcher.openForms())
+        form->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What a path sets up once per database: timed on the file and then on the server, it is made
+// again for the server's connection.
+template <typename T>
+struct ForConnection {
+    std::unique_ptr<T> rig;
+    QString connection;
+    T& on(QSqlDatabase db, const std::function<std::unique_ptr<T>(QSqlDatabase)>& make)
+    {
+        if (!rig || connection != db.connectionName()) {
+            rig.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            rig = make(db);
+            connection = db.connectionName();
+        }
+        return *rig;
+    }
+};
+
 class RingRig : public QObject {
 public:
     explicit RingRig(QSqlDatabase db) : dispatcher_(db, nullptr, QString())
@@ -102,12 +129,7 @@ public:
         if (!shown(number))
             qFatal("no call window for %s", qPrintable(number));
     }
-    void closeWindows()
-    {
-        for (orders::CallOrderForm* form : dispatcher_.openForms())
-            form->reject();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void closeWindows() { closeForms(dispatcher_); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -232,29 +254,28 @@ QList<HotPath> hotPaths(const Samples& samples)
     // A number reaches the dispatch: the call form opens filled with the caller's facts and the
     // call's history row is written. The forms of the previous repetition close untimed.
     {
-        auto dispatcher = std::make_shared<std::unique_ptr<callerid::CallDispatcher>>();
+        auto dispatcher = std::make_shared<ForConnection<callerid::CallDispatcher>>();
         HotPath h;
         h.name = u"来电分派→来电订水窗"_s;
+        h.onServer = true;
         h.target = u"< 60 ms"_s;
         h.targetMs = 60;
         h.readOnly = false;
         h.prepare = [dispatcher](QSqlDatabase, int) {
-            if (*dispatcher)
-                for (orders::CallOrderForm* form : (*dispatcher)->openForms())
-                    form->reject();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (dispatcher->rig)
+                closeForms(*dispatcher->rig);
         };
         h.run = [dispatcher, samples](QSqlDatabase db, int rep) {
-            if (!*dispatcher) {
+            callerid::CallDispatcher& d = dispatcher->on(db, [](QSqlDatabase db) {
                 static QuietPrompter quiet;
                 Prompter::install(&quiet);
-                *dispatcher = std::make_unique<callerid::CallDispatcher>(db, nullptr, QString());
-            }
+                return std::make_unique<callerid::CallDispatcher>(db, nullptr, QString());
+            });
             callerid::IncomingCall call;
             call.number = samples.phones.at(rep % samples.phones.size());
-            (*dispatcher)->dispatch(call);
+            d.dispatch(call);
             // The whole dispatch: the window up and painted, then the call's history row written.
-            while ((*dispatcher)->recordPending())
+            while (d.recordPending())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         };
         paths << h;
@@ -265,25 +286,27 @@ QList<HotPath> hotPaths(const Samples& samples)
     // before the next ring). The simulated box is polled as a real one is (a ring waits for the
     // next poll, not woken by the simulation); the modem's report arrives whole.
     for (const bool box : {true, false}) {
-        auto rig = std::make_shared<std::unique_ptr<RingRig>>();
+        auto rig = std::make_shared<ForConnection<RingRig>>();
         HotPath h;
         h.name = box ? u"盒响铃→来电窗显示并填好"_s : u"猫响铃→来电窗显示并填好"_s;
+        h.onServer = true;
         h.target = u"p95 < 100 ms"_s;
         h.targetP95Ms = 100;
         h.readOnly = false;
         h.prepare = [rig](QSqlDatabase, int) {
-            if (*rig)
-                (*rig)->closeWindows();
+            if (rig->rig)
+                rig->rig->closeWindows();
         };
         h.run = [rig, samples, box](QSqlDatabase db, int rep) {
-            if (!*rig) {
+            RingRig& r = rig->on(db, [box](QSqlDatabase db) {
                 static QuietPrompter quiet;
                 Prompter::install(&quiet);
-                *rig = std::make_unique<RingRig>(db);
-                if (!(box ? (*rig)->startBox() : (*rig)->startModem()))
+                auto made = std::make_unique<RingRig>(db);
+                if (!(box ? made->startBox() : made->startModem()))
                     qFatal("the ringing device does not start");
-            }
-            (*rig)->ring(rep, samples.phones.at(rep % samples.phones.size()));
+                return made;
+            });
+            r.ring(rep, samples.phones.at(rep % samples.phones.size()));
         };
         paths << h;
     }
@@ -330,6 +353,7 @@ QList<HotPath> hotPaths(const Samples& samples)
         auto customer = std::make_shared<qint64>(0);
         HotPath h;
         h.name = u"十年老客户追踪"_s;
+        h.onServer = true;
         h.target = u"< 30 ms"_s;
         h.targetMs = 30;
         h.prepare = [customer, samples](QSqlDatabase db, int) {
@@ -361,6 +385,7 @@ QList<HotPath> hotPaths(const Samples& samples)
         auto last = std::make_shared<QDate>();
         HotPath h;
         h.name = u"一年产品销售统计"_s;
+        h.onServer = true;
         h.target = u"< 300 ms"_s;
         h.targetMs = 300;
         // The generated orders run up to today; a text bound like '2031' would be compared
@@ -461,6 +486,7 @@ QList<HotPath> hotPaths(const Samples& samples)
     {
         HotPath h;
         h.name = u"日结500单"_s;
+        h.onServer = true;
         h.target = u"< 60 ms"_s;
         h.targetMs = 60;
         h.readOnly = false;
@@ -513,6 +539,7 @@ QList<HotPath> hotPaths(const Samples& samples)
         auto month = std::make_shared<std::pair<int, int>>();
         HotPath h;
         h.name = u"月结"_s;
+        h.onServer = true;
         h.target = u"< 200 ms"_s;
         h.targetMs = 200;
         h.readOnly = false;

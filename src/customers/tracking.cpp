@@ -85,25 +85,28 @@ const Source& sourceOf(List list)
 Header header(QSqlDatabase db, qint64 customerId)
 {
     Header h;
-    Sql q(db, u"select 客户姓名,联系电话,联系地址,订水总次数,订水总数量,最后订水时间 from 客户资料 where id=:id"_s,
-          {{u"id"_s, customerId}});
+    // One statement: on a server each is a round trip, and the window opens with this header.
+    Sql q(db,
+          u"select c.id,c.客户姓名,c.联系电话,c.联系地址,c.订水总次数,c.订水总数量,c.最后订水时间,"
+          "(select sum(未还数量) from 欠桶 where 客户编号=:id),"
+          "(select sum(签单数) from 产品销售开票 where 客户编号=:id and 收款方式=:收款方式) "
+          "from (select 1 as one) o left join 客户资料 c on c.id=:id"_s,
+          {{u"id"_s, customerId}, {u"收款方式"_s, u"签单"_s}});
     const QList<QSqlRecord> found = q.all();
-    if (!found.isEmpty()) {
-        const QSqlRecord& r = found.first();
+    if (found.isEmpty())
+        return h;
+    const QSqlRecord& r = found.first();
+    if (!r.value(0).isNull()) {
         h.found = true;
-        h.name = r.value(0).toString();
-        h.phone = r.value(1).toString();
-        h.address = r.value(2).toString();
-        h.orderCount = r.value(3).toLongLong();
-        h.orderQuantity = Money::fromDb(r.value(4));
-        h.lastOrder = r.value(5).toString();
+        h.name = r.value(1).toString();
+        h.phone = r.value(2).toString();
+        h.address = r.value(3).toString();
+        h.orderCount = r.value(4).toLongLong();
+        h.orderQuantity = Money::fromDb(r.value(5));
+        h.lastOrder = r.value(6).toString();
     }
-    h.owedBuckets = sqlScalar(db, u"select sum(未还数量) as cc from 欠桶 where 客户编号=:客户编号"_s,
-                              {{u"客户编号"_s, customerId}})
-                        .toLongLong();
-    h.signedCount = Money::fromDb(
-        sqlScalar(db, u"select sum(签单数) as cc from 产品销售开票 where 客户编号=:客户编号 and 收款方式=:收款方式"_s,
-                  {{u"客户编号"_s, customerId}, {u"收款方式"_s, u"签单"_s}}));
+    h.owedBuckets = r.value(7).toLongLong();
+    h.signedCount = Money::fromDb(r.value(8));
     return h;
 }
 

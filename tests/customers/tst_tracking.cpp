@@ -181,6 +181,10 @@ private slots:
         // A customer without rows shows 0, not an error.
         const tracking::Header none = tracking::header(st.db(), 2);
         QCOMPARE(none.signedCount.toString(), u"0"_s);
+        const tracking::Header gone = tracking::header(st.db(), 999);
+        QVERIFY(!gone.found);
+        QVERIFY(gone.name.isEmpty());
+        QCOMPARE(gone.owedBuckets, 0);
 
         const tracking::OrderTotals t = tracking::orderTotals(tracking::rows(st.db(), 1, List::Orders, {}));
         QCOMPARE(t.quantity.toString(), u"6"_s);
