@@ -178,7 +178,7 @@ orders::CallOrderForm* CallDispatcher::open(const QString& number, const QString
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWholeNumberLookup(wholeNumber);
     connect(form, &orders::CallOrderForm::closing, this, &CallDispatcher::closed);
-    register_.append({formName(number), form, 0, !takeFocus});
+    register_.append({formName(number), form, 0, !takeFocus, false, {}});
     form->openFor(number, captionPrefix, orderKind, at, takeFocus);
     emit formOpened(form);
     emit formsChanged();

@@ -83,7 +83,7 @@ bool containsAsciiFolded(const unsigned char* s, const unsigned char* end, const
         size_t i = 0;
         while (i < n) {
             const unsigned char b = s[i];
-            if ((b - u'A' < 26u ? b + 32 : b) != static_cast<unsigned char>(needle[i]))
+            if ((unsigned(b - 'A') < 26u ? b + 32 : b) != static_cast<unsigned char>(needle[i]))
                 break;
             ++i;
         }

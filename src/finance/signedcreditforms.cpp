@@ -79,8 +79,6 @@ QList<int> tickedRows(const QTableWidget* t)
     return rows;
 }
 
-QString today() { return dates::isoDate(Clock::instance().now().date()); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- the query

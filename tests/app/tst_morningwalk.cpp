@@ -14,6 +14,7 @@
 #include "support/recordingprompter.h"
 #include "ui/deskkeys.h"
 #include "ui/navigator.h"
+#include "whenshown.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,28 +34,6 @@ using namespace wd;
 using namespace wd::test;
 
 namespace {
-
-// Runs act inside the modal loop of the window named name once it shows.
-void whenShown(const QString& name, const std::function<void(QWidget*)>& act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, act, ticks = 0]() mutable {
-        if (++ticks > 500) {
-            timer->stop();
-            timer->deleteLater();
-            return;
-        }
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->objectName() == name) {
-                timer->stop();
-                timer->deleteLater();
-                act(w);
-                return;
-            }
-    });
-    timer->start();
-}
 
 template <class T>
 T* child(QWidget* w, const char* name)
@@ -77,7 +56,7 @@ bool tabTo(QWidget* window, QWidget* target)
 {
     if (QApplication::activeWindow() != window) {
         QApplication::setActiveWindow(window);
-        QTest::qWaitForWindowActive(window);
+        (void)QTest::qWaitForWindowActive(window);  // the focus reached tells
     }
     for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i) {
         QWidget* focus = QApplication::focusWidget();

@@ -15,6 +15,7 @@
 #include "ui/deskkeys.h"
 #include "ui/formkit.h"
 #include "ui/navigator.h"
+#include "whenshown.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -44,6 +45,7 @@
 
 using namespace wd;
 using namespace Qt::StringLiterals;
+using wd::test::whenShown;
 
 namespace {
 
@@ -106,11 +108,11 @@ QStringList visibleTexts(QWidget* window)
         else if (auto* t = qobject_cast<QTabBar*>(w))
             for (int i = 0; i < t->count(); ++i)
                 texts << plain(t->tabText(i));
-        else if (auto* h = qobject_cast<QHeaderView*>(w); h && h->orientation() == Qt::Horizontal && h->model())
+        else if (auto* h = qobject_cast<QHeaderView*>(w); h && h->orientation() == Qt::Horizontal && h->model()) {
             for (int i = 0; i < h->count(); ++i)
                 if (!h->isSectionHidden(i))
                     texts << h->model()->headerData(i, Qt::Horizontal).toString();
-        else if (auto* bar = qobject_cast<QMenuBar*>(w))
+        } else if (auto* bar = qobject_cast<QMenuBar*>(w))
             for (QAction* a : bar->actions()) {
                 texts << plain(a->text());
                 if (a->menu())
@@ -233,30 +235,6 @@ const QStringList& entryForms()
 {
     static const QStringList names{u"Tzhichu_dengji"_s, u"Tfeiyong_dengji"_s, u"Tkehu_add"_s};
     return names;
-}
-
-// Runs act on the first visible window for which `match` holds, once it shows, from inside
-// whatever modal loop opened it.
-void whenShown(const std::function<bool(QWidget*)>& match, const std::function<void(QWidget*)>& act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    // Gives up after a few seconds, so that a window that never came does not haunt later tests.
-    QObject::connect(timer, &QTimer::timeout, [timer, match, act, ticks = 0]() mutable {
-        if (++ticks > 300) {
-            timer->stop();
-            timer->deleteLater();
-            return;
-        }
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && match(w)) {
-                timer->stop();
-                timer->deleteLater();
-                act(w);
-                return;
-            }
-    });
-    timer->start();
 }
 
 bool named(QWidget* w, const QString& name) { return w->objectName() == name; }
