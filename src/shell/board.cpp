@@ -616,7 +616,7 @@ BoardFilter OrderBoard::panelFilter() const
     return f;
 }
 
-void OrderBoard::load(BoardLoad kind)
+bool OrderBoard::load(BoardLoad kind)
 {
     if (kind == BoardLoad::Unshipped || kind == BoardLoad::Unpaid) {
         allRegions_->setChecked(true);
@@ -627,7 +627,7 @@ void OrderBoard::load(BoardLoad kind)
         showLines(service_.load(kind, f, Clock::instance().today()));
     } catch (const SqlError& e) {
         Prompter::instance().warn(e.text());
-        return;
+        return false;
     }
     if (kind == BoardLoad::Query && !f.today) {
         shownFrom_ = f.from;
@@ -637,6 +637,7 @@ void OrderBoard::load(BoardLoad kind)
         shownFrom_ = shownTo_ = Clock::instance().today();
         gridGroup_->setTitle(todayCaption());
     }
+    return true;
 }
 
 void OrderBoard::showLines(BoardLines lines)
@@ -691,11 +692,25 @@ void OrderBoard::showFigures()
         figureValues_.at(i)->setText(figures_.text(Figure(i)));
 }
 
-void OrderBoard::query() { load(BoardLoad::Query); }
+// The queries read today's figures again with the lines: other desks of the station may have
+// written since, and the figures beside the lines should tell the same moment.
+void OrderBoard::query()
+{
+    if (load(BoardLoad::Query))
+        computeFigures();
+}
 
-void OrderBoard::queryUnshipped() { load(BoardLoad::Unshipped); }
+void OrderBoard::queryUnshipped()
+{
+    if (load(BoardLoad::Unshipped))
+        computeFigures();
+}
 
-void OrderBoard::queryUnpaid() { load(BoardLoad::Unpaid); }
+void OrderBoard::queryUnpaid()
+{
+    if (load(BoardLoad::Unpaid))
+        computeFigures();
+}
 
 void OrderBoard::toggleFilterPanel()
 {

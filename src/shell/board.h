@@ -109,7 +109,7 @@ private:
     void buildPanel(QVBoxLayout* outer);
     void buildGrid(QHBoxLayout* row);
     void buildSide(QHBoxLayout* row);
-    void load(BoardLoad kind);
+    bool load(BoardLoad kind);
     void showLines(BoardLines lines);
     void showFigures();
     void computeFigures();

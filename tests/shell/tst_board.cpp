@@ -24,10 +24,13 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -308,6 +311,21 @@ void TestBoard::figuresAndTheirButtons()
     Navigator::instance().notifyOrdersChanged();
     QCOMPARE(figure(Figure::Ordered), u"30  桶"_s);
     QCOMPARE(figure(Figure::Unshipped), u"16  桶"_s);
+
+    // An order another desk saves reaches the figures when the clerk asks for the lines again,
+    // with "查询" or a quick query, as it reaches the lines: figures and lines tell one moment.
+    QSqlDatabase other = ts.openSecondConnection();
+    const QString insert = u"insert into 产品销售开票 (单据编号,购物日期,产品名称,产品类型,数量,已发数量,销售单价) "
+                           "values ('%1','2026-12-12','纯净水','桶装水',%2,0,12.5)"_s;
+    for (const auto& [number, buckets, ask, ordered] :
+         {std::tuple{"202612120012", 4, &OrderBoard::query, "34  桶"},
+          {"202612120013", 1, &OrderBoard::queryUnshipped, "35  桶"},
+          {"202612120014", 2, &OrderBoard::queryUnpaid, "37  桶"}}) {
+        QSqlQuery q(other);
+        QVERIFY2(q.exec(insert.arg(QString::fromLatin1(number)).arg(buckets)), qPrintable(q.lastError().text()));
+        (board.*ask)();
+        QCOMPARE(figure(Figure::Ordered), QString::fromUtf8(ordered));
+    }
 }
 
 void TestBoard::exportReadsBack()
