@@ -372,10 +372,12 @@ QList<HotPath> hotPaths(const Samples& samples)
             }
         };
         h.run = [customer](QSqlDatabase db, int) {
-            (void)customers::tracking::header(db, *customer);
-            for (int l = 0; l < customers::tracking::kListCount; ++l)
-                (void)customers::tracking::rows(db, *customer, customers::tracking::List(l), {});
-            (void)customers::tracking::quantityByMonth(db, *customer);
+            namespace tracking = customers::tracking;
+            (void)tracking::header(db, *customer);
+            for (const QList<tracking::List>& page : tracking::pages())
+                (void)tracking::rows(db, *customer, page, {});
+            (void)tracking::rows(db, *customer, tracking::List::OrderSummary, {});
+            (void)tracking::quantityByMonth(db, *customer);
         };
         paths << h;
     }

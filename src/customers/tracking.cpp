@@ -2,6 +2,8 @@
 
 #include "data/dates.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -150,6 +152,141 @@ RowSet rows(QSqlDatabase db, qint64 customerId, List list, const Period& period)
         q.bind(u"sj2"_s, range.to);
     }
     return q.rowSet();
+}
+
+namespace {
+
+struct PageStatement {
+    QString text;
+    bool narrowed = false;          // binds the period
+    QList<QStringList> columns;     // each list's, in the lists' order
+};
+
+PageStatement pageStatement(const QList<List>& lists, bool wholePeriod)
+{
+    const Period period{wholePeriod, {}, {}};
+    // The lists side by side: a row holds its list's number, its values in that list's own
+    // columns and the values its list is ordered by, every other list's columns empty; rows sort
+    // by list and then each by its own order. A first branch that finds no row names every
+    // column from its table, so that a server types each column by its own list and not by the
+    // empty values of the lists before it.
+    struct Part {
+        QString from, where, groupBy;
+        QStringList shown, typedShown, order, typedOrder;
+    };
+    QList<Part> parts;
+    int shownWidth = 0, orderWidth = 0;
+    bool narrowedAny = false;
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        const Source& s = sourceOf(lists.at(i));
+        const QString select = QString::fromUtf8(s.select);
+        const qsizetype fromAt = select.indexOf(u" from "_s);
+        const QString alias = u"t%1."_s.arg(i);
+        Part p;
+        p.shown = select.mid(7, fromAt - 7).split(QLatin1Char(','));
+        for (const QString& item : std::as_const(p.shown)) {
+            QString e = item.trimmed();
+            if (const qsizetype as = e.indexOf(u" as "_s); as >= 0)
+                e = e.left(as);
+            if (e.startsWith(u"sum("_s))
+                e = e.mid(4, e.size() - 5);
+            p.typedShown << alias + e;
+        }
+        const bool summary = lists.at(i) == List::OrderSummary;
+        p.order = (summary ? u"产品名称"_s : QString::fromUtf8(s.order)).split(QLatin1Char(','));
+        for (const QString& o : std::as_const(p.order))
+            p.typedOrder << alias + o;
+        p.from = tableOf(lists.at(i)) + u" t%1"_s.arg(i);
+        const QString dateColumn = QString::fromUtf8(s.dateColumn);
+        const bool narrowed = !period.all && !dateColumn.isEmpty();
+        narrowedAny = narrowedAny || narrowed;
+        p.where = select.mid(fromAt) +
+                  (narrowed ? u" and "_s + dateColumn + u">=:sj1 and "_s + dateColumn + u"<:sj2"_s : QString());
+        p.groupBy = summary ? u" group by 产品名称"_s : QString();
+        shownWidth += int(p.shown.size());
+        orderWidth += int(p.order.size());
+        parts << p;
+    }
+    const auto nulls = [](int n) { return QStringList(n, u"null"_s); };
+    QStringList typedCells{u"-1"_s}, froms, branches, orderBy{u"1"_s};
+    for (const Part& p : std::as_const(parts)) {
+        typedCells << p.typedShown;
+        froms << p.from;
+    }
+    for (const Part& p : std::as_const(parts))
+        typedCells << p.typedOrder;
+    int shownBefore = 0, orderBefore = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const Part& p = parts.at(i);
+        QStringList cells{QString::number(i)};
+        cells << nulls(shownBefore) << p.shown << nulls(shownWidth - shownBefore - int(p.shown.size()));
+        cells << nulls(orderBefore) << p.order << nulls(orderWidth - orderBefore - int(p.order.size()));
+        branches << u"select "_s + cells.join(QLatin1Char(',')) + p.where + p.groupBy;
+        shownBefore += int(p.shown.size());
+        orderBefore += int(p.order.size());
+    }
+    for (int c = 0; c < orderWidth; ++c)
+        orderBy << QString::number(2 + shownWidth + c);
+    return {u"select "_s + typedCells.join(QLatin1Char(',')) + u" from "_s + froms.join(QLatin1Char(',')) +
+                u" where 1=0 union all "_s + branches.join(u" union all "_s) + u" order by "_s +
+                orderBy.join(QLatin1Char(',')),
+            narrowedAny, {}};
+}
+
+}  // namespace
+
+QList<RowSet> rows(QSqlDatabase db, qint64 customerId, const QList<List>& lists, const Period& period)
+{
+    if (lists.size() == 1)
+        return {rows(db, customerId, lists.first(), period)};
+    // The statement of a page is the same at every read: built once.
+    static QMutex built;
+    static QHash<QString, PageStatement> statements;
+    QString key = period.all ? u"all"_s : u"period"_s;
+    for (List l : lists)
+        key += QLatin1Char(',') + QString::number(int(l));
+    PageStatement st;
+    {
+        const QMutexLocker lock(&built);
+        auto it = statements.find(key);
+        if (it == statements.end()) {
+            PageStatement made = pageStatement(lists, period.all);
+            for (List l : lists)
+                made.columns << columnsOf(l);
+            it = statements.insert(key, made);
+        }
+        st = *it;
+    }
+    Sql q(db, st.text);
+    q.bind(u"客户编号"_s, customerId);
+    if (st.narrowed) {
+        const auto range = dates::dayRange(period.from, period.to);
+        q.bind(u"sj1"_s, range.from);
+        q.bind(u"sj2"_s, range.to);
+    }
+    const RowSet all = q.rowSet();
+    QList<RowSet> out;
+    int first = 1;
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        out << all.part(0, i, first, st.columns.at(i));
+        first += int(st.columns.at(i).size());
+    }
+    return out;
+}
+
+const QList<QList<List>>& pages()
+{
+    static const QList<QList<List>> pages = {
+        {List::Orders},
+        {List::TicketPurchases, List::TicketBalances, List::TicketReturns},
+        {List::Rentals, List::RentalLog, List::RentalReturns},
+        {List::Loans, List::LoanLog, List::LoanReturns},
+        {List::DispenserPurchases},
+        {List::Placements, List::PlacementLog, List::DispenserReturns, List::Cleanings},
+        {List::CardBalances, List::CardTopUps},
+        {List::PrepaidLog, List::CreditMoney, List::CreditTickets, List::Points},
+    };
+    return pages;
 }
 
 QList<QPair<QString, Money>> quantityByMonth(QSqlDatabase db, qint64 customerId)

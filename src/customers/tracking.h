@@ -69,6 +69,11 @@ struct Period {
 };
 
 RowSet rows(QSqlDatabase db, qint64 customerId, List list, const Period& period);
+// Several lists in one statement (a page of the window: one trip to a server), in the order asked.
+QList<RowSet> rows(QSqlDatabase db, qint64 customerId, const QList<List>& lists, const Period& period);
+// The window's pages of lists, after the first page's order lines come the tickets, the rented
+// and the lent buckets, the dispensers sold, placed and cleaned, the cards and the money.
+const QList<QList<List>>& pages();
 
 // The table a list reads (for tests and the benchmark), and the columns it shows in order.
 QString tableOf(List list);

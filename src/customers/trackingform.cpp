@@ -100,22 +100,6 @@ QList<print::ListColumn> printColumns(List list)
     return all;
 }
 
-// The lists of each page, in page order (page 1's are handled by themselves).
-const QList<QList<List>>& pageLists()
-{
-    static const QList<QList<List>> pages = {
-        {List::Orders},
-        {List::TicketPurchases, List::TicketBalances, List::TicketReturns},
-        {List::Rentals, List::RentalLog, List::RentalReturns},
-        {List::Loans, List::LoanLog, List::LoanReturns},
-        {List::DispenserPurchases},
-        {List::Placements, List::PlacementLog, List::DispenserReturns, List::Cleanings},
-        {List::CardBalances, List::CardTopUps},
-        {List::PrepaidLog, List::CreditMoney, List::CreditTickets, List::Points},
-    };
-    return pages;
-}
-
 }  // namespace
 
 CustomerTrackingWindow::CustomerTrackingWindow(QSqlDatabase db, QWidget* parent) : QDialog(parent), db_(db)
@@ -308,20 +292,24 @@ void CustomerTrackingWindow::showCustomer(qint64 customerId)
     printSummary_->setVisible(false);
 }
 
-void CustomerTrackingWindow::load(List list, bool byPeriod)
+void CustomerTrackingWindow::load(List list, bool byPeriod) { load(QList<List>{list}, byPeriod); }
+
+void CustomerTrackingWindow::load(const QList<List>& lists, bool byPeriod)
 {
     tracking::Period p = period();
     if (!byPeriod)
         p.all = true;
-    RowSet r;
-    if (!readOrReport([&] { r = tracking::rows(db_, customerId_, list, p); }))
+    QList<RowSet> read;
+    if (!readOrReport([&] { read = tracking::rows(db_, customerId_, lists, p); }))
         return;
-    if (list == List::Orders) {
-        const tracking::OrderTotals t = tracking::orderTotals(r);
-        ordersFooter_->setText(u"数量：%1   实付货款：%2   实付票数：%3   %4"_s.arg(
-            t.quantity.toString(), t.paid.toString(2), t.tickets.toString(), tracking::averageText(t)));
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        if (lists.at(i) == List::Orders) {
+            const tracking::OrderTotals t = tracking::orderTotals(read.at(i));
+            ordersFooter_->setText(u"数量：%1   实付货款：%2   实付票数：%3   %4"_s.arg(
+                t.quantity.toString(), t.paid.toString(2), t.tickets.toString(), tracking::averageText(t)));
+        }
+        view(lists.at(i)).grid.setRows(std::move(read[i]));
     }
-    view(list).grid.setRows(std::move(r));
 }
 
 void CustomerTrackingWindow::loadPage(int page)
@@ -332,7 +320,7 @@ void CustomerTrackingWindow::loadPage(int page)
         load(List::Orders);
         return;
     }
-    if (page >= pageLists().size()) {
+    if (page >= tracking::pages().size()) {
         QList<QPair<QString, Money>> months;
         readOrReport([&] { months = tracking::quantityByMonth(db_, customerId_); });
         while (QLayoutItem* item = trendPage_->takeAt(0)) {
@@ -342,8 +330,8 @@ void CustomerTrackingWindow::loadPage(int page)
         trendPage_->addWidget(makeTrendChart(customerName_ + u"各月订水数量"_s, months, this));
         return;
     }
-    for (List list : pageLists().at(page))
-        load(list);
+    // A page's lists in one read.
+    load(tracking::pages().at(page));
 }
 
 void CustomerTrackingWindow::query() { loadPage(pages_->currentIndex()); }

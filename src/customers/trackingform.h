@@ -52,6 +52,7 @@ private:
     };
     QWidget* listWidget(tracking::List list, const QString& suffix, QWidget* parent);
     void load(tracking::List list, bool byPeriod = true);
+    void load(const QList<tracking::List>& lists, bool byPeriod = true);
     tracking::Period period() const;
     ListView& view(tracking::List list);
     const ListView& view(tracking::List list) const;

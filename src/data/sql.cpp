@@ -14,6 +14,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlResult>
 #include <QThread>
 
 #include <optional>
@@ -329,6 +330,7 @@ namespace {
 struct Engine {
     decltype(&sqlite3_prepare_v2) prepare = nullptr;
     decltype(&sqlite3_finalize) finalize = nullptr;
+    decltype(&sqlite3_reset) reset = nullptr;
     decltype(&sqlite3_step) step = nullptr;
     decltype(&sqlite3_errmsg) errmsg = nullptr;
     decltype(&sqlite3_bind_null) bindNull = nullptr;
@@ -355,7 +357,7 @@ const Engine* engine()
         using sqliteapi::resolve;
         Engine e;
         const bool ok = resolve(e.prepare, "sqlite3_prepare_v2") && resolve(e.finalize, "sqlite3_finalize") &&
-                        resolve(e.step, "sqlite3_step") && resolve(e.errmsg, "sqlite3_errmsg") &&
+                        resolve(e.reset, "sqlite3_reset") && resolve(e.step, "sqlite3_step") && resolve(e.errmsg, "sqlite3_errmsg") &&
                         resolve(e.bindNull, "sqlite3_bind_null") && resolve(e.bindInt64, "sqlite3_bind_int64") &&
                         resolve(e.bindDouble, "sqlite3_bind_double") && resolve(e.bindText, "sqlite3_bind_text") &&
                         resolve(e.bindBlob, "sqlite3_bind_blob") &&
@@ -548,15 +550,30 @@ RowSet Sql::readDirect(sqlite3* handle)
     const Engine& e = *engine();
     query_->finish();
     const QString text = query_->lastQuery();
-    const QByteArray utf8 = text.toUtf8();
+    // The driver's own prepared statement, kept with this statement's cache entry: preparing it
+    // again for every read costs more than the read for a long statement.
     sqlite3_stmt* raw = nullptr;
-    if (e.prepare(handle, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
-        error_ = QString::fromUtf8(e.errmsg(handle));
-        if (raw)
-            e.finalize(raw);
-        throw SqlError(error_);
+    const QVariant kept = query_->result() ? query_->result()->handle() : QVariant();
+    if (kept.isValid() && qstrcmp(kept.typeName(), "sqlite3_stmt*") == 0)
+        raw = *static_cast<sqlite3_stmt* const*>(kept.constData());
+    std::unique_ptr<sqlite3_stmt, Finalizer> own(nullptr, Finalizer{&e});
+    if (!raw) {
+        const QByteArray utf8 = text.toUtf8();
+        if (e.prepare(handle, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
+            error_ = QString::fromUtf8(e.errmsg(handle));
+            if (raw)
+                e.finalize(raw);
+            throw SqlError(error_);
+        }
+        own.reset(raw);
     }
-    const std::unique_ptr<sqlite3_stmt, Finalizer> st(raw, Finalizer{&e});
+    // Left reset however the read ends, holding no lock and ready for its next use.
+    struct Reset {
+        const Engine& e;
+        sqlite3_stmt* st;
+        ~Reset() { e.reset(st); }
+    } const resetAfter{e, raw};
+    e.reset(raw);
     for (qsizetype i = 0; i < values_.size(); ++i)
         if (bindDirect(e, raw, int(i) + 1, values_.at(i)) != SQLITE_OK) {
             error_ = QString::fromUtf8(e.errmsg(handle));
@@ -663,6 +680,26 @@ RowSet RowSet::fromRecords(const QList<QSqlRecord>& records)
             const bool same = c < r.count() && r.fieldName(c) == rows.names_.at(c);
             rows.values_.append(same ? r.value(c) : r.value(rows.names_.at(c)));
         }
+        ++rows.rows_;
+    }
+    return rows;
+}
+
+RowSet RowSet::part(int tagColumn, qint64 tag, int first, const QStringList& names) const
+{
+    RowSet rows;
+    QSqlRecord shape;
+    for (int c = 0; c < names.size(); ++c) {
+        QSqlField f = shape_.field(first + c);
+        f.setName(names.at(c));
+        shape.append(f);
+    }
+    rows.setShape(shape);
+    for (int r = 0; r < rows_; ++r) {
+        if (value(r, tagColumn).toLongLong() != tag)
+            continue;
+        for (int c = 0; c < rows.columns_; ++c)
+            rows.values_.append(value(r, first + c));
         ++rows.rows_;
     }
     return rows;

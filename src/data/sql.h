@@ -100,6 +100,9 @@ public:
     static RowSet fromRecords(const QList<QSqlRecord>& records);
     // One text column of that name, a row per value (a reference list shown in a grid).
     static RowSet fromColumn(const QString& name, const QStringList& values);
+    // The rows whose column tagColumn holds tag, with count columns from first on, named names:
+    // one of several lists read in one statement side by side.
+    RowSet part(int tagColumn, qint64 tag, int first, const QStringList& names) const;
 
 private:
     friend class Sql;

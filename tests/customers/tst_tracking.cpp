@@ -169,6 +169,35 @@ private slots:
         QCOMPARE(tracking::rows(st.db(), 1, List::Orders, today).count(), 0);
     }
 
+    // A page's lists read in one statement give each list exactly as it reads alone: columns,
+    // rows, order and values, for any period and customer (a server types the columns too).
+    void pageReadsAsItsListsDo()
+    {
+        TempStation& st = *st_;
+        QList<QList<List>> pages = tracking::pages();
+        pages << QList<List>{List::OrderSummary, List::Orders, List::TicketBalances};
+        const QList<tracking::Period> periods = {{},
+                                                 {false, QDate(2026, 5, 1), QDate(2026, 5, 3)},
+                                                 {false, st.clock().today(), st.clock().today()}};
+        for (const QList<List>& page : pages)
+            for (const tracking::Period& period : periods)
+                for (qint64 customer : {1, 2}) {
+                    const QList<RowSet> read = tracking::rows(st.db(), customer, page, period);
+                    QCOMPARE(read.size(), page.size());
+                    for (qsizetype i = 0; i < page.size(); ++i) {
+                        const RowSet alone = tracking::rows(st.db(), customer, page.at(i), period);
+                        const RowSet& part = read.at(i);
+                        QCOMPARE(part.columnNames(), alone.columnNames());
+                        QCOMPARE(part.count(), alone.count());
+                        for (int r = 0; r < alone.count(); ++r)
+                            for (int c = 0; c < alone.columnCount(); ++c) {
+                                QCOMPARE(part.value(r, c).isNull(), alone.value(r, c).isNull());
+                                QCOMPARE(part.value(r, c).toString(), alone.value(r, c).toString());
+                            }
+                    }
+                }
+    }
+
     void headerAndFooters()
     {
         TempStation& st = *st_;
