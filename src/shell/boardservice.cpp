@@ -225,72 +225,91 @@ BoardLines BoardService::load(BoardLoad kind, const BoardFilter& filter, const Q
         }
     Sql q(db_, u"select "_s + sums.join(QLatin1Char(',')) + u" from 产品销售开票"_s + c.where);
     bindAll(q, c.binds);
-    q.run();
-    const bool row = q.next();
+    const RowSet row = q.rowSet();
     for (int i = 0; i < fields.size(); ++i)
-        out.sums.insert(fields.at(i), row ? Money::fromDb(q.value(i)) : Money());
-    q.finish();
+        out.sums.insert(fields.at(i), row.isEmpty() ? Money() : Money::fromDb(row.value(0, i)));
     return out;
 }
 
+namespace {
+
+struct Ask {
+    Figure figure;
+    const char* text;
+};
+
+// Each figure's statement, in the board's order; the parameter names are unique across them,
+// so that they can also be asked together.
+const Ask asks[] = {
+    {Figure::Ordered, "select sum(数量) from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型"},
+    {Figure::Shipped, "select sum(已发数量) from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型"},
+    {Figure::Unshipped, "select (sum(数量)-sum(已发数量)) from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型"},
+    // Cash collection writes the order's whole amount into each of its lines: count each order once.
+    {Figure::Cash, "select sum(实付货款) from (select 单据编号,实付货款 from 产品销售开票 where 结算日期=:rq and "
+                   "收款方式=:现金 and 交款完毕=:交款完毕 group by 单据编号,实付货款) a"},
+    {Figure::Tickets, "select sum(实付票数) from 产品销售开票 where 结算日期=:rq and 收款方式=:水票"},
+    {Figure::Signed, "select sum(签单数) from 产品销售开票 where 签单日期=:rq"},
+    {Figure::Free, "select sum(数量) from 产品销售开票 where 购物日期=:rq and 销售单价=0"},
+    // Ledgers whose time column holds a date and time: from today to tomorrow, tomorrow excluded.
+    {Figure::Rented, "select sum(桶数) from 出租桶明细 where 时间>=:sj1 and 时间<:sj2"},
+    {Figure::RentalReturns, "select sum(桶数) from 回收桶 where 回收桶时间>=:sj1 and 回收桶时间<:sj2"},
+    {Figure::Lent, "select sum(桶数) from 欠桶明细表 where 时间>=:sj1 and 时间<:sj2"},
+    {Figure::LentReturns, "select sum(桶数) from 还桶 where 时间>=:sj1 and 时间<:sj2"},
+    {Figure::TicketsSold, "select sum(购买数量) from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"},
+    {Figure::TicketMoney, "select sum(实付货款) from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"},
+    {Figure::TicketsGiven, "select sum(赠送水票数量) from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"},
+    // These ledgers keep the day; a range also finds rows written with a time of day.
+    {Figure::TicketsReturned, "select sum(回收数量) from 水票回收表 where 日期>=:sj1 and 日期<:sj2"},
+    {Figure::CreditTickets, "select sum(数量) from 签单还票明细表 where 日期>=:sj1 and 日期<:sj2"},
+    {Figure::CreditMoney, "select sum(金额) from 签单还款明细表 where 日期>=:sj1 and 日期<:sj2"},
+};
+
+// The values of the figures' parameters, for today.
+void bindFigures(Sql& q, const QDate& today)
+{
+    const dates::DayRange day = dates::dayRange(today);
+    for (const Param& p : {Param(u"rq"_s, dates::isoDate(today)), Param(u"产品类型"_s, u"桶装水"_s), Param(u"现金"_s, u"现金"_s),
+                           Param(u"水票"_s, u"水票"_s), Param(u"交款完毕"_s, true), Param(u"sj1"_s, day.from),
+                           Param(u"sj2"_s, day.to)})
+        if (q.holds(p.name))
+            q.bind(p.name, p.value);
+}
+
+// The figures asked together, as the columns of one row.
+const QString& figureColumns()
+{
+    static const QString columns = [] {
+        QStringList parts;
+        for (const Ask& a : asks)
+            parts << u"("_s + QString::fromUtf8(a.text) + u")"_s;
+        return parts.join(u", "_s);
+    }();
+    return columns;
+}
+
+}  // namespace
+
 void BoardService::computeFigures(const QDate& today, TodayFigures& figures) const
 {
-    const QString rq = dates::isoDate(today);
-    const dates::DayRange day = dates::dayRange(today);
-    // Each figure's statement, in the board's order; the parameter names are unique across them,
-    // so that they can also be asked together.
-    struct Ask {
-        Figure figure;
-        const char* text;
-    };
-    static const Ask asks[] = {
-        {Figure::Ordered, "select sum(数量) from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型"},
-        {Figure::Shipped, "select sum(已发数量) from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型"},
-        {Figure::Unshipped, "select (sum(数量)-sum(已发数量)) from 产品销售开票 where 购物日期=:rq and 产品类型=:产品类型"},
-        // Cash collection writes the order's whole amount into each of its lines: count each order once.
-        {Figure::Cash, "select sum(实付货款) from (select 单据编号,实付货款 from 产品销售开票 where 结算日期=:rq and "
-                       "收款方式=:现金 and 交款完毕=:交款完毕 group by 单据编号,实付货款) a"},
-        {Figure::Tickets, "select sum(实付票数) from 产品销售开票 where 结算日期=:rq and 收款方式=:水票"},
-        {Figure::Signed, "select sum(签单数) from 产品销售开票 where 签单日期=:rq"},
-        {Figure::Free, "select sum(数量) from 产品销售开票 where 购物日期=:rq and 销售单价=0"},
-        // Ledgers whose time column holds a date and time: from today to tomorrow, tomorrow excluded.
-        {Figure::Rented, "select sum(桶数) from 出租桶明细 where 时间>=:sj1 and 时间<:sj2"},
-        {Figure::RentalReturns, "select sum(桶数) from 回收桶 where 回收桶时间>=:sj1 and 回收桶时间<:sj2"},
-        {Figure::Lent, "select sum(桶数) from 欠桶明细表 where 时间>=:sj1 and 时间<:sj2"},
-        {Figure::LentReturns, "select sum(桶数) from 还桶 where 时间>=:sj1 and 时间<:sj2"},
-        {Figure::TicketsSold, "select sum(购买数量) from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"},
-        {Figure::TicketMoney, "select sum(实付货款) from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"},
-        {Figure::TicketsGiven, "select sum(赠送水票数量) from 水票销售明细 where 时间>=:sj1 and 时间<:sj2"},
-        // These ledgers keep the day; a range also finds rows written with a time of day.
-        {Figure::TicketsReturned, "select sum(回收数量) from 水票回收表 where 日期>=:sj1 and 日期<:sj2"},
-        {Figure::CreditTickets, "select sum(数量) from 签单还票明细表 where 日期>=:sj1 and 日期<:sj2"},
-        {Figure::CreditMoney, "select sum(金额) from 签单还款明细表 where 日期>=:sj1 and 日期<:sj2"},
-    };
-    const auto bindAll = [&](Sql& q) {
-        for (const Param& p : {Param(u"rq"_s, rq), Param(u"产品类型"_s, u"桶装水"_s), Param(u"现金"_s, u"现金"_s),
-                               Param(u"水票"_s, u"水票"_s), Param(u"交款完毕"_s, true), Param(u"sj1"_s, day.from),
-                               Param(u"sj2"_s, day.to)})
-            if (q.holds(p.name))
-                q.bind(p.name, p.value);
-    };
     // One round trip for them all (a desk on a server pays one per statement); when that fails,
     // they are asked one by one, so that the figures before the failing one still show.
-    QStringList parts;
-    for (const Ask& a : asks)
-        parts << u"("_s + QString::fromUtf8(a.text) + u")"_s;
     {
-        Sql q(db_, u"select "_s + parts.join(u", "_s));
-        bindAll(q);
-        if (q.exec() && q.next()) {
+        Sql q(db_, u"select "_s + figureColumns());
+        bindFigures(q, today);
+        RowSet row;
+        try {
+            row = q.rowSet();
+        } catch (const SqlError&) {
+        }
+        if (!row.isEmpty()) {
             for (int i = 0; i < int(std::size(asks)); ++i)
-                figures.values[size_t(asks[i].figure)] = Money::fromDb(q.value(i));
-            q.finish();
+                figures.values[size_t(asks[i].figure)] = Money::fromDb(row.value(0, i));
             return;
         }
     }
     for (const Ask& a : asks) {
         Sql q(db_, QString::fromUtf8(a.text));
-        bindAll(q);
+        bindFigures(q, today);
         figures.values[size_t(a.figure)] = Money::fromDb(q.scalar());
     }
 }
@@ -299,8 +318,48 @@ BoardService::Refreshed BoardService::refresh(const BoardFilter& panel) const
 {
     const QDate today = Clock::instance().today();
     Refreshed r;
-    r.lines = load(BoardLoad::Refresh, panel, today);
-    computeFigures(today, r.figures);
+    if (!isPostgres(db_)) {
+        // On the file a statement costs no trip, and three plain ones read fewer pages than one
+        // joined.
+        r.lines = load(BoardLoad::Refresh, panel, today);
+        computeFigures(today, r.figures);
+        return r;
+    }
+    // On a server, one statement for the lines, their sums and today's figures (a round trip
+    // per statement at every tick): a row of sums and figures, joined to each line, or to
+    // nothing on a day without lines. Should it fail, each part is read by itself.
+    const Condition c = conditionFor(BoardLoad::Refresh, panel, today);
+    QStringList sums, fields;
+    for (const BoardColumn& col : boardColumns())
+        if (col.sum) {
+            sums << u"sum("_s + col.field + u")"_s;
+            fields << col.field;
+        }
+    // The lines' order, on the joined lines' columns.
+    QStringList terms = c.order.mid(c.order.indexOf(u"by "_s) + 3).split(QLatin1Char(','));
+    for (QString& t : terms)
+        t.prepend(u"l."_s);
+    const QString order = u" order by "_s + terms.join(QLatin1Char(','));
+    Sql q(db_, u"select case when l.id is null then 0 else 1 end,s.*,f.*,l.* from (select "_s + sums.join(QLatin1Char(',')) +
+                   u" from 产品销售开票"_s + c.where + u") s cross join (select "_s + figureColumns() +
+                   u") f left join (select * from 产品销售开票"_s + c.where + u") l on 1=1"_s + order);
+    bindAll(q, c.binds);
+    bindFigures(q, today);
+    RowSet all;
+    try {
+        all = q.rowSet();
+    } catch (const SqlError&) {
+        r.lines = load(BoardLoad::Refresh, panel, today);
+        computeFigures(today, r.figures);
+        return r;
+    }
+    const int figuresAt = 1 + int(fields.size());
+    const int linesAt = figuresAt + int(std::size(asks));
+    for (int i = 0; i < fields.size(); ++i)
+        r.lines.sums.insert(fields.at(i), all.count() > 0 ? Money::fromDb(all.value(0, 1 + i)) : Money());
+    for (int i = 0; i < int(std::size(asks)); ++i)
+        r.figures.values[size_t(asks[i].figure)] = all.count() > 0 ? Money::fromDb(all.value(0, figuresAt + i)) : Money();
+    r.lines.rows = all.part(0, 1, linesAt, all.columnNames().mid(linesAt));
     return r;
 }
 
