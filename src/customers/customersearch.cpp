@@ -144,8 +144,12 @@ QList<QSqlRecord> customersContaining(QSqlDatabase db, const QString& column, co
     const QString t = typed.trimmed();
     if (t.isEmpty() || !schema::customerSearchColumns().contains(column))
         return {};
-    // The column name comes from the index's own list, never from typed text.
-    const QString like = u"%1 like :v escape '\\'"_s.arg(column);
+    // The column name comes from the index's own list, never from typed text. A server would
+    // plan the statement anew for every text it is handed; given the text through a subquery it
+    // keeps one plan, which goes through the contains-index all the same.
+    const QString like = (isPostgres(db) ? u"%1 like (select cast(:v as text)) escape '\\'"_s
+                                         : u"%1 like :v escape '\\'"_s)
+                             .arg(column);
     const QString match = schema::customerSearchMatch({{column, t}});
     const QString tail = u" order by id"_s + (limit > 0 ? u" limit %1"_s.arg(limit) : QString());
     if (match.isEmpty()) {
