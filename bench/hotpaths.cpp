@@ -1,5 +1,6 @@
 #include "hotpaths.h"
 
+#include "data/clock.h"
 #include "data/dates.h"
 #include "data/sql.h"
 #include "callerid/dispatch.h"
@@ -319,7 +320,19 @@ QList<HotPath> hotPaths(const Samples& samples)
         h.target = u"< 8 ms, ≤ 1.5× floor"_s;
         h.targetMs = 8;
         h.targetRatio = 1.5;
-        h.run = [](QSqlDatabase db, int) {
+        // On the station's last day of orders, not on the calendar's today: a station generated
+        // earlier has no lines today.
+        auto day = std::make_shared<QDate>();
+        h.prepare = [day](QSqlDatabase db, int) {
+            // Bound as text: a literal such as '2031' would be compared as a number on the file.
+            if (!day->isValid())
+                *day = dates::parseDate(sqlScalar(db, u"select max(购物日期) from 产品销售开票 where 购物日期<:d"_s,
+                                                  {{u"d"_s, dates::isoDate(QDate::currentDate().addDays(1))}})
+                                            .toString());
+        };
+        h.run = [day](QSqlDatabase db, int) {
+            FixedClock clock(QDateTime(day->isValid() ? *day : QDate::currentDate(), QTime(12, 0)));
+            const ClockGuard at(&clock);
             shell::BoardService board(db);
             const auto r = board.refresh(shell::BoardFilter{});
             (void)r;
