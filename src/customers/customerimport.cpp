@@ -194,7 +194,8 @@ ImportCheck checkImportSheet(const SheetData& sheet, const ImportProgress& progr
                 QString reason = blank ? u"空行，导入到此停止"_s : u"联系地址为空，导入到此停止"_s;
                 if (after > 0)
                     reason += u"，其后%1行没有导入"_s.arg(after);
-                check.refused.append({rowNumber, reason, cell(r, columnOf.value(u"客户姓名"_s)).trimmed(), QString()});
+                check.refused.append({rowNumber, reason, cell(r, columnOf.value(u"客户姓名"_s)).trimmed(), QString(),
+                                         std::nullopt});
             }
             check.stopRow = rowNumber;
             break;
