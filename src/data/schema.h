@@ -38,7 +38,7 @@ struct Index {
     QString table;
     QStringList columns;
     bool unique = false;
-    QString where;  // a partial index: only the rows this condition holds for
+    QString where{};  // a partial index: only the rows this condition holds for
 };
 
 // Every table of the station database, in a stable order.

@@ -1,5 +1,6 @@
 #include "ui/prompter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -32,8 +33,8 @@ bool MessageBoxPrompter::confirm(const QString& text, const QString& caption)
 {
     QMessageBox box(QMessageBox::Question, captionOr(caption), text, QMessageBox::Ok | QMessageBox::Cancel,
                     QApplication::activeWindow());
-    box.setButtonText(QMessageBox::Ok, u"确定"_s);
-    box.setButtonText(QMessageBox::Cancel, u"取消"_s);
+    box.button(QMessageBox::Ok)->setText(u"确定"_s);
+    box.button(QMessageBox::Cancel)->setText(u"取消"_s);
     return box.exec() == QMessageBox::Ok;
 }
 
